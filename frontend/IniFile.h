@@ -1,0 +1,26 @@
+// The settings reader: integer values of an INI file, with defaults for whatever is missing or
+// not an integer. Nothing here writes the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ravo {
+
+// An integer as the settings write them: decimal, or hexadecimal after "0x", "0X" or "$", with
+// an optional sign. Decimal values must fit 32 signed bits; hexadecimal ones may use all 32 bits
+// (0xFFFFFFFF is -1). False for anything else, the empty text included.
+bool ParseInteger(std::string_view text, std::int32_t& value);
+
+// The value of key in [section] of the INI text: sections and keys match without regard to case,
+// the first occurrence of a key counts, blanks around names and values are ignored, lines that
+// start with ';' are comments, and a value in matching quotes loses them.
+std::int32_t IniInteger(std::string_view text, std::string_view section, std::string_view key,
+                        std::int32_t fallback);
+
+// The text of an INI file; empty when the file is missing or unreadable (so every key takes its
+// fallback). Only the first MiB of a file is looked at.
+std::string ReadIniText(const std::string& path);
+
+} // namespace ravo

@@ -1,0 +1,112 @@
+// The machine's address space, its storage and the processor state, and the bus decode through
+// which every processor, debugger and device access passes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "machine/SysCon.h"
+#include "machine/Types.h"
+
+namespace ravo {
+
+// ---------------------------------------------------------------------------------------------
+// Files of the working folder
+
+inline constexpr const char* SettingsFileName = "ravo.ini";
+
+// The folder the emulator reads and writes its files in; empty means the current directory.
+// Tests and tools point it elsewhere instead of changing the process's directory.
+inline std::string WorkDir;
+
+// The path of a file of the working folder.
+std::string WorkPath(const std::string& name);
+
+// ---------------------------------------------------------------------------------------------
+// Storage
+
+inline constexpr unsigned RamCapacity = 0x8000;
+inline constexpr Word RomBase = 0x4000;
+inline constexpr unsigned RomLength = 0xBF00; // 0x4000..0xFEFF
+
+// One guard byte past each array: a word at an odd last address (only an odd SP or PC makes one)
+// takes its high byte from there. With less than 32 KiB of RAM that byte is Ram[RamTop + 1],
+// which no address reaches otherwise; with 32 KiB it is the guard, which behaves the same way:
+// it starts at zero and keeps what such a word write leaves in it, and nothing else sees it.
+inline Byte Ram[RamCapacity + 1];
+inline Byte Rom[RomLength + 1];
+
+inline Word RamSize = 0x4000;
+inline Word RamTop = 0x3FFF;
+
+inline Word BusAddr;
+inline Word UnmappedCell = 0xFFFF;
+inline Word SinkCell;
+
+// The one-slot post-access hook: a device leaves a commit here, the processor step runs it
+// after the instruction.
+using HookProc = void (*)();
+inline HookProc PostHook;
+
+// ---------------------------------------------------------------------------------------------
+// Processor state
+
+inline constexpr unsigned SP = 6;
+inline constexpr unsigned PC = 7;
+
+inline constexpr Word PswC = 0x0001;
+inline constexpr Word PswV = 0x0002;
+inline constexpr Word PswZ = 0x0004;
+inline constexpr Word PswN = 0x0008;
+inline constexpr Word PswT = 0x0010;
+inline constexpr Word PswPriority = 0x0080;
+inline constexpr Word PswHalt = 0x0100;
+
+inline Word Regs[8];
+inline Word PSW;
+inline Word Opcode;
+inline Word Cpc;
+inline Word Cps;
+inline bool TraceInhibit;
+inline bool WaitFlag;
+inline bool Irq40;
+inline bool IrqC0;
+inline bool IrqC4;
+inline bool IrqC8;
+
+// ---------------------------------------------------------------------------------------------
+// Bus
+
+inline bool InRam(Word a) { return a <= RamTop; }
+inline bool InRom(Word a) { return a >= RomBase; }
+
+// Sets RamSize (already adjusted: 0x4000..0x8000, a multiple of 16) and RamTop, and the limits
+// of the decode's fast path that follow from them.
+void SetRamSize(Word size);
+
+// The highest address at which a read (per read select) or a write (per write select) reaches
+// Ram directly: the smaller of RamTop and the map's limit, or -1 where RAM cannot be read.
+// Derived from RamTop by SetRamSize; the full decode below gives the same answer for them.
+// The initial values are those of the default 16 KiB.
+inline std::int32_t RamReadTop[8] = {0x3FFF, 0x3FFF, 0x3FFF, 0x1FFF, -1, -1, -1, -1};
+inline std::int32_t RamWriteTop[4] = {0x3FFF, 0x3FFF, 0x3FFF, 0x1FFF};
+
+Byte* DecodeRead(Word a);
+Byte* DecodeWrite(Word a);
+
+// The cell that a read at BusAddr sees. May have device side effects.
+inline Byte* ReadCell() {
+    const Word a = BusAddr;
+    if (a <= RamReadTop[ReadSelect(MapCtl)]) return &Ram[a];
+    return DecodeRead(a);
+}
+
+// The cell into which a write at BusAddr is to be stored. Tells the device which register is
+// addressed; the caller stores the value afterwards.
+inline Byte* WriteCell() {
+    const Word a = BusAddr;
+    if (a <= RamWriteTop[WriteSelect(MapCtl)]) return &Ram[a];
+    return DecodeWrite(a);
+}
+
+} // namespace ravo

@@ -1,0 +1,7 @@
+#include "processor/Exec.h"
+
+namespace ravo {
+
+Word Reserved() { return VecReserved; }
+
+} // namespace ravo

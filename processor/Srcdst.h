@@ -1,0 +1,140 @@
+// Operand addressing: the eight modes on the eight registers as 64 small procedures, and the
+// cells that instructions read from and write to.
+#pragma once
+
+#include <array>
+
+#include "machine/Def.h"
+
+namespace ravo {
+
+// 0xFFFE for a word operation, 0xFFFF for a byte operation. ANDed into computed addresses,
+// added to a register for autodecrement, subtracted for autoincrement.
+inline Word SizeMask = 0xFFFE;
+
+using ModeProc = void (*)();
+
+namespace modes {
+
+// The word at address a, read through the bus.
+inline Word BusWord(Word a) {
+    BusAddr = a;
+    return GetWord(ReadCell());
+}
+
+// R0..R5 mask their addresses with the operand size; SP and PC always step by 2 and are used
+// unmasked, so an odd SP gives an odd word address.
+template <unsigned R>
+inline constexpr bool Stack = R >= 6;
+
+template <unsigned R>
+void Mode0() {
+    BusAddr = 0;
+}
+
+template <unsigned R>
+void Mode1() {
+    BusAddr = Stack<R> ? Regs[R] : static_cast<Word>(Regs[R] & SizeMask);
+}
+
+template <unsigned R>
+void Mode2() {
+    if constexpr (Stack<R>) {
+        BusAddr = Regs[R];
+        Regs[R] = static_cast<Word>(Regs[R] + 2);
+    } else {
+        BusAddr = static_cast<Word>(Regs[R] & SizeMask);
+        Regs[R] = static_cast<Word>(Regs[R] - SizeMask);
+    }
+}
+
+template <unsigned R>
+void Mode3() {
+    const Word pointer = Stack<R> ? Regs[R] : static_cast<Word>(Regs[R] & 0xFFFE);
+    Regs[R] = static_cast<Word>(Regs[R] + 2);
+    BusAddr = static_cast<Word>(BusWord(pointer) & SizeMask);
+}
+
+template <unsigned R>
+void Mode4() {
+    if constexpr (Stack<R>) {
+        Regs[R] = static_cast<Word>(Regs[R] - 2);
+        BusAddr = Regs[R];
+    } else {
+        Regs[R] = static_cast<Word>(Regs[R] + SizeMask);
+        BusAddr = static_cast<Word>(Regs[R] & SizeMask);
+    }
+}
+
+template <unsigned R>
+void Mode5() {
+    Regs[R] = static_cast<Word>(Regs[R] - 2);
+    const Word pointer = Stack<R> ? Regs[R] : static_cast<Word>(Regs[R] & 0xFFFE);
+    BusAddr = static_cast<Word>(BusWord(pointer) & SizeMask);
+}
+
+// The index word follows the instruction; for PC the value added is PC after stepping past it.
+inline Word IndexWord() {
+    BusAddr = Regs[PC];
+    Regs[PC] = static_cast<Word>(Regs[PC] + 2);
+    return GetWord(ReadCell());
+}
+
+template <unsigned R>
+void Mode6() {
+    const Word index = IndexWord();
+    BusAddr = static_cast<Word>((index + Regs[R]) & SizeMask);
+}
+
+template <unsigned R>
+void Mode7() {
+    const Word index = IndexWord();
+    const Word pointer = static_cast<Word>((index + Regs[R]) & 0xFFFE);
+    BusAddr = static_cast<Word>(BusWord(pointer) & SizeMask);
+}
+
+template <unsigned Spec>
+constexpr ModeProc Entry() {
+    constexpr unsigned m = Spec >> 3, r = Spec & 7;
+    if constexpr (m == 0) return &Mode0<r>;
+    else if constexpr (m == 1) return &Mode1<r>;
+    else if constexpr (m == 2) return &Mode2<r>;
+    else if constexpr (m == 3) return &Mode3<r>;
+    else if constexpr (m == 4) return &Mode4<r>;
+    else if constexpr (m == 5) return &Mode5<r>;
+    else if constexpr (m == 6) return &Mode6<r>;
+    else return &Mode7<r>;
+}
+
+template <std::size_t... Spec>
+constexpr std::array<ModeProc, sizeof...(Spec)> MakeTable(std::index_sequence<Spec...>) {
+    return {Entry<Spec>()...};
+}
+
+} // namespace modes
+
+// One procedure per spec (mode x 8 + register), in spec order: each leaves the operand's address
+// in BusAddr and updates the register as the mode demands, without touching the operand.
+inline constexpr std::array<ModeProc, 64> ModeTable = modes::MakeTable(std::make_index_sequence<64>{});
+
+inline void EffAddr(unsigned spec) { ModeTable[spec](); }
+
+// The cell an instruction reads its operand from; in mode 0 the register itself.
+inline Byte* SrcCell(unsigned spec) {
+    if (spec < 8) return CellOf(Regs[spec]);
+    EffAddr(spec);
+    return ReadCell();
+}
+
+// The cell an instruction writes its operand to; in mode 0 the register itself.
+inline Byte* DstCell(unsigned spec) {
+    if (spec < 8) return CellOf(Regs[spec]);
+    EffAddr(spec);
+    return WriteCell();
+}
+
+// Instruction fields.
+inline unsigned SrcSpec() { return (Opcode >> 6) & 0x3Fu; }
+inline unsigned DstSpec() { return Opcode & 0x3Fu; }
+
+} // namespace ravo

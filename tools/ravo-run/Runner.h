@@ -1,0 +1,61 @@
+// The headless runner: the window's start-up, run and shut-down on a deterministic virtual clock,
+// with the results printed or written to files instead of shown.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ravo {
+
+struct RunOptions {
+    std::optional<std::uint64_t> steps; // exactly this many CpuStep calls, no timers
+    std::optional<std::uint64_t> ms;    // this much virtual time, with the window's timers
+    bool regs = false;                  // print the register line at the end
+    std::string dumpRam;                // write the RamSize bytes of Ram here at the end
+};
+
+// Parses the arguments (without the program name). On failure returns nothing and sets error;
+// "--help" sets help instead.
+std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std::string& error,
+                                       bool& help);
+
+std::string UsageText();
+
+// "R0=xxxx R1=xxxx R2=xxxx R3=xxxx R4=xxxx R5=xxxx SP=xxxx PC=xxxx PSW=xxxx"
+std::string RegsLine();
+
+// Timers on virtual time. Each fires at its interval; its next interval starts when its handler
+// has returned (which takes no virtual time), so a handler may change its own interval. Timers
+// due at the same moment fire in the order they were added.
+class VirtualClock {
+  public:
+    using Handler = std::function<void()>;
+
+    // Returns the timer's index, for changing its interval.
+    std::size_t Add(std::uint32_t intervalMs, Handler handler);
+    void SetInterval(std::size_t timer, std::uint32_t intervalMs);
+    std::uint32_t Interval(std::size_t timer) const { return timers_[timer].interval; }
+
+    // Runs every timer that falls due within the next ms milliseconds.
+    void Advance(std::uint64_t ms);
+    std::uint64_t Now() const { return now_; }
+
+  private:
+    struct Timer {
+        std::uint32_t interval;
+        std::uint64_t due;
+        Handler handler;
+    };
+    std::vector<Timer> timers_;
+    std::uint64_t now_ = 0;
+};
+
+// Start-up from the working folder's files, the run, the shut-down, then the requested outputs.
+// Returns the process's exit status: 0, or 1 when an output could not be written.
+int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+} // namespace ravo
