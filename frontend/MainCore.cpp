@@ -58,7 +58,7 @@ void LoadSettings() {
 }
 
 bool LoadRoms() {
-    std::fill(std::begin(Rom), std::end(Rom), Byte{0xFF});
+    std::fill_n(Rom, RomLength, Byte{0xFF});
     for (const RomImage& image : RomImages) {
         const std::string path = WorkPath(image.name);
         if (!FileExists(path)) {

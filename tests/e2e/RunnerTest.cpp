@@ -1,0 +1,200 @@
+// The headless runner: its arguments, its virtual clock, and whole runs of the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "frontend/MainCore.h"
+#include "support/TempDir.h"
+#include "tools/ravo-run/Runner.h"
+
+namespace ravo {
+namespace {
+
+TEST(RunArgs, GoodAndBadCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"--steps", "1", "--regs"}, true},
+        {{"--ms", "250", "--dump-ram", "ram.bin"}, true},
+        {{"--steps"}, false},
+        {{"--steps", "-1"}, false},
+        {{"--steps", "12x"}, false},
+        {{"--steps", ""}, false},
+        {{"--ms", "99999999999999999999999"}, false},
+        {{"--steps", "1", "--ms", "1"}, false},
+        {{"--dump-ram"}, false},
+        {{"--dump-ram", ""}, false},
+        {{"--verbose"}, false},
+        {{"steps"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::string error;
+        bool help = true;
+        const auto options = ParseRunArgs(c.args, error, help);
+        EXPECT_FALSE(help);
+        EXPECT_EQ(options.has_value(), c.ok);
+        EXPECT_EQ(error.empty(), c.ok);
+    }
+    std::string error;
+    bool help = false;
+    const auto options = ParseRunArgs({"--steps", "18446744073709551615", "--regs"}, error, help);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(*options->steps, UINT64_MAX);
+    EXPECT_TRUE(options->regs);
+    EXPECT_FALSE(ParseRunArgs({"--regs", "--help"}, error, help));
+    EXPECT_TRUE(help);
+}
+
+TEST(VirtualClock, TimersKeepTheirOwnPaceAndOrder) {
+    VirtualClock clock;
+    std::string log;
+    std::size_t fast = 0;
+    clock.Add(30, [&] { log += 'A'; });
+    fast = clock.Add(10, [&] {
+        log += 'b';
+        // Slows itself down from inside its handler, as the clock's timer does.
+        if (clock.Now() == 20) clock.SetInterval(fast, 40);
+    });
+    clock.Advance(65);
+    // b at 10, 20; then every 40 ms: 60. A at 30, 60: A was added first and wins the tie.
+    EXPECT_EQ(log, "bbAAb");
+    EXPECT_EQ(clock.Now(), 65u);
+    clock.Advance(35); // up to 100: b at 100, A at 90
+    EXPECT_EQ(log, "bbAAbAb");
+}
+
+// The runner on the working folder's files, in this process: every step traps through 0x08 to
+// the reserved opcode at 0x1000, pushing two words, so the steps taken show in SP.
+class RunHeadlessTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WorkDir = dir.Path().string();
+        std::vector<unsigned char> rom(0x7602, 0xFF);
+        rom[0x7600] = 0x07; // reserved opcode at 0xF600
+        rom[0x7601] = 0x00;
+        dir.Write("rom.bin", rom);
+        std::fill(std::begin(Ram), std::end(Ram), Byte{0});
+        PutWord(&Ram[0x08], 0x1000);
+        PutWord(&Ram[0x0A], 0x00E0);
+        PutWord(&Ram[0x1000], 0x0007);
+        Regs[SP] = 0;
+    }
+    void TearDown() override {
+        WorkDir.clear();
+        ResetHostSeams();
+        ResetRunControl();
+        CpuSpeed = DefaultCpuSpeed;
+        SetRamSize(0x4000);
+    }
+    int Run(RunOptions options) { return RunHeadless(options, out, err); }
+    static int StepsTaken() { return (0x10000 - Regs[SP]) / 4; }
+
+    test::TempDir dir;
+    std::ostringstream out, err;
+};
+
+TEST_F(RunHeadlessTest, StepsRunExactlyAndNoTimerTicks) {
+    RunOptions options;
+    options.steps = 1000; // more than one tick's worth at the default speed
+    options.regs = true;
+    EXPECT_EQ(Run(options), 0);
+    EXPECT_EQ(StepsTaken(), 1000);
+    EXPECT_EQ(out.str(), "R0=0000 R1=0000 R2=0000 R3=0000 R4=0000 R5=0000 SP=F060 PC=1000 PSW=00E0\n");
+    EXPECT_TRUE(RunStopped) << "shut down as the window does";
+}
+
+TEST_F(RunHeadlessTest, VirtualTimeRunsATickEveryTenMilliseconds) {
+    dir.Write("ravo.ini", "[Settings]\nCpuSpeed=3\n");
+    RunOptions options;
+    options.ms = 25;
+    EXPECT_EQ(Run(options), 0);
+    EXPECT_EQ(StepsTaken(), 6);
+    EXPECT_TRUE(out.str().empty());
+}
+
+TEST_F(RunHeadlessTest, DumpsTheConfiguredRam) {
+    dir.Write("ravo.ini", "[Settings]\nRamSize=20001\n");
+    Ram[20015] = 0xA5;
+    RunOptions options;
+    options.steps = 0;
+    options.dumpRam = dir.File("ram.bin");
+    EXPECT_EQ(Run(options), 0);
+    const auto dump = dir.Read("ram.bin");
+    ASSERT_EQ(dump.size(), 20016u);
+    EXPECT_EQ(dump[0x08], 0x00);
+    EXPECT_EQ(dump[0x09], 0x10);
+    EXPECT_EQ(dump[20015], 0xA5);
+}
+
+TEST_F(RunHeadlessTest, AnUnwritableDumpFails) {
+    RunOptions options;
+    options.dumpRam = dir.File("no-such-folder/ram.bin");
+    EXPECT_EQ(Run(options), 1);
+    EXPECT_NE(err.str().find("no-such-folder/ram.bin"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program itself, started in a folder of its own.
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome RunProgram(const test::TempDir& dir, const std::string& args) {
+    const std::string command = "cd '" + dir.Path().string() + "' && '" RAVO_RUN_EXE "' " + args +
+                                " 2>'" + dir.File("stderr.txt") + "'";
+    Outcome outcome{-1, {}, {}};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) outcome.out += buffer;
+    const int raw = ::pclose(pipe);
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const auto err = dir.Read("stderr.txt");
+    outcome.err.assign(err.begin(), err.end());
+    return outcome;
+}
+
+TEST(RavoRun, TheFirstStepFromAnErasedResetAddressTraps) {
+    test::TempDir dir;
+    std::vector<unsigned char> rom(0x7602, 0x00);
+    rom[0x7600] = rom[0x7601] = 0xFF;
+    dir.Write("rom.bin", rom);
+    const Outcome o = RunProgram(dir, "--steps 1 --regs");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "R0=0000 R1=0000 R2=0000 R3=0000 R4=0000 R5=0000 SP=FFFC PC=0000 PSW=0000\n");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST(RavoRun, BadArgumentsExitWithStatusTwo) {
+    test::TempDir dir;
+    for (const char* args : {"--steps", "--steps ten", "--frobnicate", "--steps 1 --ms 1"}) {
+        SCOPED_TRACE(args);
+        const Outcome o = RunProgram(dir, args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.rfind("ravo-run: ", 0), 0u) << o.err;
+    }
+}
+
+TEST(RavoRun, AMissingRomIsReportedAndTheRunGoesOn) {
+    test::TempDir dir;
+    const Outcome o = RunProgram(dir, "--ms 20 --regs");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin\n");
+    EXPECT_EQ(o.out.rfind("R0=", 0), 0u);
+}
+
+} // namespace
+} // namespace ravo

@@ -1,0 +1,141 @@
+// The run tick: CpuSpeed steps per tick, the stop flag, the delay after the debugger, the trace
+// count and the breakpoint; and the machine reset.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "frontend/MainCore.h"
+#include "machine/SysCon.h"
+#include "processor/cpu.h"
+
+namespace ravo {
+namespace {
+
+int DebuggerShown;
+
+// Every step executes the reserved opcode at 0x1000, which traps through 0x08 back to 0x1000 and
+// pushes two words: the steps taken can be read off the stack pointer.
+class RunTickTest : public ::testing::Test {
+  protected:
+    static constexpr Word Loop = 0x1000;
+    static constexpr Word StackTop = 0x3000;
+
+    void SetUp() override {
+        std::fill(std::begin(Ram), std::end(Ram), Byte{0});
+        PutWord(&Ram[0x08], Loop);
+        PutWord(&Ram[0x0A], 0x00E0);
+        PutWord(&Ram[Loop], 0x0007);
+        CpuReset();
+        Regs[PC] = Loop;
+        Regs[SP] = StackTop;
+        ResetRunControl();
+        DebuggerShown = 0;
+        Host.ShowDebugger = [] {
+            ++DebuggerShown;
+            RunStopped = true;
+        };
+        CpuSpeed = 400;
+    }
+    void TearDown() override {
+        ResetHostSeams();
+        ResetRunControl();
+        CpuSpeed = DefaultCpuSpeed;
+    }
+    static int StepsTaken() { return (StackTop - Regs[SP]) / 4; }
+};
+
+TEST_F(RunTickTest, ATickRunsCpuSpeedSteps) {
+    CpuSpeed = 7;
+    OnRunTimer();
+    EXPECT_EQ(StepsTaken(), 7);
+    OnRunTimer();
+    EXPECT_EQ(StepsTaken(), 14);
+    EXPECT_EQ(DebuggerShown, 0);
+}
+
+TEST_F(RunTickTest, NothingRunsWhenStoppedOrAtSpeedZeroOrBelow) {
+    for (int speed : {0, -5}) {
+        CpuSpeed = speed;
+        OnRunTimer();
+    }
+    CpuSpeed = 400;
+    RunStopped = true;
+    OnRunTimer();
+    EXPECT_EQ(StepsTaken(), 0);
+}
+
+TEST_F(RunTickTest, TheDelaySkipsWholeTicks) {
+    RunDelay = 2;
+    OnRunTimer();
+    OnRunTimer();
+    EXPECT_EQ(StepsTaken(), 0);
+    EXPECT_EQ(RunDelay, 0);
+    OnRunTimer();
+    EXPECT_EQ(StepsTaken(), 400);
+}
+
+TEST_F(RunTickTest, ATraceCountEndsInTheMiddleOfATick) {
+    StepCount = 5;
+    OnRunTimer();
+    EXPECT_EQ(StepsTaken(), 5);
+    EXPECT_EQ(DebuggerShown, 1);
+    OnRunTimer(); // stopped by the debugger
+    EXPECT_EQ(StepsTaken(), 5);
+}
+
+TEST_F(RunTickTest, ATraceCountRunsOnAcrossTicks) {
+    StepCount = 450;
+    OnRunTimer();
+    EXPECT_EQ(StepsTaken(), 400);
+    EXPECT_EQ(DebuggerShown, 0);
+    OnRunTimer();
+    EXPECT_EQ(StepsTaken(), 450);
+    EXPECT_EQ(DebuggerShown, 1);
+}
+
+TEST_F(RunTickTest, TheBreakpointIsTestedAfterEachStep) {
+    // PC already stands at the breakpoint: the instruction there runs first, and the step that
+    // brings PC back to it stops the run.
+    BreakPoint = Loop;
+    OnRunTimer();
+    EXPECT_EQ(StepsTaken(), 1);
+    EXPECT_EQ(DebuggerShown, 1);
+}
+
+TEST_F(RunTickTest, BreakpointsThatNeverMatch) {
+    for (int address : {0x2000, 0x10000 + Loop}) {
+        SCOPED_TRACE(address);
+        BreakPoint = address;
+        OnRunTimer();
+    }
+    EXPECT_EQ(StepsTaken(), 800);
+    EXPECT_EQ(DebuggerShown, 0);
+}
+
+TEST(MachineReset, ResetsTheMapAndTheProcessorButNotRam) {
+    Ram[0x100] = 0x42;
+    MapCtl = 0x2E00;
+    RomCtl = 0x2200;
+    SysConRegs[0] = 0x1234;
+    Regs[0] = 0x5555;
+    Regs[PC] = 0x1235;
+    PSW = 0x0010;
+    Irq40 = true;
+    WaitFlag = true;
+    MachineReset();
+    EXPECT_EQ(MapCtl, 0);
+    EXPECT_EQ(RomCtl, 0);
+    EXPECT_EQ(SysConRegs[0], 0x1234);
+    EXPECT_EQ(Regs[0], 0x5555);
+    EXPECT_EQ(Regs[PC], 0xF600);
+    EXPECT_EQ(PSW, 0x00E0);
+    EXPECT_FALSE(Irq40);
+    EXPECT_FALSE(WaitFlag);
+    EXPECT_EQ(Ram[0x100], 0x42);
+    SysConRegs[0] = 0;
+    Ram[0x100] = 0;
+}
+
+} // namespace
+} // namespace ravo

@@ -1,0 +1,136 @@
+// The settings reader and the RAM size rule.
+#include <gtest/gtest.h>
+
+#include "frontend/IniFile.h"
+#include "frontend/MainCore.h"
+#include "support/TempDir.h"
+
+namespace ravo {
+namespace {
+
+TEST(ParseInteger, AcceptsDecimalAndThreeHexForms) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {"400", true, 400},
+        {"-1", true, -1},
+        {"+17", true, 17},
+        {"0x4000", true, 0x4000},
+        {"0X7ff0", true, 0x7FF0},
+        {"$8000", true, 0x8000},
+        {"-$10", true, -16},
+        {"0xFFFFFFFF", true, -1},
+        {"0x00000000010", true, 16}, // leading zeros do not count against the width
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},  // does not fit
+        {"0x100000000", false, 0}, // more than 32 bits
+        {"99999999999999999999", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"0x", false, 0},
+        {"$", false, 0},
+        {"12abc", false, 0},
+        {"1 2", false, 0},
+        {"0x1G", false, 0},
+        {"1e3", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::int32_t value = 12345;
+        EXPECT_EQ(ParseInteger(c.text, value), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+}
+
+TEST(IniInteger, FindsKeysAsWindowsIniFilesDo) {
+    const std::string text = "; comment line\r\n"
+                             "[settings]\r\n"
+                             "  cpuspeed =  1000 \r\n"
+                             "CpuSpeed=2000\r\n" // a repeated key: the first one counts
+                             "RamSize=\"0x6000\"\r\n"
+                             "Broken=12 ; a comment here is part of the value\r\n"
+                             "[Debugger]\n"
+                             "SaveRom=1\n"
+                             "NoEquals\n"
+                             "[Other]\n"
+                             "CpuSpeed=3000\n";
+    EXPECT_EQ(IniInteger(text, "Settings", "CpuSpeed", 400), 1000);
+    EXPECT_EQ(IniInteger(text, "Settings", "RamSize", 0), 0x6000);
+    EXPECT_EQ(IniInteger(text, "Settings", "Broken", 7), 7);
+    EXPECT_EQ(IniInteger(text, "DEBUGGER", "saverom", 0), 1);
+    EXPECT_EQ(IniInteger(text, "Debugger", "Radix", 16), 16);
+    EXPECT_EQ(IniInteger(text, "Other", "CpuSpeed", 0), 3000);
+    EXPECT_EQ(IniInteger(text, "Missing", "CpuSpeed", 5), 5);
+}
+
+TEST(IniInteger, GarbageGivesTheFallback) {
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
+    EXPECT_EQ(IniInteger(binary, "Settings", "CpuSpeed", 400), 400);
+    EXPECT_EQ(IniInteger("[Settings\nCpuSpeed=5", "Settings", "CpuSpeed", 400), 400);
+    EXPECT_EQ(IniInteger("CpuSpeed=5", "Settings", "CpuSpeed", 400), 400); // outside any section
+}
+
+TEST(AdjustRamSize, ClampsAndRoundsUpToSixteen) {
+    struct Case {
+        std::int32_t setting;
+        Word size;
+    };
+    const Case cases[] = {
+        {20000, 20000},   {20001, 20016},  {0x7001, 0x7010}, {70000, 16384},
+        {100000, 0x8000}, {-1, 0x8000},    {0x10000, 0x4000}, {0, 0x4000},
+        {0x3FFF, 0x4000}, {0x8000, 0x8000}, {0x7FF1, 0x8000}, {16384, 16384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        // The setting is held as a Word: its low 16 bits.
+        EXPECT_EQ(AdjustRamSize(static_cast<Word>(static_cast<std::uint32_t>(c.setting))), c.size);
+    }
+}
+
+class LoadSettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { WorkDir = dir.Path().string(); }
+    void TearDown() override {
+        WorkDir.clear();
+        CpuSpeed = DefaultCpuSpeed;
+        SaveRom = 0;
+        SetRamSize(0x4000);
+    }
+    test::TempDir dir;
+};
+
+TEST_F(LoadSettingsTest, MissingFileGivesDefaults) {
+    CpuSpeed = 1;
+    SaveRom = 1;
+    StartUp();
+    EXPECT_EQ(CpuSpeed, 400);
+    EXPECT_EQ(SaveRom, 0);
+    EXPECT_EQ(RamSize, 0x4000);
+    EXPECT_EQ(RamTop, 0x3FFF);
+}
+
+TEST_F(LoadSettingsTest, ReadsTheThreeKeysAndFixesRamSize) {
+    dir.Write("ravo.ini", "[Settings]\nCpuSpeed=$100\nRamSize=20001\n[Debugger]\nSaveRom=1\n");
+    StartUp();
+    EXPECT_EQ(CpuSpeed, 256);
+    EXPECT_EQ(SaveRom, 1);
+    EXPECT_EQ(RamSize, 20016);
+    EXPECT_EQ(RamTop, 20015);
+}
+
+TEST_F(LoadSettingsTest, AFolderNamedLikeTheFileGivesDefaults) {
+    std::filesystem::create_directory(dir.Path() / "ravo.ini");
+    StartUp();
+    EXPECT_EQ(CpuSpeed, 400);
+    EXPECT_EQ(RamSize, 0x4000);
+}
+
+} // namespace
+} // namespace ravo
