@@ -45,7 +45,8 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
-            inSection = close != std::string_view::npos && SameName(Trim(line.substr(1, close - 1)), section);
+            inSection = close != std::string_view::npos &&
+                        SameName(Trim(line.substr(1, close - 1)), section);
             continue;
         }
         if (!inSection) continue;

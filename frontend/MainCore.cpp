@@ -52,8 +52,8 @@ Word AdjustRamSize(Word value) {
 void LoadSettings() {
     const std::string text = ReadIniText(WorkPath(SettingsFileName));
     CpuSpeed = IniInteger(text, "Settings", "CpuSpeed", DefaultCpuSpeed);
-    RamSize = static_cast<Word>(static_cast<std::uint32_t>(
-        IniInteger(text, "Settings", "RamSize", DefaultRamSize)));
+    RamSize = static_cast<Word>(
+        static_cast<std::uint32_t>(IniInteger(text, "Settings", "RamSize", DefaultRamSize)));
     SaveRom = IniInteger(text, "Debugger", "SaveRom", 0);
 }
 
@@ -62,7 +62,8 @@ bool LoadRoms() {
     for (const RomImage& image : RomImages) {
         const std::string path = WorkPath(image.name);
         if (!FileExists(path)) {
-            if (image.warnWhenMissing) Host.Warning(std::string("Failed to load the file ") + image.name);
+            if (image.warnWhenMissing)
+                Host.Warning(std::string("Failed to load the file ") + image.name);
             continue;
         }
         std::string error;

@@ -23,11 +23,11 @@ inline int SaveRom = 0;                // non-zero: offer to save a modified ROM
 // ---------------------------------------------------------------------------------------------
 // Run control, shared with the debug window and read by the devices
 
-inline bool RunStopped;    // while true, run ticks execute nothing
-inline int RunDelay;       // run ticks still to be skipped
-inline int StepCount = -1; // steps left in a counted trace; -1 = none
+inline bool RunStopped;     // while true, run ticks execute nothing
+inline int RunDelay;        // run ticks still to be skipped
+inline int StepCount = -1;  // steps left in a counted trace; -1 = none
 inline int BreakPoint = -1; // address at which running stops; -1 = none
-inline bool RomModified;   // the debugger has stored an assembled instruction into memory
+inline bool RomModified;    // the debugger has stored an assembled instruction into memory
 
 // ---------------------------------------------------------------------------------------------
 // What the machine asks of its host: the window answers with boxes and dialogs, the headless

@@ -27,7 +27,11 @@ inline void PutWord(Byte* cell, Word w) { std::memcpy(cell, &w, sizeof w); }
 inline Byte* CellOf(Word& w) { return reinterpret_cast<Byte*>(&w); }
 
 // Sign extension of the two operand widths, without implementation-defined conversions.
-constexpr std::int32_t SignExtendWord(Word w) { return static_cast<std::int32_t>(w ^ 0x8000u) - 0x8000; }
-constexpr std::int32_t SignExtendByte(Byte b) { return static_cast<std::int32_t>(b ^ 0x80u) - 0x80; }
+constexpr std::int32_t SignExtendWord(Word w) {
+    return static_cast<std::int32_t>(w ^ 0x8000u) - 0x8000;
+}
+constexpr std::int32_t SignExtendByte(Byte b) {
+    return static_cast<std::int32_t>(b ^ 0x80u) - 0x80;
+}
 
 } // namespace ravo

@@ -96,14 +96,22 @@ void Mode7() {
 template <unsigned Spec>
 constexpr ModeProc Entry() {
     constexpr unsigned m = Spec >> 3, r = Spec & 7;
-    if constexpr (m == 0) return &Mode0<r>;
-    else if constexpr (m == 1) return &Mode1<r>;
-    else if constexpr (m == 2) return &Mode2<r>;
-    else if constexpr (m == 3) return &Mode3<r>;
-    else if constexpr (m == 4) return &Mode4<r>;
-    else if constexpr (m == 5) return &Mode5<r>;
-    else if constexpr (m == 6) return &Mode6<r>;
-    else return &Mode7<r>;
+    if constexpr (m == 0)
+        return &Mode0<r>;
+    else if constexpr (m == 1)
+        return &Mode1<r>;
+    else if constexpr (m == 2)
+        return &Mode2<r>;
+    else if constexpr (m == 3)
+        return &Mode3<r>;
+    else if constexpr (m == 4)
+        return &Mode4<r>;
+    else if constexpr (m == 5)
+        return &Mode5<r>;
+    else if constexpr (m == 6)
+        return &Mode6<r>;
+    else
+        return &Mode7<r>;
 }
 
 template <std::size_t... Spec>
@@ -115,7 +123,8 @@ constexpr std::array<ModeProc, sizeof...(Spec)> MakeTable(std::index_sequence<Sp
 
 // One procedure per spec (mode x 8 + register), in spec order: each leaves the operand's address
 // in BusAddr and updates the register as the mode demands, without touching the operand.
-inline constexpr std::array<ModeProc, 64> ModeTable = modes::MakeTable(std::make_index_sequence<64>{});
+inline constexpr std::array<ModeProc, 64> ModeTable =
+    modes::MakeTable(std::make_index_sequence<64>{});
 
 inline void EffAddr(unsigned spec) { ModeTable[spec](); }
 

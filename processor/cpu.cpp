@@ -26,12 +26,21 @@ void EnterTrap(Word vector) {
     PSW = GetWord(ReadCell());
 }
 
-// Takes the first pending request in the fixed order, or returns 0.
+// The interrupt requests in the order they are taken.
+struct Request {
+    bool* flag;
+    Word vector;
+};
+constexpr Request Requests[] = {{&Irq40, 0x40}, {&IrqC0, 0xC0}, {&IrqC4, 0xC4}, {&IrqC8, 0xC8}};
+
+// Takes the first pending request, or returns 0.
 Word TakeInterrupt() {
-    if (Irq40) { Irq40 = false; return 0x40; }
-    if (IrqC0) { IrqC0 = false; return 0xC0; }
-    if (IrqC4) { IrqC4 = false; return 0xC4; }
-    if (IrqC8) { IrqC8 = false; return 0xC8; }
+    for (const Request& r : Requests) {
+        if (*r.flag) {
+            *r.flag = false;
+            return r.vector;
+        }
+    }
     return 0;
 }
 

@@ -109,7 +109,8 @@ TEST_F(RunHeadlessTest, StepsRunExactlyAndNoTimerTicks) {
     options.regs = true;
     EXPECT_EQ(Run(options), 0);
     EXPECT_EQ(StepsTaken(), 1000);
-    EXPECT_EQ(out.str(), "R0=0000 R1=0000 R2=0000 R3=0000 R4=0000 R5=0000 SP=F060 PC=1000 PSW=00E0\n");
+    EXPECT_EQ(out.str(),
+              "R0=0000 R1=0000 R2=0000 R3=0000 R4=0000 R5=0000 SP=F060 PC=1000 PSW=00E0\n");
     EXPECT_TRUE(RunStopped) << "shut down as the window does";
 }
 

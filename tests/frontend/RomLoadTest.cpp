@@ -59,7 +59,7 @@ TEST_F(RomTest, LongImagesAreCutAtTheirArea) {
     dir.Write("rom.bin", Pattern(0x9000, 4));
     EXPECT_TRUE(LoadRoms());
     EXPECT_EQ(RomAt(0x7FFF), static_cast<Byte>(0x3FFF * 31 + 3)); // romt.bin stops at 0x7FFF
-    EXPECT_EQ(RomAt(0x8000), 4);                                 // rom.bin starts over
+    EXPECT_EQ(RomAt(0x8000), 4);                                  // rom.bin starts over
     EXPECT_EQ(RomAt(0xFEFF), static_cast<Byte>(0x7EFF * 31 + 4));
     EXPECT_EQ(Rom[RomLength], 0) << "the guard byte past the ROM stays untouched";
 }

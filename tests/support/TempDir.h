@@ -13,7 +13,8 @@ namespace ravo::test {
 class TempDir {
   public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ravo-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ravo-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -32,7 +33,8 @@ class TempDir {
     }
     void Write(const std::string& name, const std::vector<unsigned char>& bytes) const {
         std::ofstream(File(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     std::vector<unsigned char> Read(const std::string& name) const {
         std::ifstream in(File(name), std::ios::binary);

@@ -20,7 +20,9 @@ bool ParseCount(const std::string& text, std::uint64_t& value) {
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
-void PrintToStderr(const std::string& text) { std::fprintf(stderr, "ravo-run: %s\n", text.c_str()); }
+void PrintToStderr(const std::string& text) {
+    std::fprintf(stderr, "ravo-run: %s\n", text.c_str());
+}
 
 } // namespace
 
