@@ -96,9 +96,13 @@ TEST(AdjustRamSize, ClampsAndRoundsUpToSixteen) {
 
 class LoadSettingsTest : public ::testing::Test {
   protected:
-    void SetUp() override { WorkDir = dir.Path().string(); }
+    void SetUp() override {
+        WorkDir = dir.Path().string();
+        Host.Warning = [](const std::string&) {}; // no rom.bin here
+    }
     void TearDown() override {
         WorkDir.clear();
+        ResetHostSeams();
         CpuSpeed = DefaultCpuSpeed;
         SaveRom = 0;
         SetRamSize(0x4000);
