@@ -8,11 +8,11 @@ cd "$(dirname "$0")/.."
 config=${1:-release}
 case "$config" in
   release)
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVO_GUI=ON -DRAVO_TESTS=ON \
       -DRAVO_RUN_DIR="$PWD/build/run" >/dev/null ;;
   sanitize)
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
-      -DRAVO_SANITIZE=ON >/dev/null ;;
+      -DRAVO_SANITIZE=ON -DRAVO_GUI=ON -DRAVO_TESTS=ON >/dev/null ;;
   *)
     echo "usage: scripts/build.sh [release|sanitize]" >&2
     exit 2 ;;
