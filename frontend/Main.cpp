@@ -31,12 +31,12 @@ void ErrorBox(const std::string& text) {
 }
 
 std::optional<std::string> RomSaveDialog() {
-    const QString folder =
-        WorkDir.empty() ? QDir::currentPath() : QFile::decodeName(QByteArray::fromStdString(WorkDir));
-    const QString path = QFileDialog::getSaveFileName(
-        DialogParent(), QStringLiteral("Save the modified ROM image"),
-        QDir(folder).filePath(QStringLiteral("rom.bin")),
-        QStringLiteral("Binary files (*.bin *.BIN)"));
+    const QString folder = WorkDir.empty() ? QDir::currentPath()
+                                           : QFile::decodeName(QByteArray::fromStdString(WorkDir));
+    const QString path =
+        QFileDialog::getSaveFileName(DialogParent(), QStringLiteral("Save the modified ROM image"),
+                                     QDir(folder).filePath(QStringLiteral("rom.bin")),
+                                     QStringLiteral("Binary files (*.bin *.BIN)"));
     if (path.isEmpty()) return std::nullopt;
     return QFile::encodeName(path).toStdString();
 }
@@ -101,11 +101,9 @@ void TMainForm::FormShow() {
     // The LCD picture is marked ready for repainting here.
 }
 
+// Qt delivers this once: a closed window is hidden, and closing it again sends nothing.
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (!closed_) {
-        closed_ = true;
-        FormClose();
-    }
+    FormClose();
     event->accept();
 }
 

@@ -13,7 +13,7 @@ namespace ravo {
 class TMainForm : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // Runs FormCreate: the settings and the ROM images are loaded before the window is shown.
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -21,17 +21,17 @@ public:
     static constexpr int ClientWidth = 790;
     static constexpr int ClientHeight = 312;
 
-    TThreadedTimer RunTimer;     // the run tick
-    TThreadedTimer RtcTimer;     // the clock's periodic tick
-    QTimer RefreshTimer;         // repaints the LCD picture
-    QTimer SecTimer;             // the clock's second
+    TThreadedTimer RunTimer; // the run tick
+    TThreadedTimer RtcTimer; // the clock's periodic tick
+    QTimer RefreshTimer;     // repaints the LCD picture
+    QTimer SecTimer;         // the clock's second
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void FormCreate();
     void FormShow();
     void FormClose();
@@ -39,8 +39,7 @@ private:
     void OnRefreshTimer();
     void OnSecTimer();
 
-    bool shown_ = false;  // FormShow ran (a window restored from the task bar is shown again)
-    bool closed_ = false; // FormClose ran: the devices are shut down and the ROM offer was made
+    bool shown_ = false; // FormShow ran (a window restored from the task bar is shown again)
 };
 
 // The one main window, while it exists.

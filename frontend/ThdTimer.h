@@ -12,7 +12,7 @@ namespace ravo {
 class TThreadedTimer : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit TThreadedTimer(QObject* parent = nullptr);
 
     // Interval and enabled state may be changed from inside the handler; they take effect when
@@ -25,7 +25,7 @@ public:
     // Runs on the GUI thread. Whatever it throws is discarded and the next tick runs normally.
     void setOnTimer(std::function<void()> handler) { onTimer_ = std::move(handler); }
 
-private:
+  private:
     void Tick();
     void Rearm();
 

@@ -1,5 +1,6 @@
 // One QApplication for all window tests, made before the first test and destroyed before the
-// program's static objects, on the offscreen platform unless the caller chose another.
+// program's static objects. Always offscreen: a desktop platform could answer the save dialog
+// with a native one that the tests cannot reach.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -7,9 +8,9 @@
 namespace {
 
 class QtApplication : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
         app_ = new QApplication(argc_, argv_);
     }
     void TearDown() override {
@@ -17,7 +18,7 @@ public:
         app_ = nullptr;
     }
 
-private:
+  private:
     int argc_ = 1;
     char name_[12] = "test-window";
     char* argv_[2] = {name_, nullptr};

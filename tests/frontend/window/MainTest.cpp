@@ -1,0 +1,293 @@
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "frontend/Main.h"
+#include "frontend/MainCore.h"
+
+namespace ravo {
+namespace {
+
+constexpr std::size_t RomImageBytes = 0x7F00;
+
+// What the window asked of its host.
+std::vector<std::string> Warnings;
+std::vector<std::string> Errors;
+int RomNameAsks;
+std::optional<std::string> RomNameAnswer;
+
+void RecordWarning(const std::string& text) { Warnings.push_back(text); }
+void RecordError(const std::string& text) { Errors.push_back(text); }
+std::optional<std::string> AnswerRomName() {
+    ++RomNameAsks;
+    return RomNameAnswer;
+}
+
+QByteArray RomImage() {
+    QByteArray bytes(RomImageBytes, '\0');
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+    return bytes;
+}
+
+QByteArray RomArea() {
+    return QByteArray(reinterpret_cast<const char*>(&Rom[0x8000 - RomBase]), RomImageBytes);
+}
+
+class MainWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        WorkDir = QFile::encodeName(dir_.path()).toStdString();
+        ResetHostSeams();
+        Host.Warning = &RecordWarning;
+        Host.Error = &RecordError;
+        Host.AskRomFileName = &AnswerRomName;
+        Warnings.clear();
+        Errors.clear();
+        RomNameAsks = 0;
+        RomNameAnswer.reset();
+        RomModified = false;
+    }
+
+    void TearDown() override {
+        ResetHostSeams();
+        WorkDir.clear();
+        RomModified = false;
+        SaveRom = 0;
+        CpuSpeed = DefaultCpuSpeed;
+        ResetRunControl();
+    }
+
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    void Write(const QString& name, const QByteArray& bytes) const {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    // A ROM image and settings under which no processor step runs, so that the machine stays
+    // exactly as the reset left it while the timers go on.
+    void WriteStillMachine(int saveRom = 0) const {
+        Write("rom.bin", RomImage());
+        Write("ravo.ini", QByteArray("[Settings]\nCpuSpeed=0\n[Debugger]\nSaveRom=") +
+                              QByteArray::number(saveRom) + "\n");
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(MainWindow, StartsShowsAndClosesInItsWorkingFolder) {
+    WriteStillMachine();
+    Regs[PC] = 0x1234;
+    PSW = 0;
+    RunStopped = true;
+    RunDelay = 5;
+    StepCount = 3;
+    BreakPoint = 0x100;
+
+    TMainForm form;
+    EXPECT_EQ(MainForm, &form);
+    EXPECT_EQ(form.windowTitle(), "Ravo");
+    EXPECT_EQ(form.size(), QSize(790, 312));
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_LE(std::abs(form.geometry().center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(form.geometry().center().y() - screen.center().y()), 1);
+    // Created: settings and ROM read, nothing running yet.
+    EXPECT_EQ(CpuSpeed, 0);
+    EXPECT_EQ(RomArea(), RomImage());
+    EXPECT_FALSE(form.RunTimer.isEnabled() || form.RtcTimer.isEnabled() ||
+                 form.RefreshTimer.isActive() || form.SecTimer.isActive());
+
+    form.show();
+    EXPECT_EQ(Regs[PC], 0xF600);
+    EXPECT_EQ(PSW, 0x00E0);
+    EXPECT_FALSE(RunStopped);
+    EXPECT_EQ(RunDelay, 0);
+    EXPECT_EQ(StepCount, -1);
+    EXPECT_EQ(BreakPoint, -1);
+    EXPECT_TRUE(form.RunTimer.isEnabled() && form.RtcTimer.isEnabled() &&
+                form.RefreshTimer.isActive() && form.SecTimer.isActive());
+    EXPECT_EQ(form.RunTimer.interval(), 10);
+    EXPECT_EQ(form.RtcTimer.interval(), 31);
+    EXPECT_EQ(form.RefreshTimer.interval(), 32);
+    EXPECT_EQ(form.SecTimer.interval(), 1000);
+
+    // Run ticks pass, but CpuSpeed 0 executes nothing.
+    QTest::qWait(50);
+    EXPECT_EQ(Regs[PC], 0xF600);
+
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(RunStopped);
+    EXPECT_FALSE(form.RunTimer.isEnabled() || form.RtcTimer.isEnabled() ||
+                 form.RefreshTimer.isActive() || form.SecTimer.isActive());
+    EXPECT_EQ(RomNameAsks, 0);
+    EXPECT_TRUE(Warnings.empty());
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(MainWindow, MissingRomImageIsOneWarning) {
+    TMainForm form;
+    EXPECT_EQ(Warnings, std::vector<std::string>{"Failed to load the file rom.bin"});
+    EXPECT_TRUE(Errors.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The ROM save offer when the window closes
+
+struct SaveCase {
+    const char* name;
+    int saveRom;
+    bool romModified;
+    const char* answer; // the file chosen in the dialog, relative to the working folder
+    int asks;
+    bool written;
+    bool warned;
+};
+
+class RomSaveAtClose : public MainWindow, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(RomSaveAtClose, OffersSavesOrWarns) {
+    const SaveCase& c = GetParam();
+    WriteStillMachine(c.saveRom);
+    const QString chosen = c.answer ? Path(c.answer) : QString();
+    if (c.answer) RomNameAnswer = QFile::encodeName(chosen).toStdString();
+
+    TMainForm form;
+    form.show();
+    Rom[0x8000 - RomBase + 0x10] ^= 0xFF; // what the debugger's assembled store leaves
+    RomModified = c.romModified;
+    const QByteArray expected = RomArea();
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(RomNameAsks, c.asks);
+
+    if (c.written) {
+        QFile saved(chosen);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), expected);
+    } else if (!chosen.isEmpty()) {
+        EXPECT_FALSE(QFile::exists(chosen));
+    }
+    if (c.warned) {
+        EXPECT_EQ(Warnings, std::vector<std::string>{"Failed to save the file " + *RomNameAnswer});
+    } else {
+        EXPECT_TRUE(Warnings.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RomSaveAtClose,
+    ::testing::Values(SaveCase{"Saved", 1, true, "saved.bin", 1, true, false},
+                      SaveCase{"OverOriginal", 1, true, "rom.bin", 1, true, false},
+                      SaveCase{"FailingPath", 1, true, "no-such-folder/saved.bin", 1, false, true},
+                      SaveCase{"Cancelled", 1, true, nullptr, 1, false, false},
+                      SaveCase{"NotModified", 1, false, "saved.bin", 0, false, false},
+                      SaveCase{"NotWanted", 0, true, "saved.bin", 0, false, false}),
+    [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The window's own boxes and dialog behind the Host seams
+
+// Answers the next modal box or dialog once it is up, as a user would.
+class ModalAnswer {
+  public:
+    explicit ModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+        connect();
+    }
+
+  private:
+    void connect() {
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                poll_.stop();
+                answer_(modal);
+            }
+        });
+        poll_.start();
+    }
+
+    QTimer poll_;
+    std::function<void(QWidget*)> answer_;
+};
+
+TEST_F(MainWindow, WarningAndErrorBoxesShowTheTextWithOneOkButton) {
+    InstallWindowSeams();
+    const struct {
+        void (*seam)(const std::string&);
+        QMessageBox::Icon icon;
+    } cases[] = {{Host.Warning, QMessageBox::Warning}, {Host.Error, QMessageBox::Critical}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.icon);
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QList<QAbstractButton*> buttons;
+        QMessageBox::StandardButton only = QMessageBox::NoButton;
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box) {
+                title = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                buttons = box->buttons();
+                if (buttons.size() == 1) only = box->standardButton(buttons.front());
+            }
+            static_cast<QDialog*>(modal)->done(0);
+        });
+        c.seam("Failed to load the file rom.bin");
+        EXPECT_EQ(title, "Ravo emulator");
+        EXPECT_EQ(text, "Failed to load the file rom.bin");
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(buttons.size(), 1);
+        EXPECT_EQ(only, QMessageBox::Ok);
+    }
+}
+
+TEST_F(MainWindow, RomSaveDialogStartsInTheWorkingFolder) {
+    InstallWindowSeams();
+    for (const bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+        QString title, folder, file;
+        QStringList filters;
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return static_cast<QDialog*>(modal)->reject();
+            title = dialog->windowTitle();
+            folder = dialog->directory().absolutePath();
+            file = dialog->selectedFiles().value(0);
+            filters = dialog->nameFilters();
+            if (!confirm) return dialog->reject();
+            dialog->selectFile(Path("chosen.bin"));
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides its override
+        });
+        const std::optional<std::string> path = Host.AskRomFileName();
+        EXPECT_EQ(title, "Save the modified ROM image");
+        EXPECT_EQ(folder, QDir(dir_.path()).absolutePath());
+        EXPECT_EQ(file, Path("rom.bin"));
+        EXPECT_EQ(filters, QStringList{"Binary files (*.bin *.BIN)"});
+        if (confirm) {
+            EXPECT_EQ(path, QFile::encodeName(Path("chosen.bin")).toStdString());
+        } else {
+            EXPECT_EQ(path, std::nullopt);
+        }
+    }
+}
+
+} // namespace
+} // namespace ravo
