@@ -93,30 +93,14 @@ void Mode7() {
     BusAddr = static_cast<Word>(BusWord(pointer) & SizeMask);
 }
 
-template <unsigned Spec>
-constexpr ModeProc Entry() {
-    constexpr unsigned m = Spec >> 3, r = Spec & 7;
-    if constexpr (m == 0)
-        return &Mode0<r>;
-    else if constexpr (m == 1)
-        return &Mode1<r>;
-    else if constexpr (m == 2)
-        return &Mode2<r>;
-    else if constexpr (m == 3)
-        return &Mode3<r>;
-    else if constexpr (m == 4)
-        return &Mode4<r>;
-    else if constexpr (m == 5)
-        return &Mode5<r>;
-    else if constexpr (m == 6)
-        return &Mode6<r>;
-    else
-        return &Mode7<r>;
-}
+// The eight modes of one register, in mode order.
+template <unsigned R>
+inline constexpr ModeProc ModesOf[8] = {&Mode0<R>, &Mode1<R>, &Mode2<R>, &Mode3<R>,
+                                        &Mode4<R>, &Mode5<R>, &Mode6<R>, &Mode7<R>};
 
 template <std::size_t... Spec>
 constexpr std::array<ModeProc, sizeof...(Spec)> MakeTable(std::index_sequence<Spec...>) {
-    return {Entry<Spec>()...};
+    return {ModesOf<Spec & 7>[Spec >> 3]...};
 }
 
 } // namespace modes
