@@ -96,6 +96,58 @@ TEST(DispatchTables, EachInstructionHasOneHandlerOverItsRange) {
         ExpectAll(LowOpTable, "LowOpTable", ranges, LowOpTable[ranges.begin()->first]);
 }
 
+// Every place outside the reserved ranges holds an instruction's own handler.
+TEST(DispatchTables, OnlyReservedPlacesHoldTheReservedHandler) {
+    const auto reserved = [](std::initializer_list<Range> ranges, unsigned i) {
+        return std::any_of(ranges.begin(), ranges.end(),
+                           [i](const Range& r) { return i >= r.first && i <= r.second; });
+    };
+    for (unsigned i = 0; i < OpTable.size(); ++i)
+        if (!reserved({{0x0E, 0x0F}, {0x7B, 0x7D}, {0x8E, 0x8F}, {0xF0, 0xFF}}, i)) {
+            EXPECT_NE(OpTable[i], &Reserved) << std::hex << "OpTable 0x" << i;
+        }
+    for (unsigned i = 0; i < LowOpTable.size(); ++i)
+        if (!reserved({{0x07, 0x07}, {0x20, 0x3F}, {0x88, 0x9F}}, i)) {
+            EXPECT_NE(LowOpTable[i], &Reserved) << std::hex << "LowOpTable 0x" << i;
+        }
+    for (unsigned i = 0; i < GroupTable.size(); ++i)
+        if (!reserved({{13, 14}, {29, 30}}, i)) {
+            EXPECT_NE(GroupTable[i], &Reserved) << "GroupTable " << i;
+        }
+}
+
+TEST(DispatchTables, NeighbouringOpcodesReachTheirOwnHandlers) {
+    const std::pair<Word, Handler> cases[] = {
+        {0x0A3F, &Clr},
+        {0x0A40, &Com},
+        {0x0DC0, &Sxt},
+        {0x0D00, &Mark},
+        {0x8D00, &Mtps},
+        {0x8DC0, &Mfps},
+        {0x0010, &Rsel},
+        {0x0018, &Rsel},
+        {0x0011, &Mfus},
+        {0x0019, &Mtus},
+        {0x00A0, &ClearCodesInstr},
+        {0x00BF, &SetCodesInstr},
+        {0x00C0, &Swab},
+        {0x0087, &Rts},
+        {0x0040, &Jmp},
+        {0x0900, &Jsr},
+        {0x7A00, &Floating},
+        {0x7FFF, &Sob},
+        {0x8700, &Bcs},
+        {0x8800, &Emt},
+        {0x8900, &Trap},
+        {0x9000, &Movb},
+        {0xEFFF, &Sub},
+        {0x8BC0, &Tstb},
+        {0x8CC0, &Aslb},
+    };
+    for (const auto& [opcode, handler] : cases)
+        EXPECT_EQ(ExpectedHandler(opcode), handler) << std::hex << "opcode 0x" << opcode;
+}
+
 // What a handler can change, kept inside a small RAM window: every register points into it, and
 // every index word and pointer there points back into it.
 constexpr Word Window = 0x0400;

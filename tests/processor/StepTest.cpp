@@ -1,8 +1,8 @@
 // The processor step and reset: waiting, interrupt arbitration and the priority bit, the fetch,
 // the post-access hook, trap entry (pushes and vector loads) and the trace inhibit.
 //
-// No instruction handler exists yet besides the reserved-instruction one, so every executed
-// instruction traps through 0x08; the tests read what happened off the stack and the vectors.
+// The instruction executed is a reserved one, which traps through 0x08, so the tests read what
+// happened off the stack and the vectors.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,7 +1,0 @@
-#include "processor/Exec.h"
-
-namespace ravo {
-
-Word Reserved() { return VecReserved; }
-
-} // namespace ravo
