@@ -17,9 +17,8 @@ namespace {
 
 constexpr const char* FileNames[SmpSlotCount] = {"smp0.bin", "smp1.bin"};
 
-// One byte at an offset of the image. A byte that cannot be transferred (an I/O error, or a
-// file that became shorter while open) is treated like one beyond the image's end: a read
-// answers 0xFF, a write is dropped. Nothing is thrown here: the processor step calls this.
+// One byte at an offset of the image, by positioned I/O: nothing is buffered, and a failure can
+// never leave part of a write behind. Nothing is thrown either: the processor step calls this.
 bool ReadImageByte(int fd, std::uint32_t offset, Byte& b) {
     for (;;) {
         const ssize_t n = ::pread(fd, &b, 1, static_cast<off_t>(offset));
@@ -43,10 +42,8 @@ std::uint32_t StepAddress(const CartridgeSlot& s, bool up) {
 
 } // namespace
 
-const char* SmpFileName(unsigned slot) { return slot < SmpSlotCount ? FileNames[slot] : ""; }
-
-// A slot whose image failed to open keeps its address and command like an empty one; the rest
-// of the machine reset goes on.
+// An image that fails to open is reported, and the slot is then empty: it keeps its address and
+// command as an empty slot does, and the rest of the machine reset goes on.
 void SmpOpen(unsigned slot) {
     if (slot >= SmpSlotCount) return;
     CartridgeSlot& s = SmpSlots[slot];
@@ -86,8 +83,10 @@ Byte SmpSetCommand(unsigned slot, Byte command) {
     return 0;
 }
 
-// The address always steps, also past the image's end and when the file fails, so the
-// machine's count of bytes stays right whatever the file does.
+// A byte that the file fails to transfer (an I/O error, or an image that became shorter while
+// open) counts as one beyond the image's end: a read answers 0xFF, a write is dropped, and the
+// address steps all the same, so the machine's count of bytes stays right and its transfer
+// goes on. Nothing is reported: this runs inside the processor step.
 Byte SmpExchange(unsigned slot, Byte g) {
     if (slot >= SmpSlotCount || !SmpSlots[slot].present) return 0xFF;
     CartridgeSlot& s = SmpSlots[slot];

@@ -27,9 +27,6 @@ struct CartridgeSlot {
 
 inline CartridgeSlot SmpSlots[SmpSlotCount];
 
-// The image file's name for a slot.
-const char* SmpFileName(unsigned slot);
-
 // Opens the slot's image anew (closing one still open). A missing image leaves the slot empty;
 // one that exists but cannot be opened for reading and writing is reported through Host.Warning
 // and the slot counts as empty too. Other slot numbers do nothing.
