@@ -10,6 +10,8 @@
 #include <QScreen>
 
 #include "frontend/MainCore.h"
+#include "machine/Keyboard.h"
+#include "machine/Rtc.h"
 
 namespace ravo {
 
@@ -60,7 +62,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 
     RunTimer.setInterval(10);
     RunTimer.setOnTimer(&ravo::OnRunTimer);
-    RtcTimer.setInterval(31);
+    RtcTimer.setInterval(RtcIdleInterval);
     RtcTimer.setOnTimer([this] { OnRtcTimer(); });
     RefreshTimer.setInterval(32);
     connect(&RefreshTimer, &QTimer::timeout, this, &TMainForm::OnRefreshTimer);
@@ -90,7 +92,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
-    // The pressed-key state is cleared here once the keys exist.
+    ReleaseKeys(); // the face's drawn key state is cleared here too once the face exists
     ResetRunControl();
     // The face pictures are loaded and the LCD picture prepared here once they exist.
     MachineReset();
@@ -118,17 +120,18 @@ void TMainForm::FormClose() {
     // The bitmaps are released here; nothing paints with them afterwards.
 }
 
+// The interval follows the clock's rate from the tick after a change; the timer applies a new
+// interval once this handler has returned.
 void TMainForm::OnRtcTimer() {
-    // The clock's periodic tick, which also follows the clock's rate with the interval.
+    const int interval = RtcTimerTick();
+    if (interval != RtcTimer.interval()) RtcTimer.setInterval(interval);
 }
 
 void TMainForm::OnRefreshTimer() {
     // Repaints the changed bytes of display memory into the LCD picture.
 }
 
-void TMainForm::OnSecTimer() {
-    // The clock's once-a-second update.
-}
+void TMainForm::OnSecTimer() { RtcSecond(); }
 
 void TMainForm::paintEvent(QPaintEvent*) {
     // Until the face is drawn, a plain dark surface.

@@ -6,6 +6,9 @@
 
 #include "frontend/IniFile.h"
 #include "machine/HostFile.h"
+#include "machine/IoSystem.h"
+#include "machine/Lcd.h"
+#include "machine/Rtc.h"
 #include "machine/SysCon.h"
 #include "processor/cpu.h"
 
@@ -89,9 +92,10 @@ void ResetRunControl() {
 }
 
 void MachineReset() {
-    // The display controller, the serial interface (which reopens the cartridge images) and the
-    // clock are reset here in this order around SysConReset once they exist.
+    LcdReset();
+    SerialReset(); // opens the cartridge images again
     SysConReset();
+    RtcReset(); // from the host's date and time
     CpuReset();
 }
 
@@ -115,9 +119,10 @@ void OnRunTimer() {
 }
 
 void ShutDownDevices() {
-    // The display controller closes before and the serial interface and the clock after the
-    // configuration registers, once they exist.
+    LcdClose();
     SysConClose();
+    SerialClose(); // closes the cartridge images
+    RtcSave();     // writes "rtc.bin"
 }
 
 bool WriteRomImage(const std::string& path, std::string& error) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "machine/IoSystem.h"
+#include "machine/Lcd.h"
+#include "machine/Rtc.h"
+
 namespace ravo {
 
 std::string WorkPath(const std::string& name) {
@@ -32,9 +36,10 @@ Byte* Unmapped() {
 Byte* DecodeRead(Word a) {
     if (CanRead(a)) {
         if (InRam(a)) return &Ram[a];
-        // The display controller (0xE800..0xE803), the serial interface (0xE810..0xE817) and
-        // the clock (0xEA00..0xEA7F) answer here once they exist; until then their windows
-        // read like the rest of the I/O page. The configuration registers cannot be read.
+        if ((a & 0xFFFC) == LcdBase) return LcdReadCell(static_cast<Word>(a - LcdBase));
+        if ((a & 0xFFF8) == SerialBase) return SerialReadCell(static_cast<Word>(a - SerialBase));
+        if ((a & 0xFF80) == RtcBase) return RtcReadCell(static_cast<Word>(a - RtcBase));
+        // The configuration registers cannot be read.
         return Unmapped();
     }
     if (RomVisible(a) && InRom(a)) return &Rom[a - RomBase];
@@ -44,9 +49,10 @@ Byte* DecodeRead(Word a) {
 Byte* DecodeWrite(Word a) {
     if (CanWrite(a)) {
         if (InRam(a)) return &Ram[a];
+        if ((a & 0xFFFC) == LcdBase) return LcdWriteCell(static_cast<Word>(a - LcdBase));
+        if ((a & 0xFFF8) == SerialBase) return SerialWriteCell(static_cast<Word>(a - SerialBase));
         if ((a & 0xFFF8) == SysConBase) return SysConWriteCell(static_cast<Word>(a - SysConBase));
-        // The display controller, serial interface and clock windows join here with their
-        // devices; until then their writes are swallowed like the rest of the I/O page.
+        if ((a & 0xFF80) == RtcBase) return RtcWriteCell(static_cast<Word>(a - RtcBase));
     }
     return CellOf(SinkCell);
 }

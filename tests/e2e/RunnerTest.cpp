@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <sstream>
 #include <sys/wait.h>
 
 #include "frontend/MainCore.h"
+#include "machine/Rtc.h"
 #include "support/TempDir.h"
 #include "tools/ravo-run/Runner.h"
 
@@ -31,6 +33,9 @@ TEST(RunArgs, GoodAndBadCommandLines) {
         {{"--steps", "1", "--ms", "1"}, false},
         {{"--dump-ram"}, false},
         {{"--dump-ram", ""}, false},
+        {{"--time", "2024-03-15T13:45:30", "--steps", "0"}, true},
+        {{"--time"}, false},
+        {{"--time", "2024-02-30T00:00:00"}, false},
         {{"--verbose"}, false},
         {{"steps"}, false},
     };
@@ -53,6 +58,50 @@ TEST(RunArgs, GoodAndBadCommandLines) {
     EXPECT_TRUE(options->regs);
     EXPECT_FALSE(ParseRunArgs({"--regs", "--help"}, error, help));
     EXPECT_TRUE(help);
+}
+
+TEST(RunArgs, DateAndTime) {
+    struct Case {
+        const char* text;
+        HostDateTime time; // year 0: not accepted
+    };
+    const Case cases[] = {
+        {"2024-03-15T13:45:30", {2024, 3, 15, 5, 13, 45, 30}},
+        {"2024-03-17T00:00:00", {2024, 3, 17, 7, 0, 0, 0}},
+        {"2024-02-29T23:59:59", {2024, 2, 29, 4, 23, 59, 59}},
+        {"2000-02-29T12:00:00", {2000, 2, 29, 2, 12, 0, 0}},
+        {"1970-01-01T00:00:00", {1970, 1, 1, 4, 0, 0, 0}},
+        {"0001-01-01T00:00:00", {1, 1, 1, 1, 0, 0, 0}},
+        {"9999-12-31T23:59:59", {9999, 12, 31, 5, 23, 59, 59}},
+        {"2023-02-29T00:00:00", {}}, // not leap years
+        {"1900-02-29T00:00:00", {}},
+        {"2024-04-31T00:00:00", {}},
+        {"2024-13-01T00:00:00", {}},
+        {"2024-00-10T00:00:00", {}},
+        {"2024-03-00T00:00:00", {}},
+        {"2024-03-15T24:00:00", {}},
+        {"2024-03-15T13:60:00", {}},
+        {"2024-03-15T13:45:60", {}},
+        {"2024-3-15T13:45:30", {}},
+        {"2024-03-15 13:45:30", {}},
+        {"2024-03-15T13:45:30Z", {}},
+        {"+024-03-15T13:45:30", {}},
+        {"2024-03-15T13:4 :30", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<HostDateTime> t = ParseDateTime(c.text);
+        ASSERT_EQ(t.has_value(), c.time.year != 0);
+        if (!t) continue;
+        EXPECT_EQ(t->year, c.time.year);
+        EXPECT_EQ(t->month, c.time.month);
+        EXPECT_EQ(t->day, c.time.day);
+        EXPECT_EQ(t->dayOfWeek, c.time.dayOfWeek);
+        EXPECT_EQ(t->hour, c.time.hour);
+        EXPECT_EQ(t->minute, c.time.minute);
+        EXPECT_EQ(t->second, c.time.second);
+    }
 }
 
 TEST(VirtualClock, TimersKeepTheirOwnPaceAndOrder) {
@@ -123,6 +172,21 @@ TEST_F(RunHeadlessTest, VirtualTimeRunsATickEveryTenMilliseconds) {
     EXPECT_TRUE(out.str().empty());
 }
 
+// The clock on the virtual timers: SecTimer counts the seconds, RtcTimer gives periodic ticks at
+// the rate the reset selects. With CpuSpeed 0 nothing else touches it.
+TEST_F(RunHeadlessTest, VirtualTimeDrivesTheClock) {
+    dir.Write("ravo.ini", "[Settings]\nCpuSpeed=0\n");
+    RunOptions options;
+    options.ms = 2500;
+    options.time = HostDateTime{2024, 3, 15, 5, 13, 45, 30};
+    EXPECT_EQ(Run(options), 0);
+    const auto image = dir.Read("rtc.bin");
+    ASSERT_EQ(image.size(), 64u);
+    EXPECT_EQ(image[RtcSeconds], 32);
+    EXPECT_EQ(image[RtcC], RtcPeriodicFlag | RtcUpdateFlag);
+    EXPECT_EQ(HostLocalTime, &SystemLocalTime) << "the host's clock is back";
+}
+
 TEST_F(RunHeadlessTest, DumpsTheConfiguredRam) {
     dir.Write("ravo.ini", "[Settings]\nRamSize=20001\n");
     Ram[20015] = 0xA5;
@@ -187,6 +251,42 @@ TEST(RavoRun, BadArgumentsExitWithStatusTwo) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err.rfind("ravo-run: ", 0), 0u) << o.err;
     }
+}
+
+// Started at a fixed time and shut down at once, the run leaves the clock image of that time.
+TEST(RavoRun, ShutDownWritesTheClockImage) {
+    test::TempDir dir;
+    const Outcome o = RunProgram(dir, "--time 2024-03-15T13:45:30 --steps 0 --dump-ram F");
+    EXPECT_EQ(o.status, 0);
+    const auto image = dir.Read("rtc.bin");
+    ASSERT_EQ(image.size(), 64u);
+    const std::vector<unsigned char> first(image.begin(), image.begin() + 12);
+    EXPECT_EQ(first, (std::vector<unsigned char>{30, 0, 45, 0, 13, 0, 5, 15, 3, 24, 0x7F, 0x07}));
+    EXPECT_TRUE(std::all_of(image.begin() + 12, image.end(), [](unsigned char b) { return !b; }));
+    EXPECT_EQ(dir.Read("F").size(), 16384u);
+}
+
+TEST(RavoRun, ABadTimeIsABadArgument) {
+    test::TempDir dir;
+    const Outcome o = RunProgram(dir, "--time 2024-03-15T25:00:00 --steps 0");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err.rfind("ravo-run: --time needs a date and time", 0), 0u) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("rtc.bin")));
+}
+
+// A cartridge image that exists but cannot be opened for writing is reported on stderr; the
+// run goes on with the slot empty.
+TEST(RavoRun, AnUnopenableCartridgeIsReported) {
+    const char* readOnly = "/proc/sys/kernel/osrelease";
+    if (!std::filesystem::exists(readOnly)) GTEST_SKIP() << "no " << readOnly;
+    test::TempDir dir;
+    std::vector<unsigned char> rom(0x7602, 0xFF);
+    dir.Write("rom.bin", rom);
+    std::filesystem::create_symlink(readOnly, dir.File("smp1.bin"));
+    const Outcome o = RunProgram(dir, "--steps 0");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "ravo-run: Cannot open the file smp1.bin: Permission denied\n");
+    EXPECT_EQ(dir.Read("rtc.bin").size(), 64u);
 }
 
 TEST(RavoRun, AMissingRomIsReportedAndTheRunGoesOn) {

@@ -57,6 +57,7 @@ TEST_F(RomTest, ShortImagesFillTheirLengthAndLeaveTheRestErased) {
 TEST_F(RomTest, LongImagesAreCutAtTheirArea) {
     dir.Write("romt.bin", Pattern(0x5000, 3));
     dir.Write("rom.bin", Pattern(0x9000, 4));
+    Rom[RomLength] = 0; // whatever other tests of this program left there
     EXPECT_TRUE(LoadRoms());
     EXPECT_EQ(RomAt(0x7FFF), static_cast<Byte>(0x3FFF * 31 + 3)); // romt.bin stops at 0x7FFF
     EXPECT_EQ(RomAt(0x8000), 4);                                  // rom.bin starts over

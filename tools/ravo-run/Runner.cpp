@@ -6,6 +6,8 @@
 
 #include "frontend/MainCore.h"
 #include "machine/HostFile.h"
+#include "machine/Keyboard.h"
+#include "machine/Rtc.h"
 #include "processor/cpu.h"
 
 namespace ravo {
@@ -24,17 +26,73 @@ void PrintToStderr(const std::string& text) {
     std::fprintf(stderr, "ravo-run: %s\n", text.c_str());
 }
 
+// The digits of text[pos, pos + count) as a number, or -1 when one is not a digit.
+int Digits(const std::string& text, std::size_t pos, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysIn(int year, int month) {
+    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && LeapYear(year) ? 29 : Days[month - 1];
+}
+
+// Monday 1 .. Sunday 7, from the count of days since 1970-01-01 (a Thursday) in the
+// proleptic Gregorian calendar.
+int DayOfWeek(int year, int month, int day) {
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const long days = static_cast<long>(era) * 146097 + dayOfEra - 719468;
+    const long fromThursday = ((days % 7) + 7) % 7; // 0 on a Thursday
+    return static_cast<int>((fromThursday + 3) % 7) + 1;
+}
+
+// The time --time gives, for the clock's reset.
+HostDateTime FixedTime;
+HostDateTime FixedHostTime() { return FixedTime; }
+
 } // namespace
+
+std::optional<HostDateTime> ParseDateTime(const std::string& text) {
+    static constexpr char Pattern[] = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != sizeof Pattern - 1) return std::nullopt;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (Pattern[i] != 'd' && text[i] != Pattern[i]) return std::nullopt;
+    HostDateTime t{};
+    t.year = Digits(text, 0, 4);
+    t.month = Digits(text, 5, 2);
+    t.day = Digits(text, 8, 2);
+    t.hour = Digits(text, 11, 2);
+    t.minute = Digits(text, 14, 2);
+    t.second = Digits(text, 17, 2);
+    if (t.year < 0 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysIn(t.year, t.month) ||
+        t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59)
+        return std::nullopt;
+    t.dayOfWeek = DayOfWeek(t.year, t.month, t.day);
+    return t;
+}
 
 std::string UsageText() {
     return "usage: ravo-run [--steps N | --ms N] [--regs] [--dump-ram FILE]\n"
+           "                [--time YYYY-MM-DDTHH:MM:SS]\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
            "shuts it down as the emulator's window does.\n"
            "  --steps N        exactly N processor steps after the machine reset, no timers\n"
            "  --ms N           N milliseconds of virtual time: a run tick every 10 ms and the\n"
            "                   other timers at their intervals\n"
            "  --regs           print the registers at the end\n"
-           "  --dump-ram FILE  write the RAM's bytes to FILE at the end\n";
+           "  --dump-ram FILE  write the RAM's bytes to FILE at the end\n"
+           "  --time T         set the clock from this local date and time instead of the\n"
+           "                   host's, e.g. 2024-03-15T13:45:30\n";
 }
 
 std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std::string& error,
@@ -72,6 +130,15 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
                 return std::nullopt;
             }
             options.dumpRam = *text;
+        } else if (arg == "--time") {
+            const std::string* text = value();
+            if (!text) return std::nullopt;
+            options.time = ParseDateTime(*text);
+            if (!options.time) {
+                error =
+                    "--time needs a date and time as YYYY-MM-DDTHH:MM:SS, not \"" + *text + "\"";
+                return std::nullopt;
+            }
         } else {
             error = "unknown argument \"" + arg + "\"";
             return std::nullopt;
@@ -123,20 +190,31 @@ void VirtualClock::Advance(std::uint64_t ms) {
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
     Host.Warning = &PrintToStderr;
     Host.Error = &PrintToStderr;
+    const HostTimeProc hostClock = HostLocalTime;
+    if (options.time) {
+        FixedTime = *options.time;
+        HostLocalTime = &FixedHostTime;
+    }
 
     // As the window: created, then shown.
     StartUp();
+    ReleaseKeys();
     ResetRunControl();
     MachineReset();
 
     if (options.steps) {
         for (std::uint64_t i = 0; i < *options.steps; ++i) CpuStep();
     } else if (options.ms) {
-        // The window's timers in the order it enables them. The clock's periodic and
-        // once-a-second work and the LCD refresh join their timers with their devices.
+        // The window's timers in the order it enables them, driving the machine as the
+        // window's handlers do. The LCD refresh joins its timer with the picture.
         VirtualClock clock;
-        clock.Add(31, [] {});   // RtcTimer
-        clock.Add(1000, [] {}); // SecTimer
+        std::size_t rtcTimer = 0;
+        rtcTimer = clock.Add(RtcIdleInterval, [&] {
+            const int interval = RtcTimerTick();
+            if (static_cast<std::uint32_t>(interval) != clock.Interval(rtcTimer))
+                clock.SetInterval(rtcTimer, static_cast<std::uint32_t>(interval));
+        });
+        clock.Add(1000, [] { RtcSecond(); }); // SecTimer
         clock.Add(RunTickMs, [] { OnRunTimer(); });
         clock.Add(32, [] {}); // RefreshTimer
         clock.Advance(*options.ms);
@@ -146,6 +224,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     RunStopped = true;
     ShutDownDevices();
     SaveModifiedRom();
+    HostLocalTime = hostClock;
 
     int status = 0;
     if (!options.dumpRam.empty()) {

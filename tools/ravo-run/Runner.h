@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/Rtc.h"
+
 namespace ravo {
 
 struct RunOptions {
@@ -16,6 +18,7 @@ struct RunOptions {
     std::optional<std::uint64_t> ms;    // this much virtual time, with the window's timers
     bool regs = false;                  // print the register line at the end
     std::string dumpRam;                // write the RamSize bytes of Ram here at the end
+    std::optional<HostDateTime> time;   // the host's local time the clock is set from
 };
 
 // Parses the arguments (without the program name). On failure returns nothing and sets error;
@@ -24,6 +27,10 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
                                        bool& help);
 
 std::string UsageText();
+
+// "YYYY-MM-DDTHH:MM:SS", a real date of the Gregorian calendar (years 0000 to 9999) and time of
+// day; the day of the week follows from the date.
+std::optional<HostDateTime> ParseDateTime(const std::string& text);
 
 // "R0=xxxx R1=xxxx R2=xxxx R3=xxxx R4=xxxx R5=xxxx SP=xxxx PC=xxxx PSW=xxxx"
 std::string RegsLine();

@@ -19,6 +19,7 @@
 
 #include "frontend/Main.h"
 #include "frontend/MainCore.h"
+#include "machine/Rtc.h"
 
 namespace ravo {
 namespace {
@@ -66,6 +67,7 @@ class MainWindow : public ::testing::Test {
 
     void TearDown() override {
         ResetHostSeams();
+        HostLocalTime = &SystemLocalTime;
         WorkDir.clear();
         RomModified = false;
         SaveRom = 0;
@@ -138,6 +140,31 @@ TEST_F(MainWindow, StartsShowsAndClosesInItsWorkingFolder) {
     EXPECT_FALSE(form.RunTimer.isEnabled() || form.RtcTimer.isEnabled() ||
                  form.RefreshTimer.isActive() || form.SecTimer.isActive());
     EXPECT_EQ(RomNameAsks, 0);
+    EXPECT_TRUE(Warnings.empty());
+    EXPECT_TRUE(Errors.empty());
+}
+
+// RtcTimer follows the clock's periodic rate, SecTimer counts the seconds, and the close writes
+// the clock's registers to "rtc.bin".
+TEST_F(MainWindow, TheTimersDriveTheClockAndTheCloseSavesIt) {
+    WriteStillMachine();
+    HostLocalTime = [] { return HostDateTime{2024, 3, 15, 5, 13, 45, 30}; };
+    TMainForm form;
+    form.show();
+    ASSERT_EQ(RtcRegs[RtcA], 0x7F);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.RtcTimer.interval() == 500; }, 5000))
+        << "the first tick finds the 500 ms rate of the reset";
+    EXPECT_EQ(RtcRegs[RtcC] & RtcPeriodicFlag, RtcPeriodicFlag);
+    RtcRegs[RtcA] = 0x20;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.RtcTimer.interval() == 31; }, 5000))
+        << "no rate selected";
+    EXPECT_TRUE(QTest::qWaitFor([] { return RtcRegs[RtcSeconds] != 30; }, 5000));
+    EXPECT_EQ(RtcRegs[RtcC] & RtcUpdateFlag, RtcUpdateFlag);
+
+    EXPECT_TRUE(form.close());
+    QFile image(Path("rtc.bin"));
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    EXPECT_EQ(image.readAll(), QByteArray(reinterpret_cast<const char*>(RtcRegs), 64));
     EXPECT_TRUE(Warnings.empty());
     EXPECT_TRUE(Errors.empty());
 }

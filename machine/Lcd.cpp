@@ -1,0 +1,35 @@
+#include "machine/Lcd.h"
+
+#include "machine/Def.h"
+
+namespace ravo {
+
+namespace {
+
+constexpr Word RegisterOf(Word offset) { return (offset >> 1) & 1u; }
+
+} // namespace
+
+Byte* LcdReadCell(Word offset) {
+    LcdCell = LcdRegs[RegisterOf(offset)];
+    return CellOf(LcdCell);
+}
+
+Byte* LcdWriteCell(Word offset) {
+    LcdPending = RegisterOf(offset);
+    PostHook = &LcdCommit;
+    return CellOf(LcdCell);
+}
+
+// The whole cell is copied: after a byte write the high byte is whatever the cell held from
+// this device's previous access.
+void LcdCommit() {
+    if (LcdPending <= 1) LcdRegs[LcdPending] = LcdCell;
+    LcdPending = LcdNoPending;
+}
+
+void LcdReset() { LcdPending = LcdNoPending; }
+
+void LcdClose() {}
+
+} // namespace ravo

@@ -1,0 +1,118 @@
+#include "machine/Smp.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "frontend/MainCore.h"
+#include "machine/Def.h"
+#include "machine/HostFile.h"
+
+namespace ravo {
+
+namespace {
+
+constexpr const char* FileNames[SmpSlotCount] = {"smp0.bin", "smp1.bin"};
+
+// One byte at an offset of the image, by positioned I/O: nothing is buffered, and a failure can
+// never leave part of a write behind. Nothing is thrown either: the processor step calls this.
+bool ReadImageByte(int fd, std::uint32_t offset, Byte& b) {
+    for (;;) {
+        const ssize_t n = ::pread(fd, &b, 1, static_cast<off_t>(offset));
+        if (n == 1) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+void WriteImageByte(int fd, std::uint32_t offset, Byte b) {
+    for (;;) {
+        const ssize_t n = ::pwrite(fd, &b, 1, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        return;
+    }
+}
+
+std::uint32_t StepAddress(const CartridgeSlot& s, bool up) {
+    return (up ? s.address + 1 : s.address - 1) & s.mask;
+}
+
+} // namespace
+
+// An image that fails to open is reported, and the slot is then empty: it keeps its address and
+// command as an empty slot does, and the rest of the machine reset goes on.
+void SmpOpen(unsigned slot) {
+    if (slot >= SmpSlotCount) return;
+    CartridgeSlot& s = SmpSlots[slot];
+    SmpClose(slot);
+    const std::string path = WorkPath(FileNames[slot]);
+    s.present = FileExists(path);
+    if (!s.present) return;
+
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const std::string reason = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        s.present = false;
+        Host.Warning(std::string("Cannot open the file ") + FileNames[slot] + ": " + reason);
+        return;
+    }
+    s.image = fd;
+    s.address = 0;
+    // Addresses reach 24 bits at most, so a larger length behaves as the largest one.
+    const auto length = static_cast<std::uint64_t>(st.st_size);
+    s.size = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(length);
+    s.mask = s.size < SmpLargeSize ? 0xFFFFu : 0xFFFFFFu;
+    s.command = 0;
+}
+
+void SmpClose(unsigned slot) {
+    if (slot >= SmpSlotCount) return;
+    CartridgeSlot& s = SmpSlots[slot];
+    if (s.image >= 0) ::close(s.image);
+    s.image = -1;
+    s.present = false;
+}
+
+Byte SmpSetCommand(unsigned slot, Byte command) {
+    if (slot < SmpSlotCount) SmpSlots[slot].command = command;
+    return 0;
+}
+
+// A byte that the file fails to transfer (an I/O error, or an image that became shorter while
+// open) counts as one beyond the image's end: a read answers 0xFF, a write is dropped, and the
+// address steps all the same, so the machine's count of bytes stays right and its transfer
+// goes on. Nothing is reported: this runs inside the processor step.
+Byte SmpExchange(unsigned slot, Byte g) {
+    if (slot >= SmpSlotCount || !SmpSlots[slot].present) return 0xFF;
+    CartridgeSlot& s = SmpSlots[slot];
+    switch (s.command >> 4) {
+    case 0x1: // read, stepping down
+    case 0xD: // read, stepping up
+    {
+        Byte answer = 0xFF;
+        if (s.address < s.size && !ReadImageByte(s.image, s.address, answer)) answer = 0xFF;
+        s.address = StepAddress(s, (s.command & 0x80) != 0);
+        return answer;
+    }
+    case 0x2: // write, stepping down
+    case 0xC: // write, stepping up
+    case 0xE: // write, stepping down
+        if (s.address < s.size && s.size < SmpLargeSize) WriteImageByte(s.image, s.address, g);
+        s.address = StepAddress(s, (s.command & 0x20) == 0);
+        return 0xFF;
+    case 0xA: // load the address, most significant byte first
+        s.address = ((s.address << 8) | g) & s.mask;
+        return 0xFF;
+    case 0x0:
+        return 0x00;
+    default:
+        return 0xFF;
+    }
+}
+
+} // namespace ravo

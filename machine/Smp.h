@@ -1,0 +1,43 @@
+// The two memory cartridge slots. A cartridge is a byte memory with an address register and a
+// command byte, reached one byte at a time through the serial interface. Slot 0 is backed by
+// "smp0.bin", slot 1 by "smp1.bin" in the working folder: the file is the cartridge's memory,
+// read and written in place, byte by byte, with nothing cached.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/Types.h"
+
+namespace ravo {
+
+inline constexpr unsigned SmpSlotCount = 2;
+
+// Images below this size take 16-bit addresses and can be written; larger ones take 24-bit
+// addresses and are read-only.
+inline constexpr std::uint32_t SmpLargeSize = 0x10000;
+
+struct CartridgeSlot {
+    int image = -1;            // the open image file, -1 when none is open
+    bool present = false;      // the image was there and opened at the last machine reset
+    std::uint32_t size = 0;    // the image's length, read when it was opened
+    std::uint32_t address = 0; // the address register
+    std::uint32_t mask = 0;    // 0xFFFF or 0xFFFFFF, by size
+    Byte command = 0;          // its high four bits select what an exchange does
+};
+
+inline CartridgeSlot SmpSlots[SmpSlotCount];
+
+// Opens the slot's image anew (closing one still open). A missing image leaves the slot empty;
+// one that exists but cannot be opened for reading and writing is reported through Host.Warning
+// and the slot counts as empty too. Other slot numbers do nothing.
+void SmpOpen(unsigned slot);
+void SmpClose(unsigned slot);
+
+// Sets the command byte, whether or not a cartridge is there. Always answers 0.
+Byte SmpSetCommand(unsigned slot, Byte command);
+
+// Exchanges one byte with the cartridge: g is the byte sent (0 when receiving); the answer is
+// the byte received, 0xFF from an empty slot.
+Byte SmpExchange(unsigned slot, Byte g);
+
+} // namespace ravo

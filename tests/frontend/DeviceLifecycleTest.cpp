@@ -1,0 +1,77 @@
+// The devices through the machine's life: what a machine reset does to each of them, and what
+// the shut-down leaves behind.
+#include <gtest/gtest.h>
+
+#include "frontend/MainCore.h"
+#include "support/DeviceFixture.h"
+
+namespace ravo {
+namespace {
+
+using test::DeviceFixture;
+using test::HostMessages;
+
+HostDateTime NewYearsEve() { return {2099, 12, 31, 4, 23, 59, 58}; }
+
+class DeviceLifecycle : public DeviceFixture {};
+
+TEST_F(DeviceLifecycle, MachineResetResetsEveryDevice) {
+    HostLocalTime = &NewYearsEve;
+    dir.Write("smp1.bin", std::vector<unsigned char>{0x42, 0x43});
+    LcdRegs[0] = 0x0200;
+    BusWriteWord(0xE800, 0x0300); // still waiting when the reset comes
+    SerialRegs[SerialControl] = 0x0009;
+    SerialBuffer = 0x1234;
+    SerialStatusBits = 0;
+    SerialTransferActive = true;
+    SmpSlots[1].address = 0x77;
+    RtcRegs[RtcB] = 0x86;
+    RtcRegs[40] = 0x99;
+    Irq40 = IrqC0 = IrqC4 = IrqC8 = true;
+
+    MachineReset();
+
+    EXPECT_EQ(PostHook, nullptr);
+    LcdCommit(); // even if the hook ran, nothing waits
+    EXPECT_EQ(DisplayStart(), 0x0200);
+    EXPECT_EQ(SerialRegs[SerialControl], 0x0009);
+    EXPECT_EQ(SerialBuffer, 0xFFFF);
+    EXPECT_EQ(SerialStatusBits, 0xFFFF);
+    EXPECT_FALSE(SerialTransferActive);
+    EXPECT_FALSE(SmpSlots[0].present);
+    ASSERT_TRUE(SmpSlots[1].present);
+    EXPECT_EQ(SmpSlots[1].address, 0u);
+    EXPECT_EQ(RtcRegs[RtcSeconds], 58);
+    EXPECT_EQ(RtcRegs[RtcYear], 99);
+    EXPECT_EQ(RtcRegs[RtcB], 0x07);
+    EXPECT_EQ(RtcRegs[40], 0x99);
+    EXPECT_EQ(Regs[PC], 0xF600);
+    EXPECT_FALSE(Irq40 || IrqC0 || IrqC4 || IrqC8);
+    EXPECT_TRUE(HostMessages.empty());
+
+    // The clock runs on from there across the century.
+    RtcSecond();
+    RtcSecond();
+    EXPECT_EQ(RtcRegs[RtcYear], 0);
+    EXPECT_EQ(RtcRegs[RtcMonth], 1);
+    EXPECT_EQ(RtcRegs[RtcDay], 1);
+    EXPECT_EQ(RtcRegs[RtcDayOfWeek], 5);
+}
+
+TEST_F(DeviceLifecycle, ShutDownClosesTheCartridgesAndWritesTheClock) {
+    dir.Write("smp0.bin", std::vector<unsigned char>(8, 0));
+    dir.Write("smp1.bin", std::vector<unsigned char>(8, 0));
+    MachineReset();
+    ASSERT_GE(SmpSlots[0].image, 0);
+    ASSERT_GE(SmpSlots[1].image, 0);
+    ShutDownDevices();
+    EXPECT_LT(SmpSlots[0].image, 0);
+    EXPECT_LT(SmpSlots[1].image, 0);
+    const auto image = dir.Read("rtc.bin");
+    ASSERT_EQ(image.size(), 64u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), RtcRegs));
+    EXPECT_EQ(SmpExchange(0, 0), 0xFF) << "a closed slot is empty";
+}
+
+} // namespace
+} // namespace ravo
