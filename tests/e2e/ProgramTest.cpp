@@ -2,6 +2,7 @@
 // with its registers and RAM checked at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/wait.h>
 
@@ -148,6 +149,55 @@ TEST(RomProgram, EveryInstructionFamilyRuns) {
     EXPECT_EQ(word(0x2010), 0x600D);
     // The EMT pushed PSW and PC below the stack top; RTI took them off again.
     EXPECT_EQ(word(0x0FFE), 0x00E0);
+}
+
+// The serial interface from a program: a word "RAVO" written into cartridge 0 at 0x0010 and read
+// back, then the keyboard's code (no key is held, so 0).
+TEST(RomProgram, KeyboardAndCartridgeThroughTheSerialInterface) {
+    constexpr Word MOV = 0x1000, BR = 0x0100;
+    constexpr Word Data = 0xE810, Control = 0xE814, Transfer = 0xE816;
+
+    Program p;
+    p({p.Dbl(MOV, Imm, SP), 0x1000});
+    // Send to cartridge 0: load the address 0x0010, then write up from there.
+    p({p.Dbl(MOV, Imm, Abs), 0x0008, Control});  // device 8: cartridge 0, send
+    p({p.Dbl(MOV, Imm, Abs), 0x00A0, Transfer}); // command: load address
+    p({p.Dbl(MOV, Imm, Abs), 0x0000, Data});
+    p({p.Dbl(MOV, Imm, Abs), 0x0010, Data});
+    p({p.Dbl(MOV, Imm, Abs), 0x00C0, Transfer}); // command: write, stepping up
+    for (char c : {'R', 'A', 'V', 'O'}) p({p.Dbl(MOV, Imm, Abs), static_cast<Word>(c), Data});
+    // Receive: the address again, a read command, then device 0 while the transfer is active.
+    p({p.Dbl(MOV, Imm, Abs), 0x00A0, Transfer});
+    p({p.Dbl(MOV, Imm, Abs), 0x0000, Data});
+    p({p.Dbl(MOV, Imm, Abs), 0x0010, Data});
+    p({p.Dbl(MOV, Imm, Abs), 0x00D0, Transfer}); // command: read, stepping up
+    p({p.Dbl(MOV, Imm, Abs), 0x0000, Control});  // device 0 fetches the first byte
+    p({p.Dbl(MOV, Abs, 1), Data});               // 'R', and fetches the next
+    p({p.Dbl(MOV, Abs, 2), Data});               // 'A'
+    p({p.Dbl(MOV, Abs, 3), Transfer});           // 'V', and ends the transfer
+    // The keyboard: device 2, a transfer fetches the held key's code.
+    p({p.Dbl(MOV, Imm, Abs), 0x0002, Control});
+    p({p.Dbl(MOV, Imm, Abs), 0x0000, Transfer});
+    p({p.Dbl(MOV, Imm, 4), 0x1234});
+    p({p.Dbl(MOV, Abs, 4), Data});
+    const Word done = p.Here();
+    p({p.Branch(BR, done)});
+
+    test::TempDir dir;
+    dir.Write("rom.bin", p.Image());
+    dir.Write("smp0.bin", std::vector<unsigned char>(64, 0));
+    int status = -1;
+    const std::string out = RunIn(dir, "--steps 100 --regs", status);
+    EXPECT_EQ(status, 0);
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "R0=0000 R1=0052 R2=0041 R3=0056 R4=0000 R5=0000 SP=1000 PC=%04X PSW=00E4\n",
+                  done);
+    EXPECT_EQ(out, expected);
+    const auto image = dir.Read("smp0.bin");
+    ASSERT_EQ(image.size(), 64u);
+    EXPECT_EQ(std::string(image.begin() + 0x10, image.begin() + 0x14), "RAVO");
+    EXPECT_EQ(std::count(image.begin(), image.end(), 0), 60);
 }
 
 } // namespace
