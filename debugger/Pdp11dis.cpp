@@ -240,7 +240,7 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 // only its low 16 bits, but such a number is over every small operand's limit.
 int ReadNumber(bool& tooLarge) {
     assert(AsmCount >= 0 && AsmCount < static_cast<int>(AsmWords.size()));
-    std::uint32_t value = 0; // saturates at 0x10000
+    std::uint32_t value = 0; // the low 16 bits, plus 0x10000 once the number is past 0xFFFF
     int digits = 0;
     while (!AtEnd()) {
         const int d = DigitValue(Current());
