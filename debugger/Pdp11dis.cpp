@@ -43,9 +43,9 @@ struct ArrayWords {
 void AppendWord(std::string& out, Word value, char pad) { out += WordToText(value, pad); }
 
 template <class Source>
-void AppendSpec(std::string& out, Source& src, Word spec) {
-    const unsigned r = spec & 7u;
-    const unsigned mode = (spec >> 3) & 7u;
+void AppendOperand(std::string& out, Source& src, Word specifier) {
+    const unsigned r = specifier & 7u;
+    const unsigned mode = (specifier >> 3) & 7u;
     const std::string_view reg = RegisterName(r);
     // Mode 1 is the deferred form of mode 0 but is written "(r)", without the "@".
     if (mode == 3 || mode == 5 || mode == 7) out += '@';
@@ -101,21 +101,21 @@ std::string OperandTextFrom(Source& src, int row, Word w) {
         break;
     case FmtDouble:
     case FmtAddSub:
-        AppendSpec(out, src, src6); // the source's extension word comes first
+        AppendOperand(out, src, src6); // the source's extension word comes first
         out += ',';
-        AppendSpec(out, src, dst6);
+        AppendOperand(out, src, dst6);
         break;
     case FmtSingle:
     case FmtSingleWord:
-        AppendSpec(out, src, dst6);
+        AppendOperand(out, src, dst6);
         break;
     case FmtRegDst:
         out += RegisterName(w >> 6);
         out += ',';
-        AppendSpec(out, src, dst6);
+        AppendOperand(out, src, dst6);
         break;
     case FmtSrcReg:
-        AppendSpec(out, src, dst6);
+        AppendOperand(out, src, dst6);
         out += ',';
         out += RegisterName(w >> 6);
         break;
@@ -189,10 +189,10 @@ std::string OperandText(int row, Word w) {
     return OperandTextFrom(src, row, w);
 }
 
-std::string SpecText(Word spec) {
+std::string SpecText(Word specifier) {
     BusWords src;
     std::string out;
-    AppendSpec(out, src, spec & 0x3Fu);
+    AppendOperand(out, src, specifier & 0x3Fu);
     return out;
 }
 

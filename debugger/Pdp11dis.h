@@ -191,7 +191,7 @@ std::string OperandText(int row, Word w);
 
 // One operand of a 6-bit specifier (mode in bits 3-5, register in 0-2), fetching its extension
 // word where the mode has one.
-std::string SpecText(Word spec);
+std::string SpecText(Word specifier);
 
 // The name of register r & 7.
 std::string_view RegisterName(unsigned r);
