@@ -6,7 +6,8 @@
 #   bench/side-by-side.sh [RUNS]        (default 7 runs of each loop in each emulator)
 #
 # Environment: RAVO_RUN (default build/release/ravo-run), SIMH (default /usr/bin/pdp11),
-# SCALE (multiplies every loop's outer count; default 1, about 10^8 instructions per loop).
+# SCALE (multiplies every loop's outer count; default 1, about 10^8 instructions per loop),
+# KEEP (see below).
 #
 # Ravo runs each loop with `ravo-run --steps N` in a scratch working folder whose rom.bin holds a
 # stub at the reset address 0xF600 (octal 173000): it copies the loop into RAM, jumps to it, and N
@@ -83,8 +84,18 @@ now_ns() { date +%s%N; }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 best() { sort -g | tail -n 1; }
 
-SCRATCH=$(mktemp -d)
-trap 'rm -rf "$SCRATCH"' EXIT
+# KEEP=folder keeps the working folders and command files there (for profiling one loop).
+if [ -n "${KEEP:-}" ]; then
+    SCRATCH=$KEEP
+    if [ -e "$SCRATCH" ] && [ -n "$(ls -A "$SCRATCH")" ]; then
+        echo "KEEP=$SCRATCH must be a new or empty folder" >&2
+        exit 1
+    fi
+    mkdir -p "$SCRATCH"
+else
+    SCRATCH=$(mktemp -d)
+    trap 'rm -rf "$SCRATCH"' EXIT
+fi
 
 # A working folder for Ravo per loop: rom.bin with the stub and the loop, 32 KiB of RAM.
 #   173000  012700 173024   MOV #173024,R0      ; the loop's image, after the stub
