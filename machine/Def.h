@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "machine/SysCon.h"
@@ -68,11 +69,22 @@ inline Word Opcode;
 inline Word Cpc;
 inline Word Cps;
 inline bool TraceInhibit;
-inline bool WaitFlag;
-inline bool Irq40;
-inline bool IrqC0;
-inline bool IrqC4;
-inline bool IrqC8;
+
+// The four interrupt requests and WAIT side by side, so that the step tests all five in one
+// load; the other bytes stay 0.
+inline bool StepFlags[8];
+inline bool& Irq40 = StepFlags[0];
+inline bool& IrqC0 = StepFlags[1];
+inline bool& IrqC4 = StepFlags[2];
+inline bool& IrqC8 = StepFlags[3];
+inline bool& WaitFlag = StepFlags[4];
+
+// Whether a request is pending or the processor waits.
+inline bool RequestOrWait() {
+    std::uint64_t flags;
+    std::memcpy(&flags, StepFlags, sizeof flags);
+    return flags != 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Bus
