@@ -2,6 +2,8 @@
 // which every processor, debugger and device access passes.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -103,13 +105,44 @@ void SetRamSize(Word size);
 inline std::int32_t RamReadTop[8] = {0x3FFF, 0x3FFF, 0x3FFF, 0x1FFF, -1, -1, -1, -1};
 inline std::int32_t RamWriteTop[4] = {0x3FFF, 0x3FFF, 0x3FFF, 0x1FFF};
 
+// ROM that a read reaches without the full decode while RomCtl leaves ROM on: the window
+// 0xEC00..0xFDFF in every setting, and below the I/O page from RomReadLow (per read select) up to
+// 0xDFFF. Neither overlaps what CanRead lets through (the RAM read limit and the I/O page), so the
+// full decode gives the same ROM cell there. The low window of RomCtl bit 9 is left to it.
+inline constexpr Word RomWindowLow = 0xEC00;
+inline constexpr Word RomWindowHigh = 0xFDFF;
+inline constexpr Word RomBelowIoHigh = 0xDFFF;
+
+constexpr std::array<Word, 8> MakeRomReadLow() {
+    std::array<Word, 8> low{};
+    for (unsigned r = 0; r < 8; ++r) low[r] = std::max(RomLowerBound[r], RomBase);
+    return low;
+}
+inline constexpr std::array<Word, 8> RomReadLow = MakeRomReadLow();
+
+constexpr bool RomFastPathStaysClearOfRam() {
+    for (unsigned r = 0; r < 4; ++r)
+        if (RomReadLow[r] <= RomBelowIoHigh && RomReadLow[r] <= ReadLimit[r]) return false;
+    return true;
+}
+static_assert(RomFastPathStaysClearOfRam());
+static_assert(RomWindowLow > 0xEBFF && RomBelowIoHigh < 0xE800); // outside the I/O page
+
+inline bool RomFastRead(Word a) {
+    if (RomCtl & RomCtlDisable) return false;
+    if (a >= RomWindowLow) return a <= RomWindowHigh;
+    return a >= RomReadLow[ReadSelect(MapCtl)] && a <= RomBelowIoHigh;
+}
+
 Byte* DecodeRead(Word a);
 Byte* DecodeWrite(Word a);
 
-// The cell that a read at BusAddr sees. May have device side effects.
+// The cell that a read at BusAddr sees. May have device side effects. RAM and the usual ROM are
+// found by range tests here; the rest goes through the full decode.
 inline Byte* ReadCell() {
     const Word a = BusAddr;
     if (a <= RamReadTop[ReadSelect(MapCtl)]) return &Ram[a];
+    if (RomFastRead(a)) return &Rom[a - RomBase];
     return DecodeRead(a);
 }
 
