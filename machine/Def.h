@@ -67,7 +67,7 @@ inline constexpr Word PswHalt = 0x0100;
 
 inline Word Regs[8];
 inline Word PSW;
-inline Word Opcode;
+inline WideWord Opcode;
 inline Word Cpc;
 inline Word Cps;
 inline bool TraceInhibit;

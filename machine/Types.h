@@ -11,6 +11,12 @@ namespace ravo {
 using Word = std::uint16_t;
 using Byte = std::uint8_t;
 
+// A Word kept in a full unsigned int, for state that one procedure stores and the next reads
+// back at once on every step (the opcode, the operand size): a 16-bit store that is read back
+// zero-extended waits several cycles on some processors, where a 32-bit store and load pass
+// straight through. Only Word values are ever stored in one.
+using WideWord = std::uint32_t;
+
 // Device registers are Words handed out as byte cells: their first byte must be the low one.
 static_assert(std::endian::native == std::endian::little, "Ravo needs a little-endian host");
 

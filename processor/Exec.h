@@ -52,15 +52,6 @@ inline void ClearCodes(Word codes) { PSW &= static_cast<Word>(~codes); }
 inline void SetCodeIf(Word code, bool condition) { PSW |= CodeIf(code, condition); }
 inline bool CarrySet() { return PSW & PswC; }
 
-// Carry of a + b = r and borrow of a - b = r, one bit per bit position. The top bit of the
-// vector is the carry (borrow) out; it differing from the bit below is the signed overflow.
-constexpr unsigned CarryVector(unsigned a, unsigned b, unsigned r) {
-    return (a & b) | ((a | b) & ~r);
-}
-constexpr unsigned BorrowVector(unsigned a, unsigned b, unsigned r) {
-    return (~a & (b | r)) | (b & r);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Operand widths: what a word and a byte instruction differ in
 
@@ -90,12 +81,21 @@ constexpr Word NZCodesOf(unsigned result) {
     return static_cast<Word>(((result >> (S::SignBit - 3)) & PswN) | CodeIf(PswZ, result == 0));
 }
 
-// C from a carry or borrow vector's top bit, V when its two top bits differ.
+// C and V of a + b and of a - b, from the result computed on full unsigned ints: the bit above
+// the operand's width is the carry (borrow) out; the signed overflow is a result whose sign
+// differs from both operands' (add), or from a's where b's differs too (subtract).
 template <class S>
-constexpr Word CVCodes(unsigned vector) {
-    const unsigned top = (vector >> S::SignBit) & 1u;
-    const unsigned next = (vector >> (S::SignBit - 1)) & 1u;
-    return static_cast<Word>(top | (top ^ next) << 1);
+constexpr Word AddCodes(unsigned a, unsigned b, unsigned sum) {
+    const unsigned r = sum & (S::Sign * 2 - 1);
+    const unsigned v = (((a ^ r) & (b ^ r)) >> S::SignBit) & 1u;
+    return static_cast<Word>(((sum >> (S::SignBit + 1)) & 1u) | v << 1);
+}
+
+template <class S>
+constexpr Word SubCodes(unsigned a, unsigned b, unsigned difference) {
+    const unsigned r = difference & (S::Sign * 2 - 1);
+    const unsigned v = (((a ^ b) & (a ^ r)) >> S::SignBit) & 1u;
+    return static_cast<Word>(((difference >> (S::SignBit + 1)) & 1u) | v << 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -88,8 +88,9 @@ Word CmpT() {
     SizeMask = S::Mask;
     const unsigned src = Source<S, P>();
     const unsigned dst = S::Get(P::ReadCellOf(DstSpec()));
-    const unsigned r = (src - dst) & (S::Sign * 2 - 1);
-    SetCodes(PswNZVC, NZCodesOf<S>(r) | CVCodes<S>(BorrowVector(src, dst, r)));
+    const unsigned difference = src - dst;
+    const unsigned r = difference & (S::Sign * 2 - 1);
+    SetCodes(PswNZVC, NZCodesOf<S>(r) | SubCodes<S>(src, dst, difference));
     return 0;
 }
 
@@ -119,10 +120,11 @@ Word AddSubT() {
     const unsigned src = Source<WordOp, P>();
     Modify<WordOp, P> dst(DstSpec());
     const unsigned a = dst.old;
-    const unsigned r = (Subtract ? a - src : a + src) & 0xFFFFu;
+    const unsigned full = Subtract ? a - src : a + src;
+    const unsigned r = full & 0xFFFFu;
     dst.Store(r);
-    const unsigned vector = Subtract ? BorrowVector(a, src, r) : CarryVector(a, src, r);
-    SetCodes(PswNZVC, NZCodesOf<WordOp>(r) | CVCodes<WordOp>(vector));
+    const Word cv = Subtract ? SubCodes<WordOp>(a, src, full) : AddCodes<WordOp>(a, src, full);
+    SetCodes(PswNZVC, NZCodesOf<WordOp>(r) | cv);
     return 0;
 }
 

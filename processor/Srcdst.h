@@ -10,7 +10,7 @@ namespace ravo {
 
 // 0xFFFE for a word operation, 0xFFFF for a byte operation. ANDed into computed addresses,
 // added to a register for autodecrement, subtracted for autoincrement.
-inline Word SizeMask = 0xFFFE;
+inline WideWord SizeMask = 0xFFFE;
 
 using ModeProc = void (*)();
 
