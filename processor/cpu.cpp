@@ -9,8 +9,7 @@ namespace {
 
 constexpr Word ResetPc = 0xF600; // octal 173000
 constexpr Word ResetPsw = 0x00E0;
-constexpr unsigned FetchSpec = 0x17; // (PC)+
-constexpr unsigned PushSpec = 0x26;  // -(SP)
+constexpr unsigned PushSpec = 0x26; // -(SP)
 
 // Pushes PSW and PC and loads both from the vector.
 void EnterTrap(Word vector) {
@@ -44,32 +43,6 @@ Word TakeInterrupt() {
     return 0;
 }
 
-// A request is pending or the processor waits; both are rare, so they stay out of the step's
-// common path. Returns whether the step is done: still waiting, or an interrupt entered in place
-// of the instruction (no fetch, no hook, no trace test).
-[[gnu::noinline]] bool ServeRequestOrWait() {
-    const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
-    if (requested) WaitFlag = false;
-    if (WaitFlag) return true;
-    if (!requested || (PSW & PswPriority)) return false;
-    EnterTrap(TakeInterrupt());
-    TraceInhibit = false;
-    return true;
-}
-
-// After the instruction: PC made even, the device commit, the trace trap, and the trap entry.
-[[gnu::noinline]] void FinishStep(Word vector) {
-    Regs[PC] &= 0xFFFE;
-    if (PostHook) {
-        // Emptied before it runs, so a hook that installs another does not lose it.
-        const HookProc hook = PostHook;
-        PostHook = nullptr;
-        hook();
-    }
-    if ((PSW & PswT) && vector == 0 && !TraceInhibit) vector = VecTrace;
-    if (vector != 0) EnterTrap(vector);
-}
-
 } // namespace
 
 void CpuReset() {
@@ -82,19 +55,26 @@ void CpuReset() {
     PSW = ResetPsw;
 }
 
-int CpuStep() {
-    if (RequestOrWait() && ServeRequestOrWait()) [[unlikely]]
-        return 1;
-
-    SizeMask = 0xFFFE;
-    EffAddr(FetchSpec);
-    Opcode = GetWord(ReadCell());
-    const Word vector = Dispatch();
-    // The rare ends of a step share one test.
-    if ((Regs[PC] & 1u) | (PostHook != nullptr) | (PSW & PswT) | vector) [[unlikely]]
-        FinishStep(vector);
+bool ServeRequestOrWait() {
+    const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
+    if (requested) WaitFlag = false;
+    if (WaitFlag) return true;
+    if (!requested || (PSW & PswPriority)) return false;
+    EnterTrap(TakeInterrupt());
     TraceInhibit = false;
-    return 1;
+    return true;
+}
+
+void FinishStep(Word vector) {
+    Regs[PC] &= 0xFFFE;
+    if (PostHook) {
+        // Emptied before it runs, so a hook that installs another does not lose it.
+        const HookProc hook = PostHook;
+        PostHook = nullptr;
+        hook();
+    }
+    if ((PSW & PswT) && vector == 0 && !TraceInhibit) vector = VecTrace;
+    if (vector != 0) EnterTrap(vector);
 }
 
 } // namespace ravo

@@ -3,12 +3,37 @@
 #pragma once
 
 #include "machine/Def.h"
+#include "processor/Decoder.h"
+#include "processor/Srcdst.h"
 
 namespace ravo {
 
 void CpuReset();
 
-// Always returns 1: every call counts as one step, whatever it did.
-int CpuStep();
+// The rare parts of a step, kept out of line so that the common path stays short.
+// A request is pending or the processor waits. Returns whether the step is done: still waiting,
+// or an interrupt entered in place of the instruction (no fetch, no hook, no trace test).
+[[gnu::noinline]] bool ServeRequestOrWait();
+// After the instruction: PC made even, the device commit, the trace trap and the trap entry.
+[[gnu::noinline]] void FinishStep(Word vector);
+
+inline constexpr unsigned FetchSpec = 0x17; // (PC)+
+
+// Always returns 1: every call counts as one step, whatever it did. Defined here so that the
+// loops that run steps (the run tick, the headless runner) take it in without a call.
+inline int CpuStep() {
+    if (RequestOrWait() && ServeRequestOrWait()) [[unlikely]]
+        return 1;
+
+    SizeMask = 0xFFFE;
+    EffAddr(FetchSpec);
+    Opcode = GetWord(ReadCell());
+    const Word vector = Dispatch();
+    // The rare ends of a step share one test.
+    if ((Regs[PC] & 1u) | (PostHook != nullptr) | (PSW & PswT) | vector) [[unlikely]]
+        FinishStep(vector);
+    TraceInhibit = false;
+    return 1;
+}
 
 } // namespace ravo
