@@ -7,7 +7,8 @@
 #
 # Environment: RAVO_RUN (default build/release/ravo-run), SIMH (default /usr/bin/pdp11),
 # SCALE (multiplies every loop's outer count; default 1, about 10^8 instructions per loop),
-# KEEP (see below).
+# RAVO_BASE (another ravo-run, say of an earlier commit, timed in the same rounds for a
+# before/after comparison), KEEP (see below).
 #
 # Ravo runs each loop with `ravo-run --steps N` in a scratch working folder whose rom.bin holds a
 # stub at the reset address 0xF600 (octal 173000): it copies the loop into RAM, jumps to it, and N
@@ -19,6 +20,7 @@ cd "$(dirname "$0")/.."
 
 RUNS=${1:-7}
 RAVO_RUN=${RAVO_RUN:-$PWD/build/release/ravo-run}
+RAVO_BASE=${RAVO_BASE:-}
 SIMH=${SIMH:-/usr/bin/pdp11}
 SCALE=${SCALE:-1}
 
@@ -29,6 +31,10 @@ if [ ! -x "$SIMH" ]; then
 fi
 if [ ! -x "$RAVO_RUN" ]; then
     echo "No ravo-run at $RAVO_RUN; build it with: bash scripts/build.sh release" >&2
+    exit 1
+fi
+if [ -n "$RAVO_BASE" ] && [ ! -x "$RAVO_BASE" ]; then
+    echo "RAVO_BASE=$RAVO_BASE is not a program" >&2
     exit 1
 fi
 
@@ -152,11 +158,11 @@ for name in "${LOOPS[@]}"; do
     make_simh_file "$SCRATCH/$name-startup.sim" "$start" "$(printf '%o' "$halt")" "${words[@]}"
 done
 
-# One timed run; prints "nanoseconds instructions".
+# One timed run of a ravo-run; prints "nanoseconds instructions".
 run_ravo() {
-    local name=$1 steps=$2 t0 t1 out
+    local program=$1 name=$2 steps=$3 t0 t1 out
     t0=$(now_ns)
-    out=$(cd "$SCRATCH/ravo-$name" && "$RAVO_RUN" --steps "$steps" --regs)
+    out=$(cd "$SCRATCH/ravo-$name" && "$program" --steps "$steps" --regs)
     t1=$(now_ns)
     if [ "$steps" -ne 0 ] && [[ "$out" != *"PC=${HALT_PC[$name]} "* ]]; then
         echo "ravo-run did not stop on the HALT of $name: $out" >&2
@@ -184,47 +190,64 @@ run_simh() {
 # Measurement: each round times the start-ups and every loop in both emulators, alternating.
 
 echo "Ravo: $RAVO_RUN"
+[ -n "$RAVO_BASE" ] && echo "Baseline: $RAVO_BASE"
 echo quit >"$SCRATCH/quit.sim"
 echo "SIMH: $SIMH, $("$SIMH" "$SCRATCH/quit.sim" </dev/null 2>&1 | grep -o 'PDP-11 simulator V[^ ]*')"
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)," \
     "$RUNS runs"
 
+# Every program of the comparison: tag, and how one loop is run in it.
+TAGS=(ravo simh)
+[ -n "$RAVO_BASE" ] && TAGS+=(base)
+run_one() {
+    local tag=$1 name=$2
+    case "$tag" in
+    ravo) run_ravo "$RAVO_RUN" "$name" "${STEPS[$name]}" ;;
+    base) run_ravo "$RAVO_BASE" "$name" "${STEPS[$name]}" ;;
+    simh) run_simh "$name.sim" ;;
+    esac
+}
+
 for ((run = 1; run <= RUNS; ++run)); do
-    run_ravo alu 0 | cut -d' ' -f1 >>"$SCRATCH/startup-ravo"
+    run_ravo "$RAVO_RUN" alu 0 | cut -d' ' -f1 >>"$SCRATCH/startup-ravo"
     run_simh "alu-startup.sim" | cut -d' ' -f1 >>"$SCRATCH/startup-simh"
+    [ -n "$RAVO_BASE" ] && run_ravo "$RAVO_BASE" alu 0 | cut -d' ' -f1 >>"$SCRATCH/startup-base"
     for name in "${LOOPS[@]}"; do
-        if ((run % 2)); then
-            run_ravo "$name" "${STEPS[$name]}" >>"$SCRATCH/$name-ravo"
-            run_simh "$name.sim" >>"$SCRATCH/$name-simh"
-        else
-            run_simh "$name.sim" >>"$SCRATCH/$name-simh"
-            run_ravo "$name" "${STEPS[$name]}" >>"$SCRATCH/$name-ravo"
-        fi
+        # The order turns with every round, so that no program always runs first.
+        for ((i = 0; i < ${#TAGS[@]}; ++i)); do
+            tag=${TAGS[(i + run) % ${#TAGS[@]}]}
+            run_one "$tag" "$name" >>"$SCRATCH/$name-$tag"
+        done
     done
     printf '.' >&2
 done
 echo >&2
 
-startup_ravo=$(median <"$SCRATCH/startup-ravo")
-startup_simh=$(median <"$SCRATCH/startup-simh")
-printf 'start-up (median): ravo-run %.1f ms, SIMH %.1f ms (subtracted)\n' \
-    "$(awk "BEGIN {print $startup_ravo / 1e6}")" "$(awk "BEGIN {print $startup_simh / 1e6}")"
-
 # Rates in M instructions per second, one per run.
 rates() { awk -v s="$2" '{print $2 / (($1 - s) / 1e9) / 1e6}' "$1"; }
 
-printf '\n%-5s %12s %12s | %17s | %17s | %15s\n' loop "ravo instr" "simh instr" \
-    "Ravo M/s med best" "SIMH M/s med best" "ratio med best"
+declare -A MED BEST
+for tag in "${TAGS[@]}"; do
+    startup=$(median <"$SCRATCH/startup-$tag")
+    printf 'start-up of %s (median, subtracted): %.1f ms\n' "$tag" \
+        "$(awk "BEGIN {print $startup / 1e6}")"
+    for name in "${LOOPS[@]}"; do
+        rates "$SCRATCH/$name-$tag" "$startup" >"$SCRATCH/$name-$tag-rates"
+        MED[$name-$tag]=$(median <"$SCRATCH/$name-$tag-rates")
+        BEST[$name-$tag]=$(best <"$SCRATCH/$name-$tag-rates")
+    done
+done
+
+row() { # loop tag label
+    awk -v n="$1" -v l="$3" -v i="$(head -n1 "$SCRATCH/$1-$2" | cut -d' ' -f2)" \
+        -v m="${MED[$1-$2]}" -v b="${BEST[$1-$2]}" -v sm="${MED[$1-simh]}" -v sb="${BEST[$1-simh]}" \
+        'BEGIN {printf "%-5s %-9s %12d | %8.1f %8.1f | %7.2f %7.2f\n", n, l, i, m, b, m / sm, b / sb}'
+}
+
+printf '\n%-5s %-9s %12s | %17s | %15s\n' loop program instructions "M/s median best" \
+    "to SIMH med best"
 for name in "${LOOPS[@]}"; do
-    rates "$SCRATCH/$name-ravo" "$startup_ravo" >"$SCRATCH/$name-ravo-rates"
-    rates "$SCRATCH/$name-simh" "$startup_simh" >"$SCRATCH/$name-simh-rates"
-    rm=$(median <"$SCRATCH/$name-ravo-rates")
-    rb=$(best <"$SCRATCH/$name-ravo-rates")
-    sm=$(median <"$SCRATCH/$name-simh-rates")
-    sb=$(best <"$SCRATCH/$name-simh-rates")
-    awk -v n="$name" -v ri="$(head -n1 "$SCRATCH/$name-ravo" | cut -d' ' -f2)" \
-        -v si="$(head -n1 "$SCRATCH/$name-simh" | cut -d' ' -f2)" \
-        -v rm="$rm" -v rb="$rb" -v sm="$sm" -v sb="$sb" \
-        'BEGIN {printf "%-5s %12d %12d | %8.1f %8.1f | %8.1f %8.1f | %7.2f %7.2f\n",
-                n, ri, si, rm, rb, sm, sb, rm / sm, rb / sb}'
+    row "$name" ravo Ravo
+    [ -n "$RAVO_BASE" ] && row "$name" base baseline
+    row "$name" simh SIMH
 done
