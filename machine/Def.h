@@ -141,7 +141,8 @@ Byte* DecodeWrite(Word a);
 // found by range tests here; the rest goes through the full decode.
 inline Byte* ReadCell() {
     const Word a = BusAddr;
-    if (a <= RamReadTop[ReadSelect(MapCtl)]) return &Ram[a];
+    if (a <= RamReadTop[ReadSelect(MapCtl)]) [[likely]]
+        return &Ram[a];
     if (RomFastRead(a)) return &Rom[a - RomBase];
     return DecodeRead(a);
 }
@@ -150,7 +151,8 @@ inline Byte* ReadCell() {
 // addressed; the caller stores the value afterwards.
 inline Byte* WriteCell() {
     const Word a = BusAddr;
-    if (a <= RamWriteTop[WriteSelect(MapCtl)]) return &Ram[a];
+    if (a <= RamWriteTop[WriteSelect(MapCtl)]) [[likely]]
+        return &Ram[a];
     return DecodeWrite(a);
 }
 
