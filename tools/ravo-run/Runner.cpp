@@ -3,12 +3,15 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
+#include "frontend/LcdPicture.h"
 #include "frontend/MainCore.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
 #include "machine/Rtc.h"
 #include "processor/cpu.h"
+#include "tools/ravo-run/Png.h"
 
 namespace ravo {
 
@@ -83,7 +86,7 @@ std::optional<HostDateTime> ParseDateTime(const std::string& text) {
 
 std::string UsageText() {
     return "usage: ravo-run [--steps N | --ms N] [--regs] [--dump-ram FILE]\n"
-           "                [--time YYYY-MM-DDTHH:MM:SS]\n"
+           "                [--time YYYY-MM-DDTHH:MM:SS] [--lcd-png FILE] [--lcd-text]\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
            "shuts it down as the emulator's window does.\n"
            "  --steps N        exactly N processor steps after the machine reset, no timers\n"
@@ -92,7 +95,9 @@ std::string UsageText() {
            "  --regs           print the registers at the end\n"
            "  --dump-ram FILE  write the RAM's bytes to FILE at the end\n"
            "  --time T         set the clock from this local date and time instead of the\n"
-           "                   host's, e.g. 2024-03-15T13:45:30\n";
+           "                   host's, e.g. 2024-03-15T13:45:30\n"
+           "  --lcd-png FILE   write the 360 x 192 LCD picture to FILE as a PNG at the end\n"
+           "  --lcd-text       print the LCD's 120 x 64 dots at the end, '#' dark, '.' light\n";
 }
 
 std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std::string& error,
@@ -122,14 +127,16 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
                 return std::nullopt;
             }
             (arg == "--steps" ? options.steps : options.ms) = n;
-        } else if (arg == "--dump-ram") {
+        } else if (arg == "--lcd-text") {
+            options.lcdText = true;
+        } else if (arg == "--dump-ram" || arg == "--lcd-png") {
             const std::string* text = value();
             if (!text) return std::nullopt;
             if (text->empty()) {
-                error = "--dump-ram needs a file name";
+                error = arg + " needs a file name";
                 return std::nullopt;
             }
-            options.dumpRam = *text;
+            (arg == "--dump-ram" ? options.dumpRam : options.lcdPng) = *text;
         } else if (arg == "--time") {
             const std::string* text = value();
             if (!text) return std::nullopt;
@@ -216,7 +223,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         });
         clock.Add(1000, [] { RtcSecond(); }); // SecTimer
         clock.Add(RunTickMs, [] { OnRunTimer(); });
-        clock.Add(32, [] {}); // RefreshTimer
+        clock.Add(32, [] {}); // RefreshTimer: the runner renders the picture whole at the end
         clock.Advance(*options.ms);
     }
 
@@ -235,6 +242,23 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         }
     }
     if (options.regs) out << RegsLine() << '\n';
+    if (options.lcdText || !options.lcdPng.empty()) {
+        // The window's painter, made to paint every byte: the picture shows display memory as
+        // it is at the end, not as the last refresh happened to see it.
+        auto picture = std::make_unique<LcdPixels>();
+        ForgetPaintedLcd();
+        PaintLcd(*picture);
+        if (options.lcdText) out << LcdText(*picture);
+        if (!options.lcdPng.empty()) {
+            const std::vector<Byte> png =
+                EncodeGreyPng(&picture->pixels[0][0], LcdWidth, LcdHeight);
+            std::string error;
+            if (!ReplaceFile(options.lcdPng, png.data(), png.size(), error)) {
+                err << "ravo-run: cannot write " << options.lcdPng << ": " << error << '\n';
+                status = 1;
+            }
+        }
+    }
     return status;
 }
 

@@ -19,6 +19,8 @@ struct RunOptions {
     bool regs = false;                  // print the register line at the end
     std::string dumpRam;                // write the RamSize bytes of Ram here at the end
     std::optional<HostDateTime> time;   // the host's local time the clock is set from
+    std::string lcdPng;                 // write the LCD picture here as a PNG at the end
+    bool lcdText = false;               // print the LCD picture as text at the end
 };
 
 // Parses the arguments (without the program name). On failure returns nothing and sets error;
