@@ -77,13 +77,13 @@ std::optional<AsmToolOptions> ParseAsmArgs(const std::vector<std::string>& args,
             help = true;
             return std::nullopt;
         }
-        if (a == "-o" || a == "-l" || a == "--range") {
+        if (a == "-o" || a == "-l" || a == "--range" || a == "--depfile") {
             if (i + 1 >= args.size()) {
                 error = a + " needs a value";
                 return std::nullopt;
             }
             const std::string& v = args[++i];
-            std::string& slot = a == "-o" ? o.image : o.listing;
+            std::string& slot = a == "-o" ? o.image : a == "-l" ? o.listing : o.depfile;
             if (a == "--range") {
                 o.range = ParseRange(v);
                 if (!o.range) {
@@ -110,27 +110,52 @@ std::optional<AsmToolOptions> ParseAsmArgs(const std::vector<std::string>& args,
         error = "no source file";
         return std::nullopt;
     }
-    if (!o.image.empty() && !o.listing.empty() && SameFile(o.image, o.listing)) {
-        error = "the image and the listing would be the same file";
+    if (!o.depfile.empty() && o.image.empty()) {
+        error = "--depfile names the image's dependencies and needs -o";
         return std::nullopt;
     }
-    for (const std::string* out : {&o.image, &o.listing}) {
-        if (!out->empty() && *out != "-" && SameFile(*out, o.source)) {
+    const std::string* outputs[] = {&o.image, &o.listing, &o.depfile};
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        const std::string& out = *outputs[i];
+        if (out.empty() || out == "-") continue;
+        if (SameFile(out, o.source)) {
             error = "an output would overwrite the source " + o.source;
             return std::nullopt;
+        }
+        for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+            if (!outputs[j]->empty() && SameFile(out, *outputs[j])) {
+                error = "two outputs would be the same file " + out;
+                return std::nullopt;
+            }
         }
     }
     return o;
 }
 
+std::string DepfileText(const std::string& target, const std::vector<std::string>& files) {
+    auto escaped = [](const std::string& path) {
+        std::string e;
+        for (const char c : path) {
+            if (c == ' ' || c == '#') e += '\\';
+            if (c == '$') e += '$';
+            e += c;
+        }
+        return e;
+    };
+    std::string text = escaped(target) + ":";
+    for (const std::string& f : files) text += " " + escaped(f);
+    return text + "\n";
+}
+
 std::string AsmUsageText() {
-    return "usage: ravo-asm SOURCE [-o IMAGE] [--range FIRST:LAST] [-l LISTING]\n"
+    return "usage: ravo-asm SOURCE [-o IMAGE] [--range FIRST:LAST] [-l LISTING] [--depfile FILE]\n"
            "  -o IMAGE            write the assembled bytes as a raw image\n"
            "  --range FIRST:LAST  the image covers these addresses (hexadecimal); bytes\n"
            "                      outside are errors, unused ones 0xFF. Without it the image\n"
            "                      runs from the lowest to the highest byte assembled\n"
            "  -l LISTING          write a listing: address, words or bytes, source line\n"
            "                      (\"-l -\" prints it)\n"
+           "  --depfile FILE      write the files the image depends on, for make and ninja\n"
            "Errors go to stderr as file:line:column: message; then nothing is written.\n";
 }
 
@@ -161,11 +186,12 @@ int AsmToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
 
     // Both outputs are checked before either is written.
     const bool listingToStdout = options->listing == "-";
-    std::optional<std::string> image, listing;
+    std::optional<std::string> image, listing, depfile;
     if (!options->image.empty() && !(image = OutputPath(options->image, err))) return 1;
     if (!options->listing.empty() && !listingToStdout &&
         !(listing = OutputPath(options->listing, err)))
         return 1;
+    if (!options->depfile.empty() && !(depfile = OutputPath(options->depfile, err))) return 1;
 
     if (image && !WriteWhole(*image, "image", result.image.data(), result.image.size(), err))
         return 1;
@@ -173,6 +199,12 @@ int AsmToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
         !WriteWhole(*listing, "listing", reinterpret_cast<const Byte*>(result.listing.data()),
                     result.listing.size(), err))
         return 1;
+    if (depfile) {
+        const std::string text = DepfileText(options->image, result.files);
+        if (!WriteWhole(*depfile, "dependency file", reinterpret_cast<const Byte*>(text.data()),
+                        text.size(), err))
+            return 1;
+    }
     if (listingToStdout) out << result.listing;
     return 0;
 }

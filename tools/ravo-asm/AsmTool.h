@@ -13,7 +13,8 @@ namespace ravo {
 struct AsmToolOptions {
     std::string source;
     std::string image;   // empty: no image
-    std::string listing; // empty: no listing
+    std::string listing; // empty: no listing; "-": standard output
+    std::string depfile; // empty: none; needs an image
     std::optional<AsmRange> range;
 };
 
@@ -26,6 +27,10 @@ std::optional<AsmToolOptions> ParseAsmArgs(const std::vector<std::string>& args,
 std::optional<AsmRange> ParseRange(const std::string& text);
 
 std::string AsmUsageText();
+
+// A dependency file in the form make and ninja read: "target: file file ...", with the
+// characters those tools treat specially escaped.
+std::string DepfileText(const std::string& target, const std::vector<std::string>& files);
 
 // The whole program: returns the exit status, 0 on success, 1 when the source has errors or a
 // file cannot be read or written, 2 for bad arguments. Errors go to err; on any error no output

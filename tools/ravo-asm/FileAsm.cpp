@@ -506,9 +506,7 @@ void FileAssembler::Include(std::size_t index, std::size_t pos) {
     if (ec) identity = std::filesystem::absolute(path, ec).lexically_normal();
     for (const int open : including_) {
         if (files_[static_cast<std::size_t>(open)].identity == identity) {
-            Error(index, pos,
-                  "'" + path + "' includes itself (through " +
-                      files_[static_cast<std::size_t>(open)].path + ")");
+            Error(index, pos, "include cycle: '" + path + "' is already being read");
             return;
         }
     }
@@ -549,10 +547,8 @@ void FileAssembler::Emit(std::size_t line, const std::vector<Byte>& bytes) {
     std::uint32_t overlap = 0;
     for (std::size_t i = 0; i < bytes.size() && l.addr + i < AddressEnd; ++i) {
         const std::uint32_t a = l.addr + static_cast<std::uint32_t>(i);
-        if (options_.range && (a < options_.range->first || a > options_.range->last)) {
+        if (options_.range && (a < options_.range->first || a > options_.range->last))
             outside = true;
-            continue;
-        }
         if (owner_[a] != 0) {
             if (overlap == 0) overlap = owner_[a];
             continue;
@@ -1057,6 +1053,8 @@ bool FileAssembler::ReadNumberHook(bool& outOfRange) {
              currentLine_, BusAddr,
              l.radix,      pass_ == 2 && !quiet_};
     numberStart_ = SkipBlanks(c.text, c.pos);
+    if (numberStart_ >= c.text.size())
+        return false; // a missing operand, which is said better later
     const Value v = Expression(c);
     AsmPos = static_cast<int>(c.pos) + 1;
     numberEnd_ = c.pos;
@@ -1182,6 +1180,9 @@ AsmResult FileAssembler::Run(const std::string& name, const std::string* given) 
     result.origin = static_cast<Word>(first);
     if (first < AddressEnd) result.image.assign(image_.begin() + first, image_.begin() + last + 1);
     if (options_.listing) result.listing = Listing();
+    for (const SourceFile& f : files_)
+        if (std::find(result.files.begin(), result.files.end(), f.path) == result.files.end())
+            result.files.push_back(f.path);
     return result;
 }
 

@@ -51,6 +51,8 @@ struct AsmResult {
     Word origin = 0;
     std::vector<Byte> image;
     std::string listing; // on success, when asked for
+    // Every file read, as named, the source first, each once: what the result depends on.
+    std::vector<std::string> files;
 };
 
 inline constexpr std::size_t MaxAsmErrorsShown = 100;
