@@ -37,7 +37,10 @@ std::int64_t WordValue(std::string_view word, int base, bool& tooLarge) {
         const int d = DigitValue(c);
         if (d >= base) return -1;
         value = value * base + d;
-        if (value > WordLimit) tooLarge = true, value = WordLimit + 1; // stays above the limit
+        if (value > WordLimit) { // keep it just above the limit, however long the number
+            tooLarge = true;
+            value = WordLimit + 1;
+        }
     }
     return value;
 }
