@@ -109,8 +109,8 @@ ClearVars:
 
         jsr pc,DrawTitle
         jsr pc,LoadLine
-        clr r3
-        mov #LineMax,r4
+        clr r3                  ; the line and the cursor; the rest of the screen is clear
+        mov @#LineLen,r4
         jsr pc,RedrawRange
         jsr pc,ShowClock
         mtps #0                 ; interrupts on
