@@ -338,7 +338,7 @@ void TMainForm::FormKeyDown(int virtualKey) {
         SwapOverlay();
         break;
     case HostKeyAction::ShowDebugger:
-        // Shows the debug window once there is one.
+        Host.ShowDebugger();
         break;
     default:
         break;
