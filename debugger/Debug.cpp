@@ -48,17 +48,27 @@ QFont PanelFont() {
 std::optional<PanelKey> PanelKeyOf(int qtKey) {
     switch (qtKey) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return PanelKey::Enter;
-    case Qt::Key_Escape: return PanelKey::Escape;
-    case Qt::Key_PageUp: return PanelKey::PageUp;
-    case Qt::Key_PageDown: return PanelKey::PageDown;
-    case Qt::Key_End: return PanelKey::End;
-    case Qt::Key_Home: return PanelKey::Home;
-    case Qt::Key_Up: return PanelKey::Up;
-    case Qt::Key_Down: return PanelKey::Down;
+    case Qt::Key_Enter:
+        return PanelKey::Enter;
+    case Qt::Key_Escape:
+        return PanelKey::Escape;
+    case Qt::Key_PageUp:
+        return PanelKey::PageUp;
+    case Qt::Key_PageDown:
+        return PanelKey::PageDown;
+    case Qt::Key_End:
+        return PanelKey::End;
+    case Qt::Key_Home:
+        return PanelKey::Home;
+    case Qt::Key_Up:
+        return PanelKey::Up;
+    case Qt::Key_Down:
+        return PanelKey::Down;
     case Qt::Key_Left:
-    case Qt::Key_Right: return PanelKey::Other;
-    default: return std::nullopt;
+    case Qt::Key_Right:
+        return PanelKey::Other;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -78,9 +88,7 @@ DebugPaintBox::DebugPaintBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-int DebugPaintBox::Rows() const {
-    return height() / QFontMetrics(font()).height();
-}
+int DebugPaintBox::Rows() const { return height() / QFontMetrics(font()).height(); }
 
 int DebugPaintBox::Columns() const {
     return width() / QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
@@ -337,15 +345,13 @@ void TDebugForm::WirePanels() {
                             k);
     };
     RegEdit->onKey = [this](PanelKey k) {
-        return PanelKeyDone(RegPaintBox, RegEdit, RegEditKey(k, RegEdit->text().toStdString()),
-                            k);
+        return PanelKeyDone(RegPaintBox, RegEdit, RegEditKey(k, RegEdit->text().toStdString()), k);
     };
     BinEdit->onKey = [this](PanelKey k) {
         // The character field stores the character's code in the machine's 8 bits.
         const QByteArray text = BinEdit->text().toLatin1();
-        return PanelKeyDone(BinPaintBox, BinEdit, BinEditKey(k, text.toStdString(),
-                                                             BinPaintBox->Rows()),
-                            k);
+        return PanelKeyDone(BinPaintBox, BinEdit,
+                            BinEditKey(k, text.toStdString(), BinPaintBox->Rows()), k);
     };
 
     connect(ListScrollBar, &QScrollBar::valueChanged, this, [this](int p) {
@@ -395,10 +401,17 @@ void TDebugForm::WireRunControls() {
 bool TDebugForm::PanelKeyDone(DebugPaintBox* box, DebugEdit* edit, KeyOutcome outcome,
                               PanelKey key) {
     switch (outcome.result) {
-    case KeyResult::Repaint: box->update(); return true;
-    case KeyResult::Close: CancelEdit(); return true;
-    case KeyResult::MoveCaret: edit->setCursorPosition(outcome.caret); return true;
-    case KeyResult::Nothing: break;
+    case KeyResult::Repaint:
+        box->update();
+        return true;
+    case KeyResult::Close:
+        CancelEdit();
+        return true;
+    case KeyResult::MoveCaret:
+        edit->setCursorPosition(outcome.caret);
+        return true;
+    case KeyResult::Nothing:
+        break;
     }
     return key == PanelKey::Enter || key == PanelKey::Escape;
 }

@@ -48,8 +48,8 @@ class DebugEdit : public QLineEdit {
   public:
     explicit DebugEdit(QWidget* parent);
     bool upperCase = false;
-    std::function<bool(PanelKey)> onKey;  // true: the key is taken
-    std::function<int()> filterBase;      // 0: no filtering now
+    std::function<bool(PanelKey)> onKey; // true: the key is taken
+    std::function<int()> filterBase;     // 0: no filtering now
     std::function<void()> onClick;
 
   protected:

@@ -14,13 +14,26 @@ namespace ravo {
 std::optional<int> ScrollKey(PanelKey key, const ScrollState& bar) {
     int asked = bar.position;
     switch (key) {
-    case PanelKey::PageUp: asked -= bar.largeStep; break;
-    case PanelKey::PageDown: asked += bar.largeStep; break;
-    case PanelKey::End: asked = bar.maximum; break;
-    case PanelKey::Home: asked = bar.minimum; break;
-    case PanelKey::Up: asked -= bar.smallStep; break;
-    case PanelKey::Down: asked += bar.smallStep; break;
-    default: break;
+    case PanelKey::PageUp:
+        asked -= bar.largeStep;
+        break;
+    case PanelKey::PageDown:
+        asked += bar.largeStep;
+        break;
+    case PanelKey::End:
+        asked = bar.maximum;
+        break;
+    case PanelKey::Home:
+        asked = bar.minimum;
+        break;
+    case PanelKey::Up:
+        asked -= bar.smallStep;
+        break;
+    case PanelKey::Down:
+        asked += bar.smallStep;
+        break;
+    default:
+        break;
     }
     asked = std::clamp(asked, bar.minimum, std::max(bar.minimum, bar.maximum));
     if (asked == bar.position) return std::nullopt;
@@ -154,6 +167,9 @@ std::optional<FieldPlace> ListMouseDown(int column, int row, int columns, int ro
 
 KeyOutcome ListEditKey(PanelKey key, const std::string& text) {
     if (EditMode == EditNone) {
+        // Keys may come faster than repaints: scroll from where the listing is now.
+        ListScroll.position = (ListTop - ListLow) / 2;
+        ListScroll.maximum = (ListHigh - ListLow) / 2;
         if (const auto p = ScrollKey(key, ListScroll)) {
             ListTop = static_cast<Word>(ListLow + 2 * *p);
             return {KeyResult::Repaint};
@@ -189,8 +205,8 @@ bool ListFiltered() { return EditMode == EditListAddr; }
 
 namespace {
 
-constexpr const char* RegLabels[9] = {"R0:", "R1:", "R2:", "R3:", "R4:",
-                                      "R5:", "SP:", "PC:", "PSW:"};
+constexpr const char* RegLabels[9] = {
+    "R0:", "R1:", "R2:", "R3:", "R4:", "R5:", "SP:", "PC:", "PSW:"};
 constexpr char FlagLetters[] = "TNZVC";
 constexpr int RegRowsMax = 10;
 
@@ -231,6 +247,7 @@ std::optional<FieldPlace> RegMouseDown(int column, int row, int rows) {
 
 KeyOutcome RegEditKey(PanelKey key, const std::string& text) {
     if (EditMode == EditNone) {
+        RegScroll.position = RegTop;
         if (const auto p = ScrollKey(key, RegScroll)) {
             RegTop = *p;
             return {KeyResult::Repaint};
@@ -300,8 +317,8 @@ std::optional<FieldPlace> BinMouseDown(int column, int row, int rows) {
     }
     if (column >= WordDigits + 2 && column < c0 && (column - WordDigits - 2) % pitch < length) {
         const int k = (column - WordDigits - 2) / pitch;
-        const unsigned a = BinTop + 16u * static_cast<unsigned>(row) +
-                           static_cast<unsigned>(BinUnit * k);
+        const unsigned a =
+            BinTop + 16u * static_cast<unsigned>(row) + static_cast<unsigned>(BinUnit * k);
         if (a > RamTop) return std::nullopt;
         EditMode = EditBinValue;
         EditTarget = static_cast<Word>(a);
@@ -320,6 +337,8 @@ std::optional<FieldPlace> BinMouseDown(int column, int row, int rows) {
 
 KeyOutcome BinEditKey(PanelKey key, const std::string& text, int rows) {
     if (EditMode == EditNone) {
+        BinScroll.position = BinTop / 16;
+        BinScroll.maximum = RamSize / 16 - rows;
         if (const auto p = ScrollKey(key, BinScroll)) {
             BinTop = static_cast<Word>(16 * *p);
             return {KeyResult::Repaint};

@@ -16,8 +16,15 @@ namespace ravo {
 // ---------------------------------------------------------------------------------------------
 // Shared edit state
 
-enum EditModes { EditNone, EditListAddr, EditListInstr, EditRegister, EditBinAddr, EditBinValue,
-                 EditBinChar };
+enum EditModes {
+    EditNone,
+    EditListAddr,
+    EditListInstr,
+    EditRegister,
+    EditBinAddr,
+    EditBinValue,
+    EditBinChar
+};
 
 inline EditModes EditMode = EditNone;
 inline Word EditTarget; // the address or register index the open field will change

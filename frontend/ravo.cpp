@@ -50,8 +50,8 @@ int main(int argc, char* argv[]) {
     CloseOnTermination(app);
 
     ravo::InstallWindowSeams();
-    ravo::TMainForm mainForm; // FormCreate: settings and ROM images
+    ravo::TMainForm mainForm;   // FormCreate: settings and ROM images
     ravo::TDebugForm debugForm; // DebugCreate: Radix; stays hidden until F3
-    mainForm.show(); // FormShow: machine reset, timers on
+    mainForm.show();            // FormShow: machine reset, timers on
     return app.exec();
 }

@@ -18,6 +18,7 @@
 #include "frontend/Main.h"
 #include "frontend/MainCore.h"
 #include "machine/Def.h"
+#include "machine/SysCon.h"
 #include "processor/cpu.h"
 
 namespace ravo {
@@ -38,6 +39,7 @@ class DebugWindow : public ::testing::Test {
         PSW = 0x00E0;
         WaitFlag = false;
         Irq40 = IrqC0 = IrqC4 = IrqC8 = false;
+        SysConReset(); // the memory map of a reset machine: ROM visible
         BinUnit = 1;
     }
 
@@ -83,15 +85,17 @@ class DebugWindow : public ::testing::Test {
         Click(box, column * form.CellWidth() + 2, row * form.CellHeight() + 2);
     }
 
-    // Types into whatever has the keyboard focus, as a person would.
+    // Types into the control that has the window's keyboard focus, as a person would.
+    static QWidget* Focus() { return DebugForm ? DebugForm->focusWidget() : nullptr; }
+
     static void Type(const QString& text) {
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = Focus();
         ASSERT_NE(focus, nullptr);
         QTest::keyClicks(focus, text);
     }
 
     static void Key(Qt::Key key) {
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = Focus();
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, key);
     }
@@ -113,7 +117,7 @@ TEST_F(DebugWindow, F3OnTheMainWindowStopsTheMachineAndListsFromPc) {
     EXPECT_TRUE(RunStopped);
     EXPECT_EQ(Regs[PC], 0xF600);
     EXPECT_EQ(Row(form.ListPaintBox, 0).substr(0, 5), "F600:");
-    EXPECT_EQ(QApplication::focusWidget(), form.ListEdit);
+    EXPECT_EQ(Focus(), form.ListEdit);
     EXPECT_EQ(form.ListGroupBox->palette().color(QPalette::WindowText), QColor(Qt::blue));
     EXPECT_NE(form.RegGroupBox->palette().color(QPalette::WindowText), QColor(Qt::blue));
     EXPECT_EQ(form.windowTitle(), "Debug Window");
@@ -139,7 +143,7 @@ TEST_F(DebugWindow, SingleStepsAfterWaitChangeNothing) {
     EXPECT_EQ(PSW, psw);
     EXPECT_EQ(Row(form.ListPaintBox, 0).substr(0, 5), "1002:");
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), form.StepGroupBox);
+    EXPECT_EQ(Focus(), form.StepGroupBox);
 }
 
 TEST_F(DebugWindow, TraceAndBreakpointShowTheWindowAgainAtTheRightPc) {
@@ -149,7 +153,7 @@ TEST_F(DebugWindow, TraceAndBreakpointShowTheWindowAgainAtTheRightPc) {
     Open(form);
 
     Click(form.TraceEdit, 5, 5);
-    EXPECT_EQ(QApplication::focusWidget(), form.TraceEdit);
+    EXPECT_EQ(Focus(), form.TraceEdit);
     Type("1");
     QTest::mouseClick(form.TraceButton, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
@@ -199,7 +203,7 @@ TEST_F(DebugWindow, RegisterEdits) {
         Regs[c.index < 8 ? c.index : 0] = 0x5555;
         ClickCell(form, form.RegPaintBox, 5, c.row);
         ASSERT_TRUE(Open(form.RegEdit));
-        ASSERT_EQ(QApplication::focusWidget(), form.RegEdit);
+        ASSERT_EQ(Focus(), form.RegEdit);
         Type(c.typed);
         Key(Qt::Key_Return);
         EXPECT_EQ(c.index == 8 ? PSW : Regs[c.index], c.expected);
@@ -245,9 +249,9 @@ TEST_F(DebugWindow, BinaryEditor) {
     Type("105");
     Key(Qt::Key_Return);
     EXPECT_EQ(BinTop, 0x100);
+    EXPECT_EQ(Row(form.BinPaintBox, 0),
+              "0100: 41 42 00 00 00 00 00 00 00 00 00 00 00 00 00 00 AB..............");
     EXPECT_EQ(form.BinScrollBar->value(), 0x10);
-    EXPECT_EQ(Row(form.BinPaintBox, 0), "0100: 41 42 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
-                                        " AB..............");
     ClickCell(form, form.BinPaintBox, 0, 0);
     Type("3F50");
     Key(Qt::Key_Return);
@@ -260,6 +264,7 @@ TEST_F(DebugWindow, BinaryEditor) {
     EXPECT_EQ(BinTop, 10 * 16);
     Key(Qt::Key_Up);
     EXPECT_EQ(BinTop, 9 * 16);
+    Row(form.BinPaintBox, 0); // the bar shows where the page is
     form.BinScrollBar->setValue(0x10);
     EXPECT_EQ(BinTop, 0x100);
 
@@ -327,6 +332,7 @@ TEST_F(DebugWindow, DisassemblyPanel) {
     Key(Qt::Key_Return);
     EXPECT_EQ(ListTop, 0x3FFE);
     EXPECT_EQ(ListLow, 0);
+    EXPECT_EQ(Row(form.ListPaintBox, 0).substr(0, 5), "3FFE:");
     EXPECT_EQ(form.ListScrollBar->maximum(), RamTop / 2);
     ClickCell(form, form.ListPaintBox, 0, 0);
     Type("1000");
@@ -363,18 +369,18 @@ TEST_F(DebugWindow, DisassemblyPanel) {
     EXPECT_EQ(Ram[0x1004] | Ram[0x1005] << 8, 0x1040);
     EXPECT_TRUE(RomModified);
 
-    // Into ROM, through the debugger's store.
+    // Into ROM where the map shows it, through the debugger's store.
     RomModified = false;
     ClickCell(form, form.ListPaintBox, 0, 0);
-    Type("8000");
+    Type("F000");
     Key(Qt::Key_Return);
     ClickCell(form, form.ListPaintBox, 7, 0);
     Type("nop");
     Key(Qt::Key_Return);
-    EXPECT_EQ(Rom[0x8000 - RomBase], 0xA0);
-    EXPECT_EQ(Rom[0x8001 - RomBase], 0x00);
+    EXPECT_EQ(Rom[0xF000 - RomBase], 0xA0);
+    EXPECT_EQ(Rom[0xF001 - RomBase], 0x00);
     EXPECT_TRUE(RomModified);
-    EXPECT_EQ(Row(form.ListPaintBox, 0).substr(0, 9), "8000: nop");
+    EXPECT_EQ(Row(form.ListPaintBox, 0).substr(0, 9), "F000: nop");
 }
 
 TEST_F(DebugWindow, ClicksInAnyGroupCloseAnOpenFieldUnapplied) {
@@ -432,8 +438,8 @@ TEST_F(DebugWindow, WidthFollowsTheRadix) {
         const char* ini;
         int width;
     };
-    const Case cases[] = {{"", 625}, {"Radix=16", 625}, {"Radix=8", 769}, {"Radix=9", 769},
-                          {"Radix=10", 761}, {"Radix=2", 625}, {"Radix=20", 625}};
+    const Case cases[] = {{"", 625},         {"Radix=16", 625}, {"Radix=8", 769}, {"Radix=9", 769},
+                          {"Radix=10", 761}, {"Radix=2", 625},  {"Radix=20", 625}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
         WriteIni(QByteArray("[Debugger]\n") + c.ini + "\n");
