@@ -348,8 +348,8 @@ KeyOutcome BinEditKey(PanelKey key, const std::string& text, int rows) {
         switch (EditMode) {
         case EditBinAddr: {
             const unsigned a = static_cast<unsigned>(TextToNum(text, Radix)) & 0xFFF0u;
-            if (a <= RamTop && a + 16u * static_cast<unsigned>(rows) <= RamTop)
-                BinTop = static_cast<Word>(a);
+            // The page's last byte must be RAM: the same last page the scroll bar reaches.
+            if (a + 16u * static_cast<unsigned>(rows) - 1u <= RamTop) BinTop = static_cast<Word>(a);
             return {KeyResult::Close};
         }
         case EditBinValue: {

@@ -238,13 +238,20 @@ TEST_F(DebugWindow, BinaryEditor) {
     Open(form);
     EXPECT_EQ(form.BinScrollBar->maximum(), 1014);
 
-    // Address field: a page that would end beyond RamTop is refused.
+    // Address field: a page that would end beyond RamTop is refused; the last whole page, the
+    // one the scroll bar ends at, is taken.
     ClickCell(form, form.BinPaintBox, 0, 0);
     ASSERT_TRUE(Open(form.BinEdit));
-    Type("3f60");
-    EXPECT_EQ(form.BinEdit->text(), "3F60");
+    Type("3f70");
+    EXPECT_EQ(form.BinEdit->text(), "3F70");
     Key(Qt::Key_Return);
     EXPECT_EQ(BinTop, 0);
+    ClickCell(form, form.BinPaintBox, 0, 0);
+    Type("3F6F");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(BinTop, 0x3F60);
+    EXPECT_EQ(Row(form.BinPaintBox, 9).substr(0, 5), "3FF0:");
+    EXPECT_EQ(form.BinScrollBar->value(), 1014);
     ClickCell(form, form.BinPaintBox, 1, 0);
     Type("105");
     Key(Qt::Key_Return);
@@ -252,10 +259,6 @@ TEST_F(DebugWindow, BinaryEditor) {
     EXPECT_EQ(Row(form.BinPaintBox, 0),
               "0100: 41 42 00 00 00 00 00 00 00 00 00 00 00 00 00 00 AB..............");
     EXPECT_EQ(form.BinScrollBar->value(), 0x10);
-    ClickCell(form, form.BinPaintBox, 0, 0);
-    Type("3F50");
-    Key(Qt::Key_Return);
-    EXPECT_EQ(BinTop, 0x3F50);
     Key(Qt::Key_End); // closed field: keys scroll
     EXPECT_EQ(BinTop, 1014 * 16);
     Key(Qt::Key_Home);
