@@ -1,6 +1,7 @@
 // The debug window as a person uses it: clicks on its panels and groups, typing into its fields,
 // its buttons, and the run loop that hides and shows it.
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -23,6 +24,9 @@
 
 namespace ravo {
 namespace {
+
+std::string SavedRomPath;
+std::optional<std::string> AnswerSavedRomPath() { return SavedRomPath; }
 
 class DebugWindow : public ::testing::Test {
   protected:
@@ -49,6 +53,7 @@ class DebugWindow : public ::testing::Test {
         ResetRunControl();
         RomModified = false;
         CpuSpeed = DefaultCpuSpeed;
+        SaveRom = 0;
         SetRadix(16);
     }
 
@@ -127,6 +132,36 @@ TEST_F(DebugWindow, F3OnTheMainWindowStopsTheMachineAndListsFromPc) {
     EXPECT_EQ(RunDelay, 30);
     EXPECT_EQ(StepCount, -1);
     EXPECT_EQ(BreakPoint, -1);
+}
+
+TEST_F(DebugWindow, AnInstructionStoredIntoRomIsOfferedForSavingAtExit) {
+    WriteIni("[Settings]\nCpuSpeed=0\n[Debugger]\nSaveRom=1\n");
+    {
+        QFile rom(dir_.filePath("rom.bin"));
+        ASSERT_TRUE(rom.open(QIODevice::WriteOnly));
+        rom.write(QByteArray(0x7F00, '\xFF'));
+    }
+    SavedRomPath = QFile::encodeName(dir_.filePath("saved.bin")).toStdString();
+    Host.AskRomFileName = &AnswerSavedRomPath;
+    TMainForm main;
+    TDebugForm form;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QTest::keyClick(&main, Qt::Key_F3);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ClickCell(form, form.ListPaintBox, 0, 0);
+    Type("F000");
+    Key(Qt::Key_Return);
+    ClickCell(form, form.ListPaintBox, 7, 0);
+    Type("nop");
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(RomModified);
+    main.close();
+    QFile saved(dir_.filePath("saved.bin"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    ASSERT_EQ(bytes.size(), 0x7F00);
+    EXPECT_EQ(bytes.mid(0xF000 - 0x8000, 4), QByteArray("\xA0\x00\xFF\xFF", 4));
 }
 
 TEST_F(DebugWindow, SingleStepsAfterWaitChangeNothing) {
