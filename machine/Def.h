@@ -2,7 +2,10 @@
 // which every processor, debugger and device access passes.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "machine/SysCon.h"
@@ -68,11 +71,22 @@ inline Word Opcode;
 inline Word Cpc;
 inline Word Cps;
 inline bool TraceInhibit;
-inline bool WaitFlag;
-inline bool Irq40;
-inline bool IrqC0;
-inline bool IrqC4;
-inline bool IrqC8;
+
+// The four interrupt requests and WAIT side by side, so that the step tests all five in one
+// load; the other bytes stay 0.
+inline bool StepFlags[8];
+inline bool& Irq40 = StepFlags[0];
+inline bool& IrqC0 = StepFlags[1];
+inline bool& IrqC4 = StepFlags[2];
+inline bool& IrqC8 = StepFlags[3];
+inline bool& WaitFlag = StepFlags[4];
+
+// Whether a request is pending or the processor waits.
+inline bool RequestOrWait() {
+    std::uint64_t flags;
+    std::memcpy(&flags, StepFlags, sizeof flags);
+    return flags != 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Bus
@@ -91,13 +105,44 @@ void SetRamSize(Word size);
 inline std::int32_t RamReadTop[8] = {0x3FFF, 0x3FFF, 0x3FFF, 0x1FFF, -1, -1, -1, -1};
 inline std::int32_t RamWriteTop[4] = {0x3FFF, 0x3FFF, 0x3FFF, 0x1FFF};
 
+// ROM that a read reaches without the full decode while RomCtl leaves ROM on: the window
+// 0xEC00..0xFDFF in every setting, and below the I/O page from RomReadLow (per read select) up to
+// 0xDFFF. Neither overlaps what CanRead lets through (the RAM read limit and the I/O page), so the
+// full decode gives the same ROM cell there. The low window of RomCtl bit 9 is left to it.
+inline constexpr Word RomWindowLow = 0xEC00;
+inline constexpr Word RomWindowHigh = 0xFDFF;
+inline constexpr Word RomBelowIoHigh = 0xDFFF;
+
+constexpr std::array<Word, 8> MakeRomReadLow() {
+    std::array<Word, 8> low{};
+    for (unsigned r = 0; r < 8; ++r) low[r] = std::max(RomLowerBound[r], RomBase);
+    return low;
+}
+inline constexpr std::array<Word, 8> RomReadLow = MakeRomReadLow();
+
+constexpr bool RomFastPathStaysClearOfRam() {
+    for (unsigned r = 0; r < 4; ++r)
+        if (RomReadLow[r] <= RomBelowIoHigh && RomReadLow[r] <= ReadLimit[r]) return false;
+    return true;
+}
+static_assert(RomFastPathStaysClearOfRam());
+static_assert(RomWindowLow > 0xEBFF && RomBelowIoHigh < 0xE800); // outside the I/O page
+
+inline bool RomFastRead(Word a) {
+    if (RomCtl & RomCtlDisable) return false;
+    if (a >= RomWindowLow) return a <= RomWindowHigh;
+    return a >= RomReadLow[ReadSelect(MapCtl)] && a <= RomBelowIoHigh;
+}
+
 Byte* DecodeRead(Word a);
 Byte* DecodeWrite(Word a);
 
-// The cell that a read at BusAddr sees. May have device side effects.
+// The cell that a read at BusAddr sees. May have device side effects. RAM and the usual ROM are
+// found by range tests here; the rest goes through the full decode.
 inline Byte* ReadCell() {
     const Word a = BusAddr;
     if (a <= RamReadTop[ReadSelect(MapCtl)]) return &Ram[a];
+    if (RomFastRead(a)) return &Rom[a - RomBase];
     return DecodeRead(a);
 }
 

@@ -9,8 +9,6 @@
 
 namespace ravo {
 
-using Handler = Word (*)();
-
 // OpTable by the high byte; LowOpTable by the whole opcode for 0x0000..0x00FF; GroupTable by
 // group x 4 + bits 6-7 for the single-operand groups at high bytes 0x0A..0x0D and 0x8A..0x8D.
 extern const std::array<Handler, 256> OpTable;

@@ -25,24 +25,31 @@ inline constexpr Word PswNZVC = PswN | PswZ | PswV | PswC;
 // ---------------------------------------------------------------------------------------------
 // Condition codes, shared by every family
 
-// Sets N for a negative value, or Z for zero; never clears. Word and byte results come in
-// sign-extended, so N is their sign bit and Z means all their bits are 0.
-inline void SetNZ(std::int32_t value) {
-    if (value < 0)
-        PSW |= PswN;
-    else if (value == 0)
-        PSW |= PswZ;
+// Handlers work out the codes they define and change PSW in one store where they can: the next
+// instruction's codes wait for that store, so a chain of small updates would slow every step.
+
+// A code when the condition holds, else nothing; without a branch.
+constexpr Word CodeIf(Word code, bool condition) { return condition ? code : Word{0}; }
+
+// N for a negative value, Z for zero. Word and byte results come in sign-extended, so N is their
+// sign bit and Z means all their bits are 0.
+constexpr Word NZCodes(std::int32_t value) {
+    return static_cast<Word>(CodeIf(PswN, value < 0) | CodeIf(PswZ, value == 0));
 }
+
+// The codes in `defined` become `codes`; the others stay.
+inline void SetCodes(Word defined, Word codes) {
+    PSW = static_cast<Word>((PSW & ~defined) | codes);
+}
+
+// Sets N for a negative value, or Z for zero; never clears.
+inline void SetNZ(std::int32_t value) { PSW |= NZCodes(value); }
 
 // Sets V when N and C differ as they stand (shifts and rotates); never clears.
-inline void SetVFromNC() {
-    if (((PSW >> 3) ^ PSW) & 1u) PSW |= PswV;
-}
+inline void SetVFromNC() { PSW |= static_cast<Word>((((PSW >> 3) ^ PSW) & 1u) << 1); }
 
 inline void ClearCodes(Word codes) { PSW &= static_cast<Word>(~codes); }
-inline void SetCodeIf(Word code, bool condition) {
-    if (condition) PSW |= code;
-}
+inline void SetCodeIf(Word code, bool condition) { PSW |= CodeIf(code, condition); }
 inline bool CarrySet() { return PSW & PswC; }
 
 // Carry of a + b = r and borrow of a - b = r, one bit per bit position. The top bit of the
@@ -60,7 +67,8 @@ constexpr unsigned BorrowVector(unsigned a, unsigned b, unsigned r) {
 struct WordOp {
     using T = Word;
     static constexpr Word Mask = 0xFFFE; // SizeMask
-    static constexpr unsigned Sign = 0x8000;
+    static constexpr unsigned SignBit = 15;
+    static constexpr unsigned Sign = 1u << SignBit;
     static T Get(const Byte* cell) { return GetWord(cell); }
     static void Put(Byte* cell, T v) { PutWord(cell, v); }
     static std::int32_t Signed(unsigned v) { return SignExtendWord(static_cast<Word>(v)); }
@@ -69,22 +77,31 @@ struct WordOp {
 struct ByteOp {
     using T = Byte;
     static constexpr Word Mask = 0xFFFF;
-    static constexpr unsigned Sign = 0x80;
+    static constexpr unsigned SignBit = 7;
+    static constexpr unsigned Sign = 1u << SignBit;
     static T Get(const Byte* cell) { return *cell; }
     static void Put(Byte* cell, T v) { *cell = v; } // a register keeps its high byte
     static std::int32_t Signed(unsigned v) { return SignExtendByte(static_cast<Byte>(v)); }
 };
 
-// Sets C from the vector's top bit and V when its two top bits differ.
+// N and Z of a result of the operand's width (no bits above it): the sign bit moved to N's place.
 template <class S>
-inline void SetCVFromVector(unsigned vector) {
-    const bool top = vector & S::Sign, next = vector & (S::Sign >> 1);
-    SetCodeIf(PswC, top);
-    SetCodeIf(PswV, top != next);
+constexpr Word NZCodesOf(unsigned result) {
+    return static_cast<Word>(((result >> (S::SignBit - 3)) & PswN) | CodeIf(PswZ, result == 0));
+}
+
+// C from a carry or borrow vector's top bit, V when its two top bits differ.
+template <class S>
+constexpr Word CVCodes(unsigned vector) {
+    const unsigned top = (vector >> S::SignBit) & 1u;
+    const unsigned next = (vector >> (S::SignBit - 1)) & 1u;
+    return static_cast<Word>(top | (top ^ next) << 1);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Handlers, named as the dispatch tables place them
+
+using Handler = Word (*)();
 
 // Shared by every reserved or unimplemented opcode: changes nothing.
 Word Reserved();
@@ -158,6 +175,11 @@ Word Bpt();
 Word Iot();
 Word Rti();
 Word Rtt();
+
+// The moves, arithmetic, logic, shifts and rotates above take a shortcut without calls when all
+// their operands are registers. This is the same handler's path for operands in any mode, which
+// the shortcut must match; nullptr for handlers without a shortcut. For tests.
+Handler FullOperandPath(Handler handler);
 
 // Extended instructions.
 Word Mul();

@@ -4,102 +4,125 @@
 // an autoincrement happens once).
 #include "processor/Exec.h"
 
+#include <utility>
+
 namespace ravo {
 
 namespace {
 
+// How a handler reaches its operands. AnyMode: through the addressing procedures and the bus.
+// RegisterMode: straight in Regs, for an instruction whose operands are all registers (mode 0,
+// so a spec is the register's number); the same cells SrcCell and DstCell give for mode 0, but
+// without calls, so that such a handler needs no stack frame. Each public handler below picks
+// one by the opcode's mode bits.
+struct AnyMode {
+    static Byte* ReadCellOf(unsigned spec) { return SrcCell(spec); }
+    static Byte* WriteCellOf(unsigned spec) { return DstCell(spec); }
+    static bool InMemory(unsigned spec) { return spec >= 8; }
+};
+
+struct RegisterMode {
+    static Byte* ReadCellOf(unsigned spec) { return CellOf(Regs[spec]); }
+    static Byte* WriteCellOf(unsigned spec) { return CellOf(Regs[spec]); }
+    static bool InMemory(unsigned) { return false; }
+};
+
+// Source mode (bits 11-9) and destination mode (bits 5-3) both 0, or the destination mode 0.
+template <Handler OnRegisters, Handler Otherwise>
+Word Double() {
+    return (Opcode & 0x0E38u) == 0 ? OnRegisters() : Otherwise();
+}
+
+template <Handler OnRegister, Handler Otherwise>
+Word Single() {
+    return (Opcode & 0x0038u) == 0 ? OnRegister() : Otherwise();
+}
+
 // A destination that is read, changed and written back.
-template <class S>
+template <class S, class P>
 struct Modify {
     unsigned spec;
     Byte* cell;
     typename S::T old;
 
-    explicit Modify(unsigned dstSpec) : spec(dstSpec), cell(SrcCell(dstSpec)), old(S::Get(cell)) {}
+    explicit Modify(unsigned dstSpec)
+        : spec(dstSpec), cell(P::ReadCellOf(dstSpec)), old(S::Get(cell)) {}
 
     // The written value always goes out, also where it equals the old one. A memory destination
     // is written through WriteCell at the address the read left in BusAddr.
     void Store(unsigned value) {
-        if (spec >= 8) cell = WriteCell();
+        if (P::InMemory(spec)) cell = WriteCell();
         S::Put(cell, static_cast<typename S::T>(value));
     }
 };
 
-template <class S>
+template <class S, class P>
 typename S::T Source() {
-    return S::Get(SrcCell(SrcSpec()));
-}
-
-// N and Z of a result, after clearing the codes the instruction defines.
-template <class S>
-void NZ(unsigned result, Word cleared) {
-    ClearCodes(cleared);
-    SetNZ(S::Signed(result));
+    return S::Get(P::ReadCellOf(SrcSpec()));
 }
 
 // --- double operand ---
 
-template <class S>
+template <class S, class P>
 Word MovT() {
     SizeMask = S::Mask;
-    const unsigned src = Source<S>();
+    const unsigned src = Source<S, P>();
     const unsigned spec = DstSpec();
     if constexpr (sizeof(typename S::T) == 1) {
         // MOVB into a register extends the sign through the whole register.
-        if (spec < 8)
+        if (!P::InMemory(spec))
             Regs[spec] = static_cast<Word>(S::Signed(src));
         else {
             EffAddr(spec);
             S::Put(WriteCell(), static_cast<Byte>(src));
         }
     } else {
-        S::Put(DstCell(spec), static_cast<Word>(src));
+        S::Put(P::WriteCellOf(spec), static_cast<Word>(src));
     }
-    NZ<S>(src, PswN | PswZ | PswV);
+    SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(src));
     return 0;
 }
 
-template <class S>
+template <class S, class P>
 Word CmpT() {
     SizeMask = S::Mask;
-    const unsigned src = Source<S>();
-    const unsigned dst = S::Get(SrcCell(DstSpec()));
+    const unsigned src = Source<S, P>();
+    const unsigned dst = S::Get(P::ReadCellOf(DstSpec()));
     const unsigned r = (src - dst) & (S::Sign * 2 - 1);
-    NZ<S>(r, PswNZVC);
-    SetCVFromVector<S>(BorrowVector(src, dst, r));
+    SetCodes(PswNZVC, NZCodesOf<S>(r) | CVCodes<S>(BorrowVector(src, dst, r)));
     return 0;
 }
 
-template <class S>
+template <class S, class P>
 Word BitT() {
     SizeMask = S::Mask;
-    const unsigned src = Source<S>();
-    const unsigned r = src & S::Get(SrcCell(DstSpec()));
-    NZ<S>(r, PswN | PswZ | PswV);
+    const unsigned src = Source<S, P>();
+    const unsigned r = src & S::Get(P::ReadCellOf(DstSpec()));
+    SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(r));
     return 0;
 }
 
-template <class S, bool Set>
+template <class S, class P, bool Set>
 Word LogicT() {
     SizeMask = S::Mask;
-    const unsigned src = Source<S>();
-    Modify<S> dst(DstSpec());
+    const unsigned src = Source<S, P>();
+    Modify<S, P> dst(DstSpec());
     const unsigned r = Set ? (dst.old | src) : (dst.old & ~src);
     dst.Store(r);
-    NZ<S>(r, PswN | PswZ | PswV);
+    SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(r));
     return 0;
 }
 
-template <bool Subtract>
+template <class P, bool Subtract>
 Word AddSubT() {
     SizeMask = WordOp::Mask;
-    const unsigned src = Source<WordOp>();
-    Modify<WordOp> dst(DstSpec());
+    const unsigned src = Source<WordOp, P>();
+    Modify<WordOp, P> dst(DstSpec());
     const unsigned a = dst.old;
     const unsigned r = (Subtract ? a - src : a + src) & 0xFFFFu;
     dst.Store(r);
-    NZ<WordOp>(r, PswNZVC);
-    SetCVFromVector<WordOp>(Subtract ? BorrowVector(a, src, r) : CarryVector(a, src, r));
+    const unsigned vector = Subtract ? BorrowVector(a, src, r) : CarryVector(a, src, r);
+    SetCodes(PswNZVC, NZCodesOf<WordOp>(r) | CVCodes<WordOp>(vector));
     return 0;
 }
 
@@ -110,10 +133,10 @@ Word AddSubT() {
 template <class S>
 using Change = unsigned (*)(unsigned old);
 
-template <class S, Change<S> F>
+template <class S, class P, Change<S> F>
 Word ModifyT() {
     SizeMask = S::Mask;
-    Modify<S> dst(DstSpec());
+    Modify<S, P> dst(DstSpec());
     dst.Store(F(dst.old));
     return 0;
 }
@@ -124,33 +147,28 @@ constexpr unsigned Ones = S::Sign * 2 - 1;
 template <class S>
 unsigned ComF(unsigned old) {
     const unsigned r = ~old & Ones<S>;
-    NZ<S>(r, PswNZVC);
-    PSW |= PswC;
+    SetCodes(PswNZVC, NZCodesOf<S>(r) | PswC);
     return r;
 }
 
 template <class S>
 unsigned IncF(unsigned old) {
     const unsigned r = (old + 1) & Ones<S>;
-    NZ<S>(r, PswN | PswZ | PswV);
-    SetCodeIf(PswV, r == S::Sign);
+    SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(r) | CodeIf(PswV, r == S::Sign));
     return r;
 }
 
 template <class S>
 unsigned DecF(unsigned old) {
     const unsigned r = (old - 1) & Ones<S>;
-    NZ<S>(r, PswN | PswZ | PswV);
-    SetCodeIf(PswV, r == S::Sign - 1);
+    SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(r) | CodeIf(PswV, r == S::Sign - 1));
     return r;
 }
 
 template <class S>
 unsigned NegF(unsigned old) {
     const unsigned r = (0u - old) & Ones<S>;
-    NZ<S>(r, PswNZVC);
-    SetCodeIf(PswV, old == S::Sign);
-    SetCodeIf(PswC, r != 0);
+    SetCodes(PswNZVC, NZCodesOf<S>(r) | CodeIf(PswV, old == S::Sign) | CodeIf(PswC, r != 0));
     return r;
 }
 
@@ -158,9 +176,8 @@ template <class S>
 unsigned AdcF(unsigned old) {
     const bool c = CarrySet();
     const unsigned r = (old + c) & Ones<S>;
-    NZ<S>(r, PswNZVC);
-    SetCodeIf(PswV, c && old == S::Sign - 1);
-    SetCodeIf(PswC, c && old == Ones<S>);
+    SetCodes(PswNZVC, NZCodesOf<S>(r) | CodeIf(PswV, c && old == S::Sign - 1) |
+                          CodeIf(PswC, c && old == Ones<S>));
     return r;
 }
 
@@ -168,17 +185,15 @@ template <class S>
 unsigned SbcF(unsigned old) {
     const bool c = CarrySet();
     const unsigned r = (old - c) & Ones<S>;
-    NZ<S>(r, PswNZVC);
-    SetCodeIf(PswV, c && old == S::Sign);
-    SetCodeIf(PswC, c && old == 0);
+    SetCodes(PswNZVC,
+             NZCodesOf<S>(r) | CodeIf(PswV, c && old == S::Sign) | CodeIf(PswC, c && old == 0));
     return r;
 }
 
 // Shifts and rotates: C is the bit shifted out, then V is N XOR C.
 template <class S>
 unsigned ShiftResult(unsigned r, bool carry) {
-    NZ<S>(r, PswNZVC);
-    SetCodeIf(PswC, carry);
+    SetCodes(PswNZVC, NZCodesOf<S>(r) | CodeIf(PswC, carry));
     SetVFromNC();
     return r;
 }
@@ -206,76 +221,183 @@ unsigned AslF(unsigned old) {
 unsigned SwabF(unsigned old) {
     const unsigned r = ((old >> 8) | (old << 8)) & 0xFFFFu;
     // N and Z come from the new low byte.
-    NZ<ByteOp>(r & 0xFFu, PswNZVC);
+    SetCodes(PswNZVC, NZCodesOf<ByteOp>(r & 0xFFu));
     return r;
 }
 
-template <class S>
+template <class S, class P>
 Word ClrT() {
     SizeMask = S::Mask;
-    S::Put(DstCell(DstSpec()), 0);
-    ClearCodes(PswNZVC);
-    PSW |= PswZ;
+    S::Put(P::WriteCellOf(DstSpec()), 0);
+    SetCodes(PswNZVC, PswZ);
     return 0;
 }
 
-template <class S>
+template <class S, class P>
 Word TstT() {
     SizeMask = S::Mask;
-    NZ<S>(S::Get(SrcCell(DstSpec())), PswNZVC);
+    SetCodes(PswNZVC, NZCodesOf<S>(S::Get(P::ReadCellOf(DstSpec()))));
     return 0;
 }
 
 } // namespace
 
-Word Mov() { return MovT<WordOp>(); }
-Word Cmp() { return CmpT<WordOp>(); }
-Word Bit() { return BitT<WordOp>(); }
-Word Bic() { return LogicT<WordOp, false>(); }
-Word Bis() { return LogicT<WordOp, true>(); }
-Word Add() { return AddSubT<false>(); }
-Word Sub() { return AddSubT<true>(); }
-Word Movb() { return MovT<ByteOp>(); }
-Word Cmpb() { return CmpT<ByteOp>(); }
-Word Bitb() { return BitT<ByteOp>(); }
-Word Bicb() { return LogicT<ByteOp, false>(); }
-Word Bisb() { return LogicT<ByteOp, true>(); }
+Word Mov() { return Double<MovT<WordOp, RegisterMode>, MovT<WordOp, AnyMode>>(); }
+Word Cmp() { return Double<CmpT<WordOp, RegisterMode>, CmpT<WordOp, AnyMode>>(); }
+Word Bit() { return Double<BitT<WordOp, RegisterMode>, BitT<WordOp, AnyMode>>(); }
+Word Bic() { return Double<LogicT<WordOp, RegisterMode, false>, LogicT<WordOp, AnyMode, false>>(); }
+Word Bis() { return Double<LogicT<WordOp, RegisterMode, true>, LogicT<WordOp, AnyMode, true>>(); }
+Word Add() { return Double<AddSubT<RegisterMode, false>, AddSubT<AnyMode, false>>(); }
+Word Sub() { return Double<AddSubT<RegisterMode, true>, AddSubT<AnyMode, true>>(); }
+Word Movb() { return Double<MovT<ByteOp, RegisterMode>, MovT<ByteOp, AnyMode>>(); }
+Word Cmpb() { return Double<CmpT<ByteOp, RegisterMode>, CmpT<ByteOp, AnyMode>>(); }
+Word Bitb() { return Double<BitT<ByteOp, RegisterMode>, BitT<ByteOp, AnyMode>>(); }
+Word Bicb() {
+    return Double<LogicT<ByteOp, RegisterMode, false>, LogicT<ByteOp, AnyMode, false>>();
+}
+Word Bisb() { return Double<LogicT<ByteOp, RegisterMode, true>, LogicT<ByteOp, AnyMode, true>>(); }
 
-Word Clr() { return ClrT<WordOp>(); }
-Word Com() { return ModifyT<WordOp, ComF<WordOp>>(); }
-Word Inc() { return ModifyT<WordOp, IncF<WordOp>>(); }
-Word Dec() { return ModifyT<WordOp, DecF<WordOp>>(); }
-Word Neg() { return ModifyT<WordOp, NegF<WordOp>>(); }
-Word Adc() { return ModifyT<WordOp, AdcF<WordOp>>(); }
-Word Sbc() { return ModifyT<WordOp, SbcF<WordOp>>(); }
-Word Tst() { return TstT<WordOp>(); }
-Word Ror() { return ModifyT<WordOp, RorF<WordOp>>(); }
-Word Rol() { return ModifyT<WordOp, RolF<WordOp>>(); }
-Word Asr() { return ModifyT<WordOp, AsrF<WordOp>>(); }
-Word Asl() { return ModifyT<WordOp, AslF<WordOp>>(); }
-Word Swab() { return ModifyT<WordOp, SwabF>(); }
+Word Clr() { return Single<ClrT<WordOp, RegisterMode>, ClrT<WordOp, AnyMode>>(); }
+Word Com() {
+    return Single<ModifyT<WordOp, RegisterMode, ComF<WordOp>>,
+                  ModifyT<WordOp, AnyMode, ComF<WordOp>>>();
+}
+Word Inc() {
+    return Single<ModifyT<WordOp, RegisterMode, IncF<WordOp>>,
+                  ModifyT<WordOp, AnyMode, IncF<WordOp>>>();
+}
+Word Dec() {
+    return Single<ModifyT<WordOp, RegisterMode, DecF<WordOp>>,
+                  ModifyT<WordOp, AnyMode, DecF<WordOp>>>();
+}
+Word Neg() {
+    return Single<ModifyT<WordOp, RegisterMode, NegF<WordOp>>,
+                  ModifyT<WordOp, AnyMode, NegF<WordOp>>>();
+}
+Word Adc() {
+    return Single<ModifyT<WordOp, RegisterMode, AdcF<WordOp>>,
+                  ModifyT<WordOp, AnyMode, AdcF<WordOp>>>();
+}
+Word Sbc() {
+    return Single<ModifyT<WordOp, RegisterMode, SbcF<WordOp>>,
+                  ModifyT<WordOp, AnyMode, SbcF<WordOp>>>();
+}
+Word Tst() { return Single<TstT<WordOp, RegisterMode>, TstT<WordOp, AnyMode>>(); }
+Word Ror() {
+    return Single<ModifyT<WordOp, RegisterMode, RorF<WordOp>>,
+                  ModifyT<WordOp, AnyMode, RorF<WordOp>>>();
+}
+Word Rol() {
+    return Single<ModifyT<WordOp, RegisterMode, RolF<WordOp>>,
+                  ModifyT<WordOp, AnyMode, RolF<WordOp>>>();
+}
+Word Asr() {
+    return Single<ModifyT<WordOp, RegisterMode, AsrF<WordOp>>,
+                  ModifyT<WordOp, AnyMode, AsrF<WordOp>>>();
+}
+Word Asl() {
+    return Single<ModifyT<WordOp, RegisterMode, AslF<WordOp>>,
+                  ModifyT<WordOp, AnyMode, AslF<WordOp>>>();
+}
+Word Swab() {
+    return Single<ModifyT<WordOp, RegisterMode, SwabF>, ModifyT<WordOp, AnyMode, SwabF>>();
+}
 
-Word Clrb() { return ClrT<ByteOp>(); }
-Word Comb() { return ModifyT<ByteOp, ComF<ByteOp>>(); }
-Word Incb() { return ModifyT<ByteOp, IncF<ByteOp>>(); }
-Word Decb() { return ModifyT<ByteOp, DecF<ByteOp>>(); }
-Word Negb() { return ModifyT<ByteOp, NegF<ByteOp>>(); }
-Word Adcb() { return ModifyT<ByteOp, AdcF<ByteOp>>(); }
-Word Sbcb() { return ModifyT<ByteOp, SbcF<ByteOp>>(); }
-Word Tstb() { return TstT<ByteOp>(); }
-Word Rorb() { return ModifyT<ByteOp, RorF<ByteOp>>(); }
-Word Rolb() { return ModifyT<ByteOp, RolF<ByteOp>>(); }
-Word Asrb() { return ModifyT<ByteOp, AsrF<ByteOp>>(); }
-Word Aslb() { return ModifyT<ByteOp, AslF<ByteOp>>(); }
+Word Clrb() { return Single<ClrT<ByteOp, RegisterMode>, ClrT<ByteOp, AnyMode>>(); }
+Word Comb() {
+    return Single<ModifyT<ByteOp, RegisterMode, ComF<ByteOp>>,
+                  ModifyT<ByteOp, AnyMode, ComF<ByteOp>>>();
+}
+Word Incb() {
+    return Single<ModifyT<ByteOp, RegisterMode, IncF<ByteOp>>,
+                  ModifyT<ByteOp, AnyMode, IncF<ByteOp>>>();
+}
+Word Decb() {
+    return Single<ModifyT<ByteOp, RegisterMode, DecF<ByteOp>>,
+                  ModifyT<ByteOp, AnyMode, DecF<ByteOp>>>();
+}
+Word Negb() {
+    return Single<ModifyT<ByteOp, RegisterMode, NegF<ByteOp>>,
+                  ModifyT<ByteOp, AnyMode, NegF<ByteOp>>>();
+}
+Word Adcb() {
+    return Single<ModifyT<ByteOp, RegisterMode, AdcF<ByteOp>>,
+                  ModifyT<ByteOp, AnyMode, AdcF<ByteOp>>>();
+}
+Word Sbcb() {
+    return Single<ModifyT<ByteOp, RegisterMode, SbcF<ByteOp>>,
+                  ModifyT<ByteOp, AnyMode, SbcF<ByteOp>>>();
+}
+Word Tstb() { return Single<TstT<ByteOp, RegisterMode>, TstT<ByteOp, AnyMode>>(); }
+Word Rorb() {
+    return Single<ModifyT<ByteOp, RegisterMode, RorF<ByteOp>>,
+                  ModifyT<ByteOp, AnyMode, RorF<ByteOp>>>();
+}
+Word Rolb() {
+    return Single<ModifyT<ByteOp, RegisterMode, RolF<ByteOp>>,
+                  ModifyT<ByteOp, AnyMode, RolF<ByteOp>>>();
+}
+Word Asrb() {
+    return Single<ModifyT<ByteOp, RegisterMode, AsrF<ByteOp>>,
+                  ModifyT<ByteOp, AnyMode, AsrF<ByteOp>>>();
+}
+Word Aslb() {
+    return Single<ModifyT<ByteOp, RegisterMode, AslF<ByteOp>>,
+                  ModifyT<ByteOp, AnyMode, AslF<ByteOp>>>();
+}
 
 // SXT writes without reading: 0xFFFF when N is set, else 0; Z is the opposite of N.
 Word Sxt() {
     SizeMask = WordOp::Mask;
     const bool negative = PSW & PswN;
     PutWord(DstCell(DstSpec()), negative ? 0xFFFF : 0);
-    ClearCodes(PswZ | PswV);
-    SetCodeIf(PswZ, !negative);
+    SetCodes(PswZ | PswV, CodeIf(PswZ, !negative));
     return 0;
+}
+
+Handler FullOperandPath(Handler handler) {
+    static constexpr std::pair<Handler, Handler> Paths[] = {
+        {&Mov, &MovT<WordOp, AnyMode>},
+        {&Cmp, &CmpT<WordOp, AnyMode>},
+        {&Bit, &BitT<WordOp, AnyMode>},
+        {&Bic, &LogicT<WordOp, AnyMode, false>},
+        {&Bis, &LogicT<WordOp, AnyMode, true>},
+        {&Add, &AddSubT<AnyMode, false>},
+        {&Sub, &AddSubT<AnyMode, true>},
+        {&Movb, &MovT<ByteOp, AnyMode>},
+        {&Cmpb, &CmpT<ByteOp, AnyMode>},
+        {&Bitb, &BitT<ByteOp, AnyMode>},
+        {&Bicb, &LogicT<ByteOp, AnyMode, false>},
+        {&Bisb, &LogicT<ByteOp, AnyMode, true>},
+        {&Clr, &ClrT<WordOp, AnyMode>},
+        {&Com, &ModifyT<WordOp, AnyMode, ComF<WordOp>>},
+        {&Inc, &ModifyT<WordOp, AnyMode, IncF<WordOp>>},
+        {&Dec, &ModifyT<WordOp, AnyMode, DecF<WordOp>>},
+        {&Neg, &ModifyT<WordOp, AnyMode, NegF<WordOp>>},
+        {&Adc, &ModifyT<WordOp, AnyMode, AdcF<WordOp>>},
+        {&Sbc, &ModifyT<WordOp, AnyMode, SbcF<WordOp>>},
+        {&Tst, &TstT<WordOp, AnyMode>},
+        {&Ror, &ModifyT<WordOp, AnyMode, RorF<WordOp>>},
+        {&Rol, &ModifyT<WordOp, AnyMode, RolF<WordOp>>},
+        {&Asr, &ModifyT<WordOp, AnyMode, AsrF<WordOp>>},
+        {&Asl, &ModifyT<WordOp, AnyMode, AslF<WordOp>>},
+        {&Swab, &ModifyT<WordOp, AnyMode, SwabF>},
+        {&Clrb, &ClrT<ByteOp, AnyMode>},
+        {&Comb, &ModifyT<ByteOp, AnyMode, ComF<ByteOp>>},
+        {&Incb, &ModifyT<ByteOp, AnyMode, IncF<ByteOp>>},
+        {&Decb, &ModifyT<ByteOp, AnyMode, DecF<ByteOp>>},
+        {&Negb, &ModifyT<ByteOp, AnyMode, NegF<ByteOp>>},
+        {&Adcb, &ModifyT<ByteOp, AnyMode, AdcF<ByteOp>>},
+        {&Sbcb, &ModifyT<ByteOp, AnyMode, SbcF<ByteOp>>},
+        {&Tstb, &TstT<ByteOp, AnyMode>},
+        {&Rorb, &ModifyT<ByteOp, AnyMode, RorF<ByteOp>>},
+        {&Rolb, &ModifyT<ByteOp, AnyMode, RolF<ByteOp>>},
+        {&Asrb, &ModifyT<ByteOp, AnyMode, AsrF<ByteOp>>},
+        {&Aslb, &ModifyT<ByteOp, AnyMode, AslF<ByteOp>>},
+    };
+    for (const auto& [shortcut, full] : Paths)
+        if (shortcut == handler) return full;
+    return nullptr;
 }
 
 } // namespace ravo

@@ -44,6 +44,32 @@ Word TakeInterrupt() {
     return 0;
 }
 
+// A request is pending or the processor waits; both are rare, so they stay out of the step's
+// common path. Returns whether the step is done: still waiting, or an interrupt entered in place
+// of the instruction (no fetch, no hook, no trace test).
+[[gnu::noinline]] bool ServeRequestOrWait() {
+    const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
+    if (requested) WaitFlag = false;
+    if (WaitFlag) return true;
+    if (!requested || (PSW & PswPriority)) return false;
+    EnterTrap(TakeInterrupt());
+    TraceInhibit = false;
+    return true;
+}
+
+// After the instruction: PC made even, the device commit, the trace trap, and the trap entry.
+[[gnu::noinline]] void FinishStep(Word vector) {
+    Regs[PC] &= 0xFFFE;
+    if (PostHook) {
+        // Emptied before it runs, so a hook that installs another does not lose it.
+        const HookProc hook = PostHook;
+        PostHook = nullptr;
+        hook();
+    }
+    if ((PSW & PswT) && vector == 0 && !TraceInhibit) vector = VecTrace;
+    if (vector != 0) EnterTrap(vector);
+}
+
 } // namespace
 
 void CpuReset() {
@@ -57,29 +83,16 @@ void CpuReset() {
 }
 
 int CpuStep() {
-    const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
-    if (requested) WaitFlag = false;
-    if (WaitFlag) return 1;
+    if (RequestOrWait() && ServeRequestOrWait()) [[unlikely]]
+        return 1;
 
-    Word vector = 0;
-    if (requested && !(PSW & PswPriority)) {
-        // An interrupt replaces the instruction: no fetch, no hook, no trace test.
-        vector = TakeInterrupt();
-    } else {
-        SizeMask = 0xFFFE;
-        EffAddr(FetchSpec);
-        Opcode = GetWord(ReadCell());
-        vector = Dispatch();
-        Regs[PC] &= 0xFFFE;
-        if (PostHook) {
-            // Emptied before it runs, so a hook that installs another does not lose it.
-            const HookProc hook = PostHook;
-            PostHook = nullptr;
-            hook();
-        }
-        if ((PSW & PswT) && vector == 0 && !TraceInhibit) vector = VecTrace;
-    }
-    if (vector != 0) EnterTrap(vector);
+    SizeMask = 0xFFFE;
+    EffAddr(FetchSpec);
+    Opcode = GetWord(ReadCell());
+    const Word vector = Dispatch();
+    // The rare ends of a step share one test.
+    if ((Regs[PC] & 1u) | (PostHook != nullptr) | (PSW & PswT) | vector) [[unlikely]]
+        FinishStep(vector);
     TraceInhibit = false;
     return 1;
 }

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "machine/IoSystem.h"
+#include "machine/Lcd.h"
+#include "machine/Rtc.h"
 #include "support/MachineFixture.h"
 
 namespace ravo {
@@ -222,6 +225,48 @@ TEST_F(BusTest, OddWordAtRamTopKeepsItsHighByteOutOfReach) {
         EXPECT_EQ(BusReadWord(top), 0xBBAA);
         EXPECT_TRUE(std::equal(rom.begin(), rom.end(), std::begin(Rom)));
     }
+}
+
+// ReadCell and WriteCell find RAM and the usual ROM by range tests before the full decode; for
+// every address, every read and write select (with MapCtl's other bits off and on), RomCtl's
+// two bits and the others, and three RAM sizes, they must reach the very cell DecodeRead and
+// DecodeWrite reach. Device reads run twice here; they only change device state.
+TEST_F(BusTest, FastPathsReachTheCellsOfTheFullDecode) {
+    const Word romCtls[] = {0x0000, 0x0200, 0x2000, 0x2200, 0xDDFF, 0xFFFF};
+    const Word ramSizes[] = {0x4000, 0x6010, 0x8000};
+    int mismatches = 0;
+    for (Word ramSize : ramSizes) {
+        SetRamSize(ramSize);
+        for (unsigned select = 0; select < 64; ++select) {
+            // Bits 9-13: write and read select; bit 5 of select sets all the other bits.
+            const Word mapCtl =
+                static_cast<Word>((select & 31u) << 9 | ((select & 32u) ? 0xC1FF : 0));
+            for (Word romCtl : romCtls) {
+                for (unsigned a = 0; a <= 0xFFFF && mismatches < 10; ++a) {
+                    MapCtl = mapCtl;
+                    RomCtl = romCtl;
+                    BusAddr = static_cast<Word>(a);
+                    const Byte* fastRead = ReadCell();
+                    const Byte* fullRead = DecodeRead(static_cast<Word>(a));
+                    BusAddr = static_cast<Word>(a);
+                    const Byte* fastWrite = WriteCell();
+                    const Byte* fullWrite = DecodeWrite(static_cast<Word>(a));
+                    if (fastRead != fullRead || fastWrite != fullWrite) {
+                        ++mismatches;
+                        ADD_FAILURE() << std::hex << "at 0x" << a << " MapCtl 0x" << mapCtl
+                                      << " RomCtl 0x" << romCtl << " RamSize 0x" << ramSize
+                                      << (fastRead != fullRead ? ": read" : "")
+                                      << (fastWrite != fullWrite ? ": write" : "");
+                    }
+                }
+            }
+        }
+    }
+    // Device writes left their commits waiting.
+    PostHook = nullptr;
+    LcdPending = LcdNoPending;
+    SerialPending = SerialNoPending;
+    RtcPending = RtcNoPending;
 }
 
 } // namespace
