@@ -255,17 +255,36 @@ int ReadNumber(bool& tooLarge) {
     return digits;
 }
 
-// A number of at least one digit, no larger than limit, into AsmWords[AsmCount].
+// A number into AsmWords[AsmCount], through the tool's reader when one is set; false when there
+// is none.
+bool ReadAnyNumber(bool& tooLarge) {
+    tooLarge = false;
+    if (AsmReadNumber) return AsmReadNumber(tooLarge);
+    return ReadNumber(tooLarge) > 0;
+}
+
+bool ReadAnyNumber() {
+    bool tooLarge = false;
+    return ReadAnyNumber(tooLarge);
+}
+
+// A number, no larger than limit, into AsmWords[AsmCount].
 bool ParseLimited(Word limit) {
     bool tooLarge = false;
-    if (ReadNumber(tooLarge) == 0) return false;
+    if (!ReadAnyNumber(tooLarge)) return false;
     return !tooLarge && AsmWords[static_cast<std::size_t>(AsmCount)] <= limit;
 }
 
 // A register name: its number, or -1.
 int ParseRegister() {
+    const int start = AsmPos;
     const int row = FindName(RegisterTable, LastRegisterRow);
-    return row < 0 ? -1 : RegisterTable[static_cast<std::size_t>(row)].Value;
+    if (row < 0) return -1;
+    if (AsmNameEnds && !AsmNameEnds()) {
+        AsmPos = start;
+        return -1;
+    }
+    return RegisterTable[static_cast<std::size_t>(row)].Value;
 }
 
 // The rest of "(r)" after the "(": the register's number, or -1.
@@ -319,7 +338,7 @@ bool AssembleOperands(OperandFormat format) {
         return true;
     }
     case FmtBranch: {
-        if (ParseDigits() == 0) return false;
+        if (!ReadAnyNumber()) return false;
         const Word diff = static_cast<Word>(AsmWords[1] - (BusAddr + 2));
         const std::int32_t offset = SignExtendWord(diff) >> 1; // rounds down, also below 0
         if (offset < -128 || offset > 127) return false;
@@ -328,7 +347,7 @@ bool AssembleOperands(OperandFormat format) {
     }
     case FmtSob: {
         const int reg = ParseRegister();
-        if (reg < 0 || !MatchComma() || ParseDigits() == 0) return false;
+        if (reg < 0 || !MatchComma() || !ReadAnyNumber()) return false;
         const Word diff = static_cast<Word>(BusAddr + 2 - AsmWords[1]);
         const std::int32_t offset = SignExtendWord(diff) >> 1;
         if (offset < 0 || offset > 63) return false; // SOB only branches backwards
@@ -348,7 +367,7 @@ bool AssembleOperands(OperandFormat format) {
             if (MatchChar("cvzn"[i])) op |= static_cast<Word>(1u << i);
         return true;
     case FmtWord:
-        if (ParseDigits() == 0) return false;
+        if (!ReadAnyNumber()) return false;
         op = AsmWords[1];
         return true;
     default: // illop rows are turned away before their operands
@@ -404,28 +423,32 @@ int ParseDigits() {
 int ParseOperand() {
     const int deferred = MatchChar('@') ? 0x08 : 0;
     const std::size_t slot = static_cast<std::size_t>(AsmCount);
+    const int formStart = AsmPos;
 
     if (const int reg = ParseRegister(); reg >= 0) return deferred + reg; // r, @r
     if (MatchChar('#')) {                                                 // #n, @#n
-        if (ParseDigits() == 0) return -1;
+        if (!ReadAnyNumber()) return -1;
         ++AsmCount;
         return 0x17 + deferred;
     }
     if (MatchChar('-')) { // -(r), @-(r)
-        if (!MatchChar('(')) return -1;
+        const int reg = MatchChar('(') ? ParseRegisterClose() : -1;
+        if (reg >= 0) return 0x20 + deferred + reg;
+        if (!AsmReadNumber) return -1;
+        AsmPos = formStart; // a number that begins with a minus
+    } else if (MatchChar('(')) {
         const int reg = ParseRegisterClose();
-        return reg < 0 ? -1 : 0x20 + deferred + reg;
+        if (reg >= 0) {
+            if (MatchChar('+')) return 0x10 + deferred + reg; // (r)+, @(r)+
+            if (!deferred) return 0x08 + reg;                 // (r)
+            AsmWords[slot] = 0;                               // @(r) is @0(r)
+            ++AsmCount;
+            return 0x38 + reg;
+        }
+        if (!AsmReadNumber) return -1;
+        AsmPos = formStart; // a number in parentheses
     }
-    if (MatchChar('(')) {
-        const int reg = ParseRegisterClose();
-        if (reg < 0) return -1;
-        if (MatchChar('+')) return 0x10 + deferred + reg; // (r)+, @(r)+
-        if (!deferred) return 0x08 + reg;                 // (r)
-        AsmWords[slot] = 0;                               // @(r) is @0(r)
-        ++AsmCount;
-        return 0x38 + reg;
-    }
-    if (ParseDigits() == 0) return -1;
+    if (!ReadAnyNumber()) return -1;
     if (MatchChar('(')) { // x(r), @x(r)
         const int reg = ParseRegisterClose();
         if (reg < 0) return -1;

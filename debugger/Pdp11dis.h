@@ -260,4 +260,23 @@ int ParseDigits();
 // AsmWords[AsmCount] and are counted.
 int ParseOperand();
 
+// Two hooks for a tool that reads a richer language through these steps (the file assembler,
+// with its expressions and symbols). The debugger leaves both empty and reads exactly its own
+// syntax.
+//
+// AsmReadNumber, when set, reads every number the steps ask for in place of the digits of
+// Radix: it puts the value into AsmWords[AsmCount], moves AsmPos past what it read and returns
+// false when no number stands at AsmPos. outOfRange tells that the value lies outside
+// 0..0xFFFF, which fails the small operands (priority, mark and trap numbers). With the hook
+// set, a "-" or "(" that does not open a register form ("-(r)", "(r)") is read as the start of
+// a number, so that "-2(r5)" and "(a+b)(r1)" are index forms.
+//
+// AsmNameEnds, when set, is asked after a register name has been matched, with AsmPos just past
+// it, whether the name ends there; when it does not, the name is no register ("spin" is a
+// symbol, not "sp" followed by "in").
+using AsmNumberReader = bool (*)(bool& outOfRange);
+using AsmNameEndTest = bool (*)();
+inline AsmNumberReader AsmReadNumber = nullptr;
+inline AsmNameEndTest AsmNameEnds = nullptr;
+
 } // namespace ravo

@@ -1,15 +1,21 @@
 #include "frontend/Main.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include "frontend/MainCore.h"
+#include "machine/HostFile.h"
 #include "machine/Keyboard.h"
 #include "machine/Rtc.h"
 
@@ -43,6 +49,42 @@ std::optional<std::string> RomSaveDialog() {
     return QFile::encodeName(path).toStdString();
 }
 
+// What a bitmap shows until a skin file is loaded into it: a plain case colour.
+const QColor BlankSkin(0x2A, 0x2C, 0x30);
+
+QImage BlankBitmap(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(BlankSkin);
+    return image;
+}
+
+constexpr QRgb Lime = qRgb(TransparentRed, TransparentGreen, TransparentBlue);
+
+// Qt's keys for the virtual keys of the host keyboard's table.
+constexpr struct {
+    int qt;
+    int virtualKey;
+} QtVirtualKeys[] = {
+    {Qt::Key_Backspace, VkBack}, {Qt::Key_Return, VkReturn}, {Qt::Key_Enter, VkReturn},
+    {Qt::Key_Space, VkSpace},    {Qt::Key_PageUp, VkPrior},  {Qt::Key_PageDown, VkNext},
+    {Qt::Key_Left, VkLeft},      {Qt::Key_Up, VkUp},         {Qt::Key_Right, VkRight},
+    {Qt::Key_Down, VkDown},      {Qt::Key_F2, VkF2},         {Qt::Key_F3, VkF3},
+    {Qt::Key_F6, VkF6},          {Qt::Key_F7, VkF7},         {Qt::Key_F8, VkF8},
+    {Qt::Key_F9, VkF9},
+};
+
+int VirtualKeyOf(int qtKey) {
+    for (const auto& k : QtVirtualKeys)
+        if (k.qt == qtKey) return k.virtualKey;
+    return 0;
+}
+
+// The window pixel under the pointer: a fractional position (a scaled screen) belongs to the
+// pixel it falls in.
+QPoint PixelAt(const QPointF& position) {
+    return {static_cast<int>(std::floor(position.x())), static_cast<int>(std::floor(position.y()))};
+}
+
 } // namespace
 
 void InstallWindowSeams() {
@@ -57,6 +99,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     setFixedSize(ClientWidth, ClientHeight);
     // Every pixel is painted each time: no background fill first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The window takes the keys itself; it has no controls to hand them to.
+    setFocusPolicy(Qt::StrongFocus);
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
 
@@ -79,7 +123,13 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
-    // The face's bitmaps are created here once the skin exists.
+    ScratchBitmap = QImage();
+    FaceBuffer = BlankBitmap(FaceWidth, FaceHeight);
+    lcdPixels_ = std::make_unique<LcdPixels>();
+    LcdBitmap =
+        QImage(&lcdPixels_->pixels[0][0], LcdWidth, LcdHeight, LcdWidth, QImage::Format_Grayscale8);
+    KeysBitmap = BlankBitmap(KeysWidth, KeysHeight);
+    OverlayBitmap = BlankBitmap(OverlayWidth, OverlayHeight);
     StartUp();
 }
 
@@ -92,15 +142,37 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
-    ReleaseKeys(); // the face's drawn key state is cleared here too once the face exists
+    ReleaseKeys();
     ResetRunControl();
-    // The face pictures are loaded and the LCD picture prepared here once they exist.
+    LoadSkin();
+    PrimeLcdPicture();
     MachineReset();
     RtcTimer.setEnabled(true);
     SecTimer.start();
     RunTimer.setEnabled(true);
     RefreshTimer.start();
-    // The LCD picture is marked ready for repainting here.
+    LcdChanged = true; // the first refresh puts the picture on the window
+}
+
+// A missing or unreadable skin file is a warning; the bitmap keeps its blank look and the
+// emulator goes on.
+void TMainForm::LoadSkin() {
+    const auto load = [](const char* name, QImage& into) {
+        const std::string path = WorkPath(name);
+        QImage image;
+        if (!FileExists(path) || !image.load(QFile::decodeName(QByteArray::fromStdString(path)))) {
+            Host.Warning(std::string("Failed to load the file ") + name);
+            return false;
+        }
+        into = image.convertToFormat(QImage::Format_RGB32);
+        return true;
+    };
+    load(KeysFileName, KeysBitmap);
+    load(OverlayFileName, OverlayBitmap);
+    if (load(FaceFileName, ScratchBitmap)) {
+        QPainter(&FaceBuffer).drawImage(0, 0, ScratchBitmap);
+        update();
+    }
 }
 
 // Qt delivers this once: a closed window is hidden, and closing it again sends nothing.
@@ -117,7 +189,7 @@ void TMainForm::FormClose() {
     RefreshTimer.stop();
     ShutDownDevices();
     SaveModifiedRom();
-    // The bitmaps are released here; nothing paints with them afterwards.
+    // The bitmaps go with the window: a hidden window is not painted.
 }
 
 // The interval follows the clock's rate from the tick after a change; the timer applies a new
@@ -127,16 +199,165 @@ void TMainForm::OnRtcTimer() {
     if (interval != RtcTimer.interval()) RtcTimer.setInterval(interval);
 }
 
-void TMainForm::OnRefreshTimer() {
-    // Repaints the changed bytes of display memory into the LCD picture.
-}
-
 void TMainForm::OnSecTimer() { RtcSecond(); }
 
-void TMainForm::paintEvent(QPaintEvent*) {
-    // Until the face is drawn, a plain dark surface.
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x20, 0x22, 0x24));
+// ---------------------------------------------------------------------------------------------
+// The LCD picture
+
+void TMainForm::PaintLcd() { ravo::PaintLcd(*lcdPixels_); }
+
+// Only a picture that changed goes to the window.
+void TMainForm::OnRefreshTimer() {
+    PaintLcd();
+    if (LcdChanged) update(LcdLeft, LcdTop, LcdWidth, LcdHeight);
+    LcdChanged = false;
+}
+
+// FormPaint: the LCD picture goes into the face, the face onto the window.
+void TMainForm::paintEvent(QPaintEvent* event) {
+    QPainter(&FaceBuffer).drawImage(LcdLeft, LcdTop, LcdBitmap);
+    QPainter(this).drawImage(event->rect(), FaceBuffer, event->rect());
+    LcdChanged = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys on the face
+
+void TMainForm::FormMouseDown(Qt::MouseButton button, int X, int Y) {
+    if (button != Qt::LeftButton) return;
+    ReleaseKey(-1, -1);
+    KeyPlace place{};
+    if (!PressKeyAt(X, Y, place)) {
+        StartWindowDrag(mapToGlobal(QPoint(X, Y)));
+        return;
+    }
+    MoveKeyLabel(place, 4, 5);
+    DrawKey(place.block, place.x, place.y, true);
+}
+
+// The close and reset keys act when the button goes up on them.
+void TMainForm::FormMouseUp(Qt::MouseButton button, int, int) {
+    if (button != Qt::LeftButton) return;
+    const int key = MouseKey;
+    ReleaseKey(-1, -1);
+    if (key == CloseKey)
+        close();
+    else if (key == ResetKey)
+        MachineReset();
+}
+
+// A key pops up as soon as the pointer leaves it; its release then does nothing.
+void TMainForm::FormMouseMove(int X, int Y) { ReleaseKey(X, Y); }
+
+void TMainForm::FormDeactivate() {
+    ReleaseKey(-1, -1);
+    KeyboardKey = 0;
+}
+
+void TMainForm::ReleaseKey(int X, int Y) {
+    KeyPlace place{};
+    if (!LetGoOfKey(X, Y, place)) return;
+    MoveKeyLabel(place, 5, 4);
+    DrawKey(place.block, place.x, place.y, false);
+}
+
+void TMainForm::MoveKeyLabel(const KeyPlace& place, int from, int to) {
+    const KeyBlock& b = KeyBlocks[place.block];
+    ScratchBitmap = FaceBuffer.copy(place.x + from, place.y + from, b.width - 8, b.height - 8);
+    QPainter(&FaceBuffer).drawImage(place.x + to, place.y + to, ScratchBitmap);
+}
+
+// The key's frame replaces the face's pixels except where the key picture is lime.
+void TMainForm::DrawKey(int block, int x, int y, bool pressed) {
+    const KeyBlock& b = KeyBlocks[block];
+    ScratchBitmap =
+        KeysBitmap.copy(b.sourceX + (pressed ? 0 : b.width), b.sourceY, b.width, b.height)
+            .convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < ScratchBitmap.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(ScratchBitmap.scanLine(row));
+        for (int col = 0; col < ScratchBitmap.width(); ++col)
+            if ((line[col] | 0xFF000000u) == Lime) line[col] = 0;
+    }
+    QPainter(&FaceBuffer).drawImage(x, y, ScratchBitmap);
+    update(x, y, b.width, b.height);
+}
+
+// The window has no caption: a press off the keys moves it. The window manager does that where
+// it can; elsewhere the window follows the pointer itself until the button goes up.
+void TMainForm::StartWindowDrag(QPoint globalPos) {
+    if (QWindow* window = windowHandle(); window && window->startSystemMove()) return;
+    dragging_ = true;
+    dragOffset_ = globalPos - pos();
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = PixelAt(event->position());
+    FormMouseDown(event->button(), p.x(), p.y());
+}
+
+void TMainForm::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragging_ = false;
+    const QPoint p = PixelAt(event->position());
+    FormMouseUp(event->button(), p.x(), p.y());
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_) {
+        move(PixelAt(event->globalPosition()) - dragOffset_);
+        return;
+    }
+    const QPoint p = PixelAt(event->position());
+    FormMouseMove(p.x(), p.y());
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) FormDeactivate();
+}
+
+// F2: the face's label strips and the overlay's bands change places, so a second F2 gives the
+// first look back.
+void TMainForm::SwapOverlay() {
+    for (int i = 0; i < LabelStrips; ++i) {
+        const QRect strip(LabelStripX, LabelStripY[i], LabelStripWidth, LabelStripHeight);
+        const int band = LabelStripHeight * i;
+        const QImage onFace = FaceBuffer.copy(strip);
+        ScratchBitmap = OverlayBitmap.copy(0, band, LabelStripWidth, LabelStripHeight);
+        QPainter(&OverlayBitmap).drawImage(0, band, onFace);
+        QPainter(&FaceBuffer).drawImage(strip.topLeft(), ScratchBitmap);
+        update(strip);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host keyboard
+
+void TMainForm::FormKeyDown(int virtualKey) {
+    switch (HostKeyDown(virtualKey)) {
+    case HostKeyAction::SwapOverlay:
+        SwapOverlay();
+        break;
+    case HostKeyAction::ShowDebugger:
+        Host.ShowDebugger();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::FormKeyPress(char32_t& key) { TypeKeyChar(key); }
+
+void TMainForm::FormKeyUp() { HostKeyUp(); }
+
+// A key first goes down, then types its characters, as the host's own keyboard messages come.
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    FormKeyDown(VirtualKeyOf(event->key()));
+    for (char32_t c : event->text().toUcs4()) FormKeyPress(c);
+}
+
+// A held key repeats as presses alone: the machine must not see it let go in between.
+void TMainForm::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat()) FormKeyUp();
 }
 
 } // namespace ravo

@@ -1,11 +1,17 @@
-// The main window: the machine's face without a border, the four timers that drive the machine,
-// and the window's part of start-up and shut-down. What these do lives in MainCore, so that the
-// headless runner and the tests share it; this class only ties it to the toolkit's events.
+// The main window: the machine's face without a border, with the live LCD and the keys, the four
+// timers that drive the machine, and the window's part of start-up and shut-down. What these do
+// lives in MainCore, LcdPicture and Face, so that the headless runner and the tests share it;
+// this class ties it to the toolkit's events and draws.
 #pragma once
 
+#include <memory>
+
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
+#include "frontend/Face.h"
+#include "frontend/LcdPicture.h"
 #include "frontend/ThdTimer.h"
 
 namespace ravo {
@@ -14,32 +20,68 @@ class TMainForm : public QWidget {
     Q_OBJECT
 
   public:
-    // Runs FormCreate: the settings and the ROM images are loaded before the window is shown.
+    // Runs FormCreate: the bitmaps are created, the settings and the ROM images loaded before the
+    // window is shown.
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    static constexpr int ClientWidth = 790;
-    static constexpr int ClientHeight = 312;
+    static constexpr int ClientWidth = FaceWidth;
+    static constexpr int ClientHeight = FaceHeight;
 
     TThreadedTimer RunTimer; // the run tick
     TThreadedTimer RtcTimer; // the clock's periodic tick
     QTimer RefreshTimer;     // repaints the LCD picture
     QTimer SecTimer;         // the clock's second
 
+    // The bitmaps; they live as long as the window.
+    QImage ScratchBitmap; // key drawing and loading the face
+    QImage FaceBuffer;    // the composed face, as the window shows it
+    QImage LcdBitmap;     // the LCD picture: a view of the painter's pixels
+    QImage KeysBitmap;    // pressed and raised key pictures
+    QImage OverlayBitmap; // the label strips that F2 swaps in
+
+    // The handlers, named after their events. The toolkit's events call them; tests may too.
+    void OnRefreshTimer();
+    void FormMouseDown(Qt::MouseButton button, int X, int Y);
+    void FormMouseUp(Qt::MouseButton button, int X, int Y);
+    void FormMouseMove(int X, int Y);
+    void FormDeactivate();
+    void FormKeyDown(int virtualKey);
+    void FormKeyPress(char32_t& key);
+    void FormKeyUp();
+
+    void SwapOverlay();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
     void FormCreate();
     void FormShow();
     void FormClose();
     void OnRtcTimer();
-    void OnRefreshTimer();
     void OnSecTimer();
 
+    void LoadSkin();
+    void PaintLcd();
+    void ReleaseKey(int X, int Y);
+    void DrawKey(int block, int x, int y, bool pressed);
+    // Moves the label inside a key's frame between its raised and pressed places.
+    void MoveKeyLabel(const KeyPlace& place, int from, int to);
+    void StartWindowDrag(QPoint globalPos);
+
     bool shown_ = false; // FormShow ran (a window restored from the task bar is shown again)
+    std::unique_ptr<LcdPixels> lcdPixels_;
+    bool dragging_ = false; // the window follows the pointer itself
+    QPoint dragOffset_;     // the pointer's place on the window while it does
 };
 
 // The one main window, while it exists.

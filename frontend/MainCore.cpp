@@ -99,24 +99,7 @@ void MachineReset() {
     CpuReset();
 }
 
-void OnRunTimer() {
-    if (RunDelay > 0) {
-        --RunDelay;
-        return;
-    }
-    for (int n = 0; n < CpuSpeed;) {
-        if (RunStopped) return;
-        n += CpuStep();
-        if (StepCount > 0 && --StepCount == 0) {
-            Host.ShowDebugger();
-            return;
-        }
-        if (BreakPoint >= 0 && BreakPoint == Regs[PC]) {
-            Host.ShowDebugger();
-            return;
-        }
-    }
-}
+void OnRunTimer() { RunTick(&CpuStep); }
 
 void ShutDownDevices() {
     LcdClose();

@@ -76,8 +76,30 @@ void MachineReset();
 // ---------------------------------------------------------------------------------------------
 // Running
 
-// One run tick (every 10 ms): up to CpuSpeed steps, stopping for the trace count and the
-// breakpoint, which show the debug window.
+// One run tick with step standing for CpuStep: up to CpuSpeed steps, stopping for the trace
+// count and the breakpoint, which show the debug window. The headless runner passes a step that
+// also writes its trace.
+template <class StepProc>
+void RunTick(StepProc step) {
+    if (RunDelay > 0) {
+        --RunDelay;
+        return;
+    }
+    for (int n = 0; n < CpuSpeed;) {
+        if (RunStopped) return;
+        n += step();
+        if (StepCount > 0 && --StepCount == 0) {
+            Host.ShowDebugger();
+            return;
+        }
+        if (BreakPoint >= 0 && BreakPoint == Regs[PC]) {
+            Host.ShowDebugger();
+            return;
+        }
+    }
+}
+
+// The run tick of RunTimer (every 10 ms).
 void OnRunTimer();
 
 // ---------------------------------------------------------------------------------------------

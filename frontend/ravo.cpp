@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include "debugger/Debug.h"
 #include "frontend/Main.h"
 
 namespace {
@@ -49,8 +50,8 @@ int main(int argc, char* argv[]) {
     CloseOnTermination(app);
 
     ravo::InstallWindowSeams();
-    ravo::TMainForm mainForm; // FormCreate: settings and ROM images
-    // The hidden debug window is created here once it exists.
-    mainForm.show(); // FormShow: machine reset, timers on
+    ravo::TMainForm mainForm;   // FormCreate: settings and ROM images
+    ravo::TDebugForm debugForm; // DebugCreate: Radix; stays hidden until F3
+    mainForm.show();            // FormShow: machine reset, timers on
     return app.exec();
 }

@@ -1,9 +1,11 @@
 # Lays out the run folder. PRODUCED: files the build makes, copied whenever they changed.
 # SEEDS: source=name pairs, copied only when the run folder has no such file yet, because the
 # user or the machine may have changed it since.
-# Both lists come separated by "|".
+# BLANKS: name=size pairs, files of that many zero bytes made only when missing (a blank
+# cartridge). The lists come separated by "|".
 string(REPLACE "|" ";" PRODUCED "${PRODUCED}")
 string(REPLACE "|" ";" SEEDS "${SEEDS}")
+string(REPLACE "|" ";" BLANKS "${BLANKS}")
 file(MAKE_DIRECTORY "${RUN_DIR}")
 foreach(file IN LISTS PRODUCED)
   get_filename_component(name "${file}" NAME)
@@ -15,5 +17,14 @@ foreach(pair IN LISTS SEEDS)
   list(GET parts 1 name)
   if(NOT EXISTS "${RUN_DIR}/${name}")
     file(COPY_FILE "${source}" "${RUN_DIR}/${name}")
+  endif()
+endforeach()
+foreach(pair IN LISTS BLANKS)
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 name)
+  list(GET parts 1 size)
+  if(NOT EXISTS "${RUN_DIR}/${name}")
+    file(WRITE "${RUN_DIR}/${name}" "")
+    execute_process(COMMAND truncate -s ${size} "${RUN_DIR}/${name}" COMMAND_ERROR_IS_FATAL ANY)
   endif()
 endforeach()

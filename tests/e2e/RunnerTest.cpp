@@ -36,6 +36,9 @@ TEST(RunArgs, GoodAndBadCommandLines) {
         {{"--time", "2024-03-15T13:45:30", "--steps", "0"}, true},
         {{"--time"}, false},
         {{"--time", "2024-02-30T00:00:00"}, false},
+        {{"--lcd-text", "--lcd-png", "lcd.png", "--ms", "10"}, true},
+        {{"--lcd-png"}, false},
+        {{"--lcd-png", ""}, false},
         {{"--verbose"}, false},
         {{"steps"}, false},
     };
@@ -287,6 +290,49 @@ TEST(RavoRun, AnUnopenableCartridgeIsReported) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "ravo-run: Cannot open the file smp1.bin: Permission denied\n");
     EXPECT_EQ(dir.Read("rtc.bin").size(), 64u);
+}
+
+// A ROM program that puts the display at 0x0300 and darkens one dot in each corner of both
+// halves of the display: the top-left dots of rows 0 and 32, the last dots of rows 31 and 63.
+std::vector<unsigned char> CornerDotsRom() {
+    const Word program[] = {
+        0x15DF, 0x0300, 0xE800, // MOV #0x0300, @#0xE800
+        0x95DF, 0x0080, 0x0300, // MOVB #0x80, @#0x0300
+        0x95DF, 0x0080, 0x0301, // MOVB #0x80, @#0x0301
+        0x95DF, 0x0001, 0x06BE, // MOVB #0x01, @#0x06BE (offset 958)
+        0x95DF, 0x0001, 0x06BF, // MOVB #0x01, @#0x06BF (offset 959)
+        0x01FF,                 // BR .
+    };
+    std::vector<unsigned char> rom(0x7600, 0xFF);
+    for (Word w : program) {
+        rom.push_back(static_cast<unsigned char>(w));
+        rom.push_back(static_cast<unsigned char>(w >> 8));
+    }
+    return rom;
+}
+
+TEST(RavoRun, PrintsTheLcdAsText) {
+    test::TempDir dir;
+    dir.Write("rom.bin", CornerDotsRom());
+    const Outcome o = RunProgram(dir, "--steps 10 --lcd-text");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    std::string expected;
+    for (int row = 0; row < 64; ++row) {
+        std::string line(120, '.');
+        if (row == 0 || row == 32) line.front() = '#';
+        if (row == 31 || row == 63) line.back() = '#';
+        expected += line + "\n";
+    }
+    EXPECT_EQ(o.out, expected);
+}
+
+TEST(RavoRun, AnUnwritableLcdPictureFails) {
+    test::TempDir dir;
+    dir.Write("rom.bin", CornerDotsRom());
+    const Outcome o = RunProgram(dir, "--steps 10 --lcd-png no-such-folder/lcd.png");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("cannot write no-such-folder/lcd.png"), std::string::npos) << o.err;
 }
 
 TEST(RavoRun, AMissingRomIsReportedAndTheRunGoesOn) {

@@ -1,14 +1,21 @@
 #include "tools/ravo-run/Runner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
+#include "debugger/Pdp11dis.h"
+#include "frontend/Face.h"
+#include "frontend/LcdPicture.h"
 #include "frontend/MainCore.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
 #include "machine/Rtc.h"
+#include "machine/SysCon.h"
 #include "processor/cpu.h"
+#include "tools/ravo-run/Png.h"
 
 namespace ravo {
 
@@ -83,7 +90,9 @@ std::optional<HostDateTime> ParseDateTime(const std::string& text) {
 
 std::string UsageText() {
     return "usage: ravo-run [--steps N | --ms N] [--regs] [--dump-ram FILE]\n"
-           "                [--time YYYY-MM-DDTHH:MM:SS]\n"
+           "                [--time YYYY-MM-DDTHH:MM:SS] [--lcd-png FILE] [--lcd-text]\n"
+           "                [--type TEXT | --key NAME]... [--type-delay MS] [--key-ms MS]\n"
+           "                [--trace FILE]\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
            "shuts it down as the emulator's window does.\n"
            "  --steps N        exactly N processor steps after the machine reset, no timers\n"
@@ -92,7 +101,19 @@ std::string UsageText() {
            "  --regs           print the registers at the end\n"
            "  --dump-ram FILE  write the RAM's bytes to FILE at the end\n"
            "  --time T         set the clock from this local date and time instead of the\n"
-           "                   host's, e.g. 2024-03-15T13:45:30\n";
+           "                   host's, e.g. 2024-03-15T13:45:30\n"
+           "  --lcd-png FILE   write the 360 x 192 LCD picture to FILE as a PNG at the end\n"
+           "  --lcd-text       print the LCD's 120 x 64 dots at the end, '#' dark, '.' light\n"
+           "  --type TEXT      type TEXT on the host keyboard (with --ms); a newline or \\n is\n"
+           "                   Enter, \\b Backspace, \\\\ a backslash\n"
+           "  --key NAME       press a key that has no character: enter, backspace, space, up,\n"
+           "                   down, left, right, pageup, pagedown, f6, f7, f8, f9 (with --ms)\n"
+           "  --type-delay MS  virtual time before the first typed key (default 1000)\n"
+           "  --key-ms MS      each key is held MS milliseconds, then MS pass before the next\n"
+           "                   (default 50)\n"
+           "  --trace FILE     write one line per executed instruction: its address, the\n"
+           "                   instruction, then the registers and PSW as it left them\n"
+           "Several --type and --key options are typed in the order given.\n";
 }
 
 std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std::string& error,
@@ -122,14 +143,45 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
                 return std::nullopt;
             }
             (arg == "--steps" ? options.steps : options.ms) = n;
-        } else if (arg == "--dump-ram") {
+        } else if (arg == "--lcd-text") {
+            options.lcdText = true;
+        } else if (arg == "--dump-ram" || arg == "--lcd-png") {
             const std::string* text = value();
             if (!text) return std::nullopt;
             if (text->empty()) {
-                error = "--dump-ram needs a file name";
+                error = arg + " needs a file name";
                 return std::nullopt;
             }
-            options.dumpRam = *text;
+            (arg == "--dump-ram" ? options.dumpRam : options.lcdPng) = *text;
+        } else if (arg == "--type" || arg == "--key") {
+            const std::string* text = value();
+            if (!text) return std::nullopt;
+            if (arg == "--type") {
+                if (!TypedKeys(*text, options.input, error)) return std::nullopt;
+            } else if (const int vk = NamedKey(*text)) {
+                options.input.push_back({0, vk});
+            } else {
+                error = "--key does not know the key \"" + *text + "\"";
+                return std::nullopt;
+            }
+        } else if (arg == "--type-delay" || arg == "--key-ms") {
+            const std::string* text = value();
+            if (!text) return std::nullopt;
+            std::uint64_t n;
+            if (!ParseCount(*text, n) || n > 3600000 || (arg == "--key-ms" && n == 0)) {
+                error = arg + " needs a number of milliseconds, not \"" + *text + "\"";
+                return std::nullopt;
+            }
+            (arg == "--type-delay" ? options.typeDelayMs : options.keyMs) =
+                static_cast<std::uint32_t>(n);
+        } else if (arg == "--trace") {
+            const std::string* text = value();
+            if (!text) return std::nullopt;
+            if (text->empty()) {
+                error = "--trace needs a file name";
+                return std::nullopt;
+            }
+            options.trace = *text;
         } else if (arg == "--time") {
             const std::string* text = value();
             if (!text) return std::nullopt;
@@ -146,6 +198,10 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
     }
     if (options.steps && options.ms) {
         error = "--steps and --ms cannot be used together";
+        return std::nullopt;
+    }
+    if (!options.input.empty() && !options.ms) {
+        error = "--type and --key need --ms: keys are pressed in virtual time";
         return std::nullopt;
     }
     return options;
@@ -172,6 +228,13 @@ void VirtualClock::SetInterval(std::size_t timer, std::uint32_t intervalMs) {
     timers_[timer].interval = intervalMs;
 }
 
+void VirtualClock::At(std::uint64_t when, Handler handler) {
+    const auto after = std::upper_bound(
+        events_.begin(), events_.end(), when,
+        [](std::uint64_t t, const std::pair<std::uint64_t, Handler>& e) { return t < e.first; });
+    events_.insert(after, {when, std::move(handler)});
+}
+
 void VirtualClock::Advance(std::uint64_t ms) {
     const std::uint64_t end = now_ + ms;
     for (;;) {
@@ -179,6 +242,15 @@ void VirtualClock::Advance(std::uint64_t ms) {
         Timer* next = nullptr;
         for (Timer& t : timers_)
             if (t.due <= end && (!next || t.due < next->due)) next = &t;
+        // A one-off event due no later goes first.
+        if (!events_.empty() && events_.front().first <= end &&
+            (!next || events_.front().first <= next->due)) {
+            now_ = std::max(now_, events_.front().first);
+            const Handler handler = std::move(events_.front().second);
+            events_.erase(events_.begin());
+            handler();
+            continue;
+        }
         if (!next) break;
         now_ = next->due;
         next->handler();
@@ -187,7 +259,118 @@ void VirtualClock::Advance(std::uint64_t ms) {
     now_ = end;
 }
 
+bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string& error) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            const char e = text[++i];
+            if (e == 'n') {
+                keys.push_back({0, VkReturn});
+                continue;
+            }
+            if (e == 'b') {
+                keys.push_back({0, VkBack});
+                continue;
+            }
+            if (e != '\\') {
+                error = std::string("--type does not know the escape \"\\") + e + "\"";
+                return false;
+            }
+            c = e;
+        }
+        if (c == '\n') {
+            keys.push_back({0, VkReturn});
+        } else if (c == ' ') {
+            keys.push_back({0, VkSpace});
+        } else if (KeyOfChar(UpperCaseKeyChar(static_cast<unsigned char>(c))) != 0) {
+            keys.push_back({static_cast<unsigned char>(c), 0});
+        } else {
+            error = std::string("--type: no key types \"") + c + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+int NamedKey(const std::string& name) {
+    static constexpr std::pair<const char*, int> Names[] = {
+        {"enter", VkReturn}, {"backspace", VkBack}, {"space", VkSpace}, {"up", VkUp},
+        {"down", VkDown},    {"left", VkLeft},      {"right", VkRight}, {"pageup", VkPrior},
+        {"pagedown", VkNext}, {"f6", VkF6},         {"f7", VkF7},       {"f8", VkF8},
+        {"f9", VkF9},
+    };
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const auto& [n, vk] : Names)
+        if (lower == n) return vk;
+    return 0;
+}
+
+std::string TraceLine(Word pc, const std::array<Word, 3>& words) {
+    const Disassembly d = DisassembleWords(pc, words);
+    char head[64];
+    std::snprintf(head, sizeof head, "%04X  %-6s%-24s ", pc, d.Mnemonic.c_str(), d.Operands.c_str());
+    return head + RegsLine();
+}
+
+std::string InterruptTraceLine(Word pc, Word vector) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%04X  interrupt through %04X", pc, vector);
+    return line;
+}
+
+namespace {
+
+// What a processor read at a would see, taken from the storage without a bus access, so that no
+// device notices; device registers, which cannot be read without effects, show as 0xFFFF.
+Byte PeekByte(Word a) {
+    if (CanRead(a)) return InRam(a) ? Ram[a] : Byte{0xFF};
+    if (RomVisible(a) && InRom(a)) return Rom[a - RomBase];
+    return 0xFF;
+}
+
+Word PeekWord(Word a) {
+    return static_cast<Word>(PeekByte(a) | PeekByte(static_cast<Word>(a + 1)) << 8);
+}
+
+// The step, with a line written for each instruction and interrupt entry it makes (a waiting
+// step makes none). Which one it will be is read off the state as the step itself decides it.
+int TracedStep(std::FILE* trace) {
+    const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
+    const Word pc = Regs[PC];
+    if (requested && !(PSW & PswPriority)) {
+        const Word vector = Irq40 ? 0x40 : IrqC0 ? 0xC0 : IrqC4 ? 0xC4 : 0xC8;
+        CpuStep();
+        std::fprintf(trace, "%s\n", InterruptTraceLine(pc, vector).c_str());
+        return 1;
+    }
+    if (WaitFlag && !requested) return CpuStep();
+    const std::array<Word, 3> words = {PeekWord(pc), PeekWord(static_cast<Word>(pc + 2)),
+                                       PeekWord(static_cast<Word>(pc + 4))};
+    CpuStep();
+    std::fprintf(trace, "%s\n", TraceLine(pc, words).c_str());
+    return 1;
+}
+
+// Presses one key of the typed input, as the window's key handlers do.
+void PressKey(const InputKey& key) {
+    if (key.character) {
+        char32_t c = key.character;
+        TypeKeyChar(c);
+    } else {
+        HostKeyDown(key.virtualKey);
+    }
+}
+
+} // namespace
+
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    std::FILE* trace = nullptr;
+    if (!options.trace.empty() && !(trace = std::fopen(options.trace.c_str(), "w"))) {
+        err << "ravo-run: cannot write " << options.trace << '\n';
+        return 1;
+    }
     Host.Warning = &PrintToStderr;
     Host.Error = &PrintToStderr;
     const HostTimeProc hostClock = HostLocalTime;
@@ -202,8 +385,10 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     ResetRunControl();
     MachineReset();
 
+    const auto step = [trace] { return trace ? TracedStep(trace) : CpuStep(); };
+
     if (options.steps) {
-        for (std::uint64_t i = 0; i < *options.steps; ++i) CpuStep();
+        for (std::uint64_t i = 0; i < *options.steps; ++i) step();
     } else if (options.ms) {
         // The window's timers in the order it enables them, driving the machine as the
         // window's handlers do. The LCD refresh joins its timer with the picture.
@@ -215,10 +400,19 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
                 clock.SetInterval(rtcTimer, static_cast<std::uint32_t>(interval));
         });
         clock.Add(1000, [] { RtcSecond(); }); // SecTimer
-        clock.Add(RunTickMs, [] { OnRunTimer(); });
-        clock.Add(32, [] {}); // RefreshTimer
+        clock.Add(RunTickMs, [&] { RunTick(step); });
+        // The typed keys: each pressed, held, let go, and followed by a gap as long.
+        std::uint64_t when = options.typeDelayMs;
+        for (const InputKey& key : options.input) {
+            clock.At(when, [key] { PressKey(key); });
+            clock.At(when + options.keyMs, [] { HostKeyUp(); });
+            when += 2 * std::uint64_t{options.keyMs};
+        }
+        clock.Add(32, [] {}); // RefreshTimer: the runner renders the picture whole at the end
         clock.Advance(*options.ms);
     }
+
+    const bool traceFailed = trace && std::fclose(trace) != 0;
 
     // As the window closes.
     RunStopped = true;
@@ -227,6 +421,10 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     HostLocalTime = hostClock;
 
     int status = 0;
+    if (traceFailed) {
+        err << "ravo-run: cannot write " << options.trace << '\n';
+        status = 1;
+    }
     if (!options.dumpRam.empty()) {
         std::string error;
         if (!ReplaceFile(options.dumpRam, Ram, RamSize, error)) {
@@ -235,6 +433,23 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         }
     }
     if (options.regs) out << RegsLine() << '\n';
+    if (options.lcdText || !options.lcdPng.empty()) {
+        // The window's painter, made to paint every byte: the picture shows display memory as
+        // it is at the end, not as the last refresh happened to see it.
+        auto picture = std::make_unique<LcdPixels>();
+        ForgetPaintedLcd();
+        PaintLcd(*picture);
+        if (options.lcdText) out << LcdText(*picture);
+        if (!options.lcdPng.empty()) {
+            const std::vector<Byte> png =
+                EncodeGreyPng(&picture->pixels[0][0], LcdWidth, LcdHeight);
+            std::string error;
+            if (!ReplaceFile(options.lcdPng, png.data(), png.size(), error)) {
+                err << "ravo-run: cannot write " << options.lcdPng << ": " << error << '\n';
+                status = 1;
+            }
+        }
+    }
     return status;
 }
 

@@ -2,6 +2,7 @@
 // with the results printed or written to files instead of shown.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -10,8 +11,19 @@
 #include <vector>
 
 #include "machine/Rtc.h"
+#include "machine/Types.h"
 
 namespace ravo {
+
+// One key of the typed input: a character of the host keyboard's map, or a virtual key (Enter,
+// Backspace, Space, the arrows, Page Up and Down, F6 to F9).
+struct InputKey {
+    char32_t character = 0; // 0: a virtual key
+    int virtualKey = 0;
+};
+
+inline constexpr std::uint32_t DefaultTypeDelayMs = 1000;
+inline constexpr std::uint32_t DefaultKeyMs = 50;
 
 struct RunOptions {
     std::optional<std::uint64_t> steps; // exactly this many CpuStep calls, no timers
@@ -19,7 +31,27 @@ struct RunOptions {
     bool regs = false;                  // print the register line at the end
     std::string dumpRam;                // write the RamSize bytes of Ram here at the end
     std::optional<HostDateTime> time;   // the host's local time the clock is set from
+    std::string lcdPng;                 // write the LCD picture here as a PNG at the end
+    bool lcdText = false;               // print the LCD picture as text at the end
+    std::vector<InputKey> input;        // --type and --key, in order
+    std::uint32_t typeDelayMs = DefaultTypeDelayMs; // virtual time before the first key
+    std::uint32_t keyMs = DefaultKeyMs; // each key held this long, then as long a gap
+    std::string trace;                  // one line per executed instruction goes here
 };
+
+// The keys --type TEXT presses: a newline or the two characters "\n" are Enter, "\b" is
+// Backspace, a space is the space bar, "\\" a backslash; every other character must be in the
+// host keyboard's map (letters in either case). False with error set for a character that is not.
+bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string& error);
+
+// The virtual key --key NAME presses: enter, backspace, space, up, down, left, right, pageup,
+// pagedown, f6, f7, f8, f9 (in any case); 0 for another name.
+int NamedKey(const std::string& name);
+
+// One trace line: the instruction at pc, held in words, and the registers and PSW as it left
+// them; or, for an interrupt entry, its vector.
+std::string TraceLine(Word pc, const std::array<Word, 3>& words);
+std::string InterruptTraceLine(Word pc, Word vector);
 
 // Parses the arguments (without the program name). On failure returns nothing and sets error;
 // "--help" sets help instead.
@@ -47,7 +79,10 @@ class VirtualClock {
     void SetInterval(std::size_t timer, std::uint32_t intervalMs);
     std::uint32_t Interval(std::size_t timer) const { return timers_[timer].interval; }
 
-    // Runs every timer that falls due within the next ms milliseconds.
+    // A handler run once, at the given moment (before the timers due at the same moment).
+    void At(std::uint64_t when, Handler handler);
+
+    // Runs every timer and event that falls due within the next ms milliseconds.
     void Advance(std::uint64_t ms);
     std::uint64_t Now() const { return now_; }
 
@@ -58,6 +93,7 @@ class VirtualClock {
         Handler handler;
     };
     std::vector<Timer> timers_;
+    std::vector<std::pair<std::uint64_t, Handler>> events_; // in the order they fall due
     std::uint64_t now_ = 0;
 };
 

@@ -83,12 +83,14 @@ class MainWindow : public ::testing::Test {
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
-    // A ROM image and settings under which no processor step runs, so that the machine stays
-    // exactly as the reset left it while the timers go on.
+    // A ROM image, the skin and settings under which no processor step runs, so that the machine
+    // stays exactly as the reset left it while the timers go on.
     void WriteStillMachine(int saveRom = 0) const {
         Write("rom.bin", RomImage());
         Write("ravo.ini", QByteArray("[Settings]\nCpuSpeed=0\n[Debugger]\nSaveRom=") +
                               QByteArray::number(saveRom) + "\n");
+        for (const char* name : {"face.bmp", "keys.bmp", "overlay.bmp"})
+            ASSERT_TRUE(QFile::copy(QString(RAVO_SKIN_DIR "/") + name, Path(name))) << name;
     }
 
     QTemporaryDir dir_;

@@ -1,0 +1,522 @@
+#include "debugger/Debug.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include "debugger/Numbers.h"
+#include "frontend/MainCore.h"
+
+namespace ravo {
+
+TDebugForm* DebugForm = nullptr;
+
+namespace {
+
+// The designed window, for a 13-pixel cell.
+constexpr int DesignedCell = 13;
+constexpr int DesignedHeight = 373;
+constexpr int DesignedSurface = 137; // ten rows and a little
+constexpr int DesignedGroup = 161;
+constexpr int PanelRows = 10;
+
+const QColor CaptionActive(Qt::blue);
+const QColor EditYellow(Qt::yellow);
+
+// A fixed-pitch font whose "0" is 8 pixels wide, the width every column count assumes.
+QFont PanelFont() {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    int best = 13;
+    for (int size : {13, 12, 14, 11, 15}) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) == 8) {
+            best = size;
+            break;
+        }
+    }
+    font.setPixelSize(best);
+    return font;
+}
+
+std::optional<PanelKey> PanelKeyOf(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return PanelKey::Enter;
+    case Qt::Key_Escape:
+        return PanelKey::Escape;
+    case Qt::Key_PageUp:
+        return PanelKey::PageUp;
+    case Qt::Key_PageDown:
+        return PanelKey::PageDown;
+    case Qt::Key_End:
+        return PanelKey::End;
+    case Qt::Key_Home:
+        return PanelKey::Home;
+    case Qt::Key_Up:
+        return PanelKey::Up;
+    case Qt::Key_Down:
+        return PanelKey::Down;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return PanelKey::Other;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Parts
+
+DebugGroup::DebugGroup(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+
+void DebugGroup::mousePressEvent(QMouseEvent* event) {
+    QGroupBox::mousePressEvent(event);
+    if (onClick) onClick();
+}
+
+DebugPaintBox::DebugPaintBox(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int DebugPaintBox::Rows() const { return height() / QFontMetrics(font()).height(); }
+
+int DebugPaintBox::Columns() const {
+    return width() / QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
+}
+
+void DebugPaintBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QColor background = palette().color(QPalette::Window);
+    painter.fillRect(rect(), background);
+    if (!onPaint) return;
+    drawn = onPaint(Rows());
+    const QFontMetrics metrics(font());
+    const int cw = metrics.horizontalAdvance(QLatin1Char('0'));
+    const int ch = metrics.height();
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setBackground(background);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    for (const Cell& c : drawn)
+        painter.drawText(c.column * cw, c.row * ch + metrics.ascent(),
+                         QString::fromLatin1(c.text.data(), static_cast<qsizetype>(c.text.size())));
+}
+
+void DebugPaintBox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !onMouseDown) return;
+    const QPoint p = event->position().toPoint();
+    onMouseDown(p.x(), p.y());
+}
+
+DebugEdit::DebugEdit(QWidget* parent) : QLineEdit(parent) {
+    setFocusPolicy(Qt::ClickFocus);
+    connect(this, &QLineEdit::textEdited, this, [this] { UserEdited(); });
+}
+
+void DebugEdit::keyPressEvent(QKeyEvent* event) {
+    if (const auto key = PanelKeyOf(event->key()); key && onKey && onKey(*key)) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void DebugEdit::mousePressEvent(QMouseEvent* event) {
+    QLineEdit::mousePressEvent(event);
+    if (onClick) onClick();
+}
+
+// Only the user's changes come here; the program's own setText does not.
+void DebugEdit::UserEdited() {
+    const int base = filterBase ? filterBase() : 0;
+    if (!upperCase && base == 0) return;
+    EditText field;
+    QString text = this->text();
+    if (upperCase) text = text.toUpper();
+    field.text = text.toStdString();
+    if (hasSelectedText()) {
+        field.caret = selectionStart();
+        field.selection = static_cast<int>(selectedText().size());
+    } else {
+        field.caret = cursorPosition();
+    }
+    // Caret positions count characters; a character beyond Latin-1 is no digit anyway, but
+    // would count as several bytes here, so keep such text to the filter alone.
+    if (base != 0 && text.toLatin1().size() == text.size()) {
+        field.text = text.toLatin1().toStdString();
+        FilterDigits(field, base);
+        text = QString::fromLatin1(field.text.data(), static_cast<qsizetype>(field.text.size()));
+    } else if (base != 0) {
+        QString kept;
+        for (QChar c : text)
+            if (c.unicode() < 128 && DigitValue(static_cast<char>(c.unicode())) < base) kept += c;
+        text = kept;
+        field.caret = static_cast<int>(std::min<qsizetype>(field.caret, text.size()));
+        field.selection = 0;
+    }
+    setText(text);
+    if (field.selection > 0)
+        setSelection(field.caret, field.selection);
+    else
+        setCursorPosition(field.caret);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+TDebugForm::TDebugForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+    DebugForm = this;
+    setWindowTitle(QStringLiteral("Debug Window"));
+    // Closing the main window ends the program, also while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    BuildLayout();
+    WirePanels();
+    WireRunControls();
+    DebugCreate();
+    Host.ShowDebugger = &ShowDebugForm;
+}
+
+TDebugForm::~TDebugForm() {
+    if (DebugForm == this) DebugForm = nullptr;
+}
+
+void TDebugForm::BuildLayout() {
+    QFont captionFont = font();
+    captionFont.setPixelSize(11);
+    setFont(captionFont);
+    const QFont panelFont = PanelFont();
+    const QFontMetrics metrics(panelFont);
+    cellWidth_ = metrics.horizontalAdvance(QLatin1Char('0'));
+    cellHeight_ = metrics.height();
+    // A taller cell than designed grows the surfaces so that every panel keeps its ten rows.
+    grow_ = std::max(0, PanelRows * (cellHeight_ - DesignedCell));
+    const int surface = DesignedSurface + grow_;
+    const int group = DesignedGroup + grow_;
+
+    const auto makeGroup = [this](const char* caption, int x, int y, int w, int h) {
+        auto* g = new DebugGroup(QString::fromLatin1(caption), this);
+        g->setGeometry(x, y, w, h);
+        return g;
+    };
+    ListGroupBox = makeGroup(" Disassembly ", 8, 8, 313, group);
+    RegGroupBox = makeGroup(" Registers ", 328, 8, 121, group);
+    BinGroupBox = makeGroup(" Binary Editor ", 8, 176 + grow_, 601, group);
+    StepGroupBox = makeGroup(" Single step ", 456, 8, 153, 49);
+    TraceGroupBox = makeGroup(" Number of steps (decimal) ", 456, 64, 153, 49);
+    BpGroupBox = makeGroup(" Breakpoint address ", 456, 120, 153, 49);
+
+    const auto makeBox = [&](DebugGroup* g, int w) {
+        auto* b = new DebugPaintBox(g);
+        b->setFont(panelFont);
+        b->setGeometry(8, 16, w, surface);
+        // Its own colours, so that the group's blue caption does not reach the text.
+        QPalette p = b->palette();
+        p.setColor(QPalette::WindowText, Qt::black);
+        p.setColor(QPalette::Window, palette().color(QPalette::Button));
+        b->setPalette(p);
+        return b;
+    };
+    ListPaintBox = makeBox(ListGroupBox, 273);
+    RegPaintBox = makeBox(RegGroupBox, 81);
+    BinPaintBox = makeBox(BinGroupBox, 561);
+
+    const auto makeBar = [&](DebugGroup* g, int x) {
+        auto* s = new QScrollBar(Qt::Vertical, g);
+        s->setGeometry(x, 16, 16, surface);
+        s->setFocusPolicy(Qt::NoFocus);
+        return s;
+    };
+    ListScrollBar = makeBar(ListGroupBox, 288);
+    RegScrollBar = makeBar(RegGroupBox, 97);
+    RegScrollBar->setMaximum(0);
+    BinScrollBar = makeBar(BinGroupBox, 577);
+
+    const auto makeEdit = [&](DebugGroup* g) {
+        auto* e = new DebugEdit(g);
+        e->setFont(panelFont);
+        e->setFrame(false);
+        e->setTextMargins(0, 0, 0, 0);
+        e->setContentsMargins(0, 0, 0, 0);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, EditYellow);
+        p.setColor(QPalette::Text, Qt::black);
+        e->setPalette(p);
+        return e;
+    };
+    ListEdit = makeEdit(ListGroupBox);
+    RegEdit = makeEdit(RegGroupBox);
+    RegEdit->upperCase = true;
+    BinEdit = makeEdit(BinGroupBox);
+
+    const auto makeRadio = [&](const char* caption, int x) {
+        auto* r = new QRadioButton(QString::fromLatin1(caption), BinGroupBox);
+        r->setGeometry(x, 0, 49, 17);
+        r->setFocusPolicy(Qt::NoFocus);
+        // Its own text colour, so that the group's blue caption stays on the caption.
+        QPalette p = r->palette();
+        p.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+        r->setPalette(p);
+        return r;
+    };
+    RadioButtonByte = makeRadio("byte", 104);
+    RadioButtonWord = makeRadio("word", 160);
+    RadioButtonByte->setChecked(true);
+
+    const auto makeButton = [](DebugGroup* g) {
+        auto* b = new QPushButton(QStringLiteral("Run"), g);
+        b->setGeometry(88, 16, 49, 25);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    StepButton = makeButton(StepGroupBox);
+    TraceButton = makeButton(TraceGroupBox);
+    BpButton = makeButton(BpGroupBox);
+
+    const auto makeField = [&](DebugGroup* g) {
+        auto* e = new DebugEdit(g);
+        e->setFont(panelFont);
+        e->setGeometry(16, 16, 57, 21);
+        return e;
+    };
+    TraceEdit = makeField(TraceGroupBox);
+    TraceEdit->setMaxLength(6);
+    TraceEdit->filterBase = [] { return 10; };
+    BpEdit = makeField(BpGroupBox);
+    BpEdit->upperCase = true;
+    BpEdit->filterBase = [] { return Radix; };
+
+    resize(625, DesignedHeight + 2 * grow_);
+}
+
+void TDebugForm::WirePanels() {
+    ListGroupBox->onClick = [this] { ActivatePanel(ListGroupBox, ListEdit); };
+    RegGroupBox->onClick = [this] { ActivatePanel(RegGroupBox, RegEdit); };
+    BinGroupBox->onClick = [this] { ActivatePanel(BinGroupBox, BinEdit); };
+
+    ListPaintBox->onPaint = [this](int rows) {
+        auto cells = ListPaint(rows);
+        SyncBar(ListScrollBar, ListScroll);
+        return cells;
+    };
+    RegPaintBox->onPaint = [this](int rows) {
+        auto cells = RegPaint(rows);
+        SyncBar(RegScrollBar, RegScroll);
+        return cells;
+    };
+    BinPaintBox->onPaint = [this](int rows) {
+        auto cells = BinPaint(rows);
+        SyncBar(BinScrollBar, BinScroll);
+        return cells;
+    };
+
+    ListPaintBox->onMouseDown = [this](int x, int y) {
+        ActivatePanel(ListGroupBox, ListEdit);
+        if (auto place = ListMouseDown(x / cellWidth_, y / cellHeight_, ListPaintBox->Columns(),
+                                       ListPaintBox->Rows()))
+            PlaceEdit(ListPaintBox, ListEdit, *place);
+    };
+    RegPaintBox->onMouseDown = [this](int x, int y) {
+        ActivatePanel(RegGroupBox, RegEdit);
+        if (auto place = RegMouseDown(x / cellWidth_, y / cellHeight_, RegPaintBox->Rows()))
+            PlaceEdit(RegPaintBox, RegEdit, *place);
+    };
+    BinPaintBox->onMouseDown = [this](int x, int y) {
+        ActivatePanel(BinGroupBox, BinEdit);
+        if (auto place = BinMouseDown(x / cellWidth_, y / cellHeight_, BinPaintBox->Rows()))
+            PlaceEdit(BinPaintBox, BinEdit, *place);
+    };
+
+    ListEdit->filterBase = [] { return ListFiltered() ? Radix : 0; };
+    RegEdit->filterBase = [] { return Radix; };
+    BinEdit->filterBase = [] { return BinFiltered() ? Radix : 0; };
+
+    ListEdit->onKey = [this](PanelKey k) {
+        return PanelKeyDone(ListPaintBox, ListEdit, ListEditKey(k, ListEdit->text().toStdString()),
+                            k);
+    };
+    RegEdit->onKey = [this](PanelKey k) {
+        return PanelKeyDone(RegPaintBox, RegEdit, RegEditKey(k, RegEdit->text().toStdString()), k);
+    };
+    BinEdit->onKey = [this](PanelKey k) {
+        // The character field stores the character's code in the machine's 8 bits.
+        const QByteArray text = BinEdit->text().toLatin1();
+        return PanelKeyDone(BinPaintBox, BinEdit,
+                            BinEditKey(k, text.toStdString(), BinPaintBox->Rows()), k);
+    };
+
+    connect(ListScrollBar, &QScrollBar::valueChanged, this, [this](int p) {
+        ListBoxScroll(p);
+        ActivatePanel(ListGroupBox, ListEdit);
+    });
+    connect(RegScrollBar, &QScrollBar::valueChanged, this, [this](int p) {
+        RegTop = p;
+        ActivatePanel(RegGroupBox, RegEdit);
+    });
+    connect(BinScrollBar, &QScrollBar::valueChanged, this, [this](int p) {
+        BinTop = static_cast<Word>(16 * p);
+        ActivatePanel(BinGroupBox, BinEdit);
+    });
+    const auto unit = [this](int tag) {
+        BinUnit = tag;
+        ActivatePanel(BinGroupBox, BinEdit);
+    };
+    connect(RadioButtonByte, &QRadioButton::clicked, this, [unit] { unit(1); });
+    connect(RadioButtonWord, &QRadioButton::clicked, this, [unit] { unit(2); });
+}
+
+void TDebugForm::WireRunControls() {
+    StepGroupBox->onClick = [this] { ActivatePanel(StepGroupBox, StepGroupBox); };
+    TraceGroupBox->onClick = [this] { ActivatePanel(TraceGroupBox, TraceEdit); };
+    TraceEdit->onClick = TraceGroupBox->onClick;
+    BpGroupBox->onClick = [this] { ActivatePanel(BpGroupBox, BpEdit); };
+    BpEdit->onClick = BpGroupBox->onClick;
+
+    connect(StepButton, &QPushButton::clicked, this, [this] {
+        DebugStep();
+        ActivatePanel(StepGroupBox, StepGroupBox);
+    });
+    connect(TraceButton, &QPushButton::clicked, this, [this] {
+        const std::string text = TraceEdit->text().toStdString();
+        ActivatePanel(TraceGroupBox, TraceEdit);
+        if (TraceRun(text)) hide();
+    });
+    connect(BpButton, &QPushButton::clicked, this, [this] {
+        const std::string text = BpEdit->text().toStdString();
+        ActivatePanel(BpGroupBox, BpEdit);
+        BreakpointRun(text);
+        hide();
+    });
+}
+
+bool TDebugForm::PanelKeyDone(DebugPaintBox* box, DebugEdit* edit, KeyOutcome outcome,
+                              PanelKey key) {
+    switch (outcome.result) {
+    case KeyResult::Repaint:
+        box->update();
+        return true;
+    case KeyResult::Close:
+        CancelEdit();
+        return true;
+    case KeyResult::MoveCaret:
+        edit->setCursorPosition(outcome.caret);
+        return true;
+    case KeyResult::Nothing:
+        break;
+    }
+    return key == PanelKey::Enter || key == PanelKey::Escape;
+}
+
+void TDebugForm::SyncBar(QScrollBar* bar, const ScrollState& state) {
+    const QSignalBlocker quiet(bar);
+    bar->setRange(state.minimum, std::max(state.minimum, state.maximum));
+    bar->setSingleStep(state.smallStep);
+    bar->setPageStep(state.largeStep);
+    bar->setValue(state.position);
+}
+
+void TDebugForm::DebugCreate() {
+    CancelEdit();
+    DebugCreateState();
+    BpEdit->setMaxLength(WordDigits);
+    const int width = DebugWindowWidth();
+    resize(width, height());
+    LayOutBinGroup(); // a hidden window gets its resize event only when shown
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+void TDebugForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOutBinGroup();
+}
+
+// The binary editor follows the window's right and bottom edges.
+void TDebugForm::LayOutBinGroup() {
+    const int groupHeight = height() - BinGroupBox->y() - (DesignedHeight - 176 - DesignedGroup);
+    BinGroupBox->resize(width() - 24, std::max(groupHeight, 40));
+    BinPaintBox->resize(BinGroupBox->width() - 40, BinGroupBox->height() - 24);
+    BinScrollBar->setGeometry(BinGroupBox->width() - 24, 16, 16, BinGroupBox->height() - 24);
+}
+
+// Only the window's own showing and hiding count: a minimised window is restored by the window
+// system with a show event of its own.
+void TDebugForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) DebugShow();
+}
+
+void TDebugForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) DebugHide();
+}
+
+void TDebugForm::DebugShow() {
+    DebugShowState();
+    ActivatePanel(ListGroupBox, ListEdit);
+}
+
+void TDebugForm::DebugHide() {
+    CancelEdit();
+    DebugHideState();
+}
+
+void TDebugForm::ActivatePanel(DebugGroup* group, QWidget* control) {
+    control->setFocus();
+    ResetCaptions();
+    QPalette p = group->palette();
+    p.setColor(QPalette::WindowText, CaptionActive);
+    group->setPalette(p);
+    CancelEdit();
+}
+
+void TDebugForm::ResetCaptions() {
+    for (DebugGroup* g :
+         {ListGroupBox, RegGroupBox, BinGroupBox, StepGroupBox, TraceGroupBox, BpGroupBox}) {
+        QPalette p = g->palette();
+        p.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+        g->setPalette(p);
+    }
+}
+
+void TDebugForm::PlaceEdit(DebugPaintBox* box, DebugEdit* edit, const FieldPlace& place) {
+    edit->upperCase = place.upperCase;
+    edit->setGeometry(box->x() + place.column * cellWidth_, box->y() + place.row * cellHeight_,
+                      place.length * cellWidth_, cellHeight_);
+    edit->setMaxLength(place.length);
+    edit->setText(QString());
+    edit->raise();
+}
+
+// A closed field stays where the focus can reach it, with no width.
+void TDebugForm::CancelEdit() {
+    EditMode = EditNone;
+    for (DebugEdit* e : {ListEdit, RegEdit, BinEdit}) {
+        e->setText(QString());
+        e->setGeometry(0, 0, 0, cellHeight_);
+    }
+    RegEdit->upperCase = true;
+    ListPaintBox->update();
+    RegPaintBox->update();
+    BinPaintBox->update();
+}
+
+void ShowDebugForm() {
+    if (!DebugForm) {
+        RunStopped = true;
+        return;
+    }
+    if (!DebugForm->isVisible()) DebugForm->show();
+    DebugForm->raise();
+    DebugForm->activateWindow();
+}
+
+} // namespace ravo

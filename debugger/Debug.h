@@ -1,0 +1,112 @@
+// The debug window: three panels (disassembly, registers, binary editor) and the run controls
+// (single step, counted trace, breakpoint). What the panels show and what clicks and keys do
+// lives in Panels; the classes here only tie it to the toolkit's widgets and events.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QWidget>
+
+#include "debugger/Panels.h"
+
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace ravo {
+
+// A group whose click activates it.
+class DebugGroup : public QGroupBox {
+  public:
+    DebugGroup(const QString& caption, QWidget* parent);
+    std::function<void()> onClick;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A paint surface with a character grid.
+class DebugPaintBox : public QWidget {
+  public:
+    explicit DebugPaintBox(QWidget* parent);
+    std::function<std::vector<Cell>(int rows)> onPaint;
+    std::function<void(int x, int y)> onMouseDown;
+    std::vector<Cell> drawn; // the cells of the last paint
+    int Rows() const;
+    int Columns() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// An edit field that hands the panel's keys to its panel first and filters what the user types.
+class DebugEdit : public QLineEdit {
+  public:
+    explicit DebugEdit(QWidget* parent);
+    bool upperCase = false;
+    std::function<bool(PanelKey)> onKey; // true: the key is taken
+    std::function<int()> filterBase;     // 0: no filtering now
+    std::function<void()> onClick;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    void UserEdited();
+};
+
+class TDebugForm : public QWidget {
+  public:
+    // DebugCreate: reads Radix and sizes the window; the window stays hidden.
+    explicit TDebugForm(QWidget* parent = nullptr);
+    ~TDebugForm() override;
+
+    DebugGroup *ListGroupBox, *RegGroupBox, *BinGroupBox, *StepGroupBox, *TraceGroupBox,
+        *BpGroupBox;
+    DebugPaintBox *ListPaintBox, *RegPaintBox, *BinPaintBox;
+    QScrollBar *ListScrollBar, *RegScrollBar, *BinScrollBar;
+    DebugEdit *ListEdit, *RegEdit, *BinEdit, *TraceEdit, *BpEdit;
+    QRadioButton *RadioButtonByte, *RadioButtonWord;
+    QPushButton *StepButton, *TraceButton, *BpButton;
+
+    int CellWidth() const { return cellWidth_; }
+    int CellHeight() const { return cellHeight_; }
+
+    void ActivatePanel(DebugGroup* group, QWidget* control);
+    void ResetCaptions();
+    void PlaceEdit(DebugPaintBox* box, DebugEdit* edit, const FieldPlace& place);
+    void CancelEdit();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void DebugCreate();
+    void DebugShow();
+    void DebugHide();
+    void BuildLayout();
+    void LayOutBinGroup();
+    void WirePanels();
+    void WireRunControls();
+    bool PanelKeyDone(DebugPaintBox* box, DebugEdit* edit, KeyOutcome outcome, PanelKey key);
+    static void SyncBar(QScrollBar* bar, const ScrollState& state);
+
+    int cellWidth_ = 8;
+    int cellHeight_ = 13;
+    int grow_ = 0; // extra height of the surfaces for a cell taller than the designed one
+};
+
+// The one debug window, while it exists.
+extern TDebugForm* DebugForm;
+
+// Shows the debug window, or brings it forward when it is already shown.
+void ShowDebugForm();
+
+} // namespace ravo

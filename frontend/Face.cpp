@@ -1,0 +1,97 @@
+#include "frontend/Face.h"
+
+#include "machine/IoSystem.h"
+#include "machine/Keyboard.h"
+
+namespace ravo {
+
+namespace {
+
+KeyPlace PlaceIn(int block, int index) {
+    const KeyBlock& b = KeyBlocks[block];
+    return {block, b.x + (index % b.columns) * b.pitchX, b.y + (index / b.columns) * b.pitchY};
+}
+
+} // namespace
+
+int FirstKeyOf(int block) {
+    int first = 1;
+    for (int b = 0; b < block; ++b) first += KeyBlocks[b].keys;
+    return first;
+}
+
+KeyPlace PlaceOfKey(int key) {
+    int block = 0;
+    int first = 1;
+    while (block < KeyBlockCount - 1 && key >= first + KeyBlocks[block].keys)
+        first += KeyBlocks[block++].keys;
+    return PlaceIn(block, key - first);
+}
+
+// The blocks are tested in order, and a point must fall on one of a block's existing keys: the
+// grid of block 1 reaches down into block 2, where it has no keys.
+int KeyAt(int x, int y, KeyPlace& place) {
+    int key = 1;
+    for (int block = 0; block < KeyBlockCount; ++block) {
+        const KeyBlock& b = KeyBlocks[block];
+        if (x >= b.x && x < b.x + b.pitchX * b.columns && (x - b.x) % b.pitchX < b.width &&
+            y >= b.y && (y - b.y) % b.pitchY < b.height) {
+            const int index = (x - b.x) / b.pitchX + (y - b.y) / b.pitchY * b.columns;
+            if (index < b.keys) {
+                place = PlaceIn(block, index);
+                return key + index;
+            }
+        }
+        key += b.keys;
+    }
+    return 0;
+}
+
+bool OnKey(const KeyPlace& place, int x, int y) {
+    const KeyBlock& b = KeyBlocks[place.block];
+    return x >= place.x && x < place.x + b.width && y >= place.y && y < place.y + b.height;
+}
+
+int PressKeyAt(int x, int y, KeyPlace& place) {
+    MouseKey = KeyAt(x, y, place);
+    if (MouseKey > ResetKey) KeyEvent();
+    return MouseKey;
+}
+
+bool LetGoOfKey(int x, int y, KeyPlace& place) {
+    if (MouseKey == 0) return false;
+    place = PlaceOfKey(MouseKey);
+    if (OnKey(place, x, y)) return false;
+    MouseKey = 0;
+    return true;
+}
+
+int KeyOfChar(char32_t c) {
+    for (int i = 0; KeyCharMap[i]; ++i)
+        if (static_cast<unsigned char>(KeyCharMap[i]) == c) return i + FirstCharKey;
+    return 0;
+}
+
+void TypeKeyChar(char32_t& c) {
+    c = UpperCaseKeyChar(c);
+    if (const int key = KeyOfChar(c)) {
+        KeyboardKey = key;
+        KeyEvent();
+    }
+}
+
+HostKeyAction HostKeyDown(int virtualKey) {
+    for (const VirtualKey& v : VirtualKeyTable) {
+        if (v.code != virtualKey) continue;
+        if (v.action == HostKeyAction::MachineKey) {
+            KeyboardKey = v.key;
+            KeyEvent();
+        }
+        return v.action;
+    }
+    return HostKeyAction::None;
+}
+
+void HostKeyUp() { KeyboardKey = 0; }
+
+} // namespace ravo

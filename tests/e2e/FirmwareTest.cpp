@@ -1,0 +1,132 @@
+// The firmware, end to end through ravo-run on a fixed clock: the boot screen, a typed line, the
+// line saved to the cartridge image and shown again at the next boot. Screens are compared with
+// golden text pictures in tests/e2e/golden; RAVO_REBASELINE=1 in the environment rewrites them
+// from the current run instead (then look at the difference before committing it).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "support/TempDir.h"
+
+namespace ravo {
+namespace {
+
+const std::string GoldenDir = std::string(RAVO_SOURCE_DIR) + "/tests/e2e/golden/";
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ravo-run in dir with args; stdout as text.
+std::string RunRavo(const test::TempDir& dir, const std::string& args, int& status) {
+    const std::string command = "cd '" + dir.Path().string() + "' && '" RAVO_RUN_EXE "' " + args +
+                                " 2>'" + dir.File("stderr.txt") + "'";
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    const int raw = pipe ? ::pclose(pipe) : -1;
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+void ExpectScreen(const std::string& screen, const std::string& golden) {
+    const std::string path = GoldenDir + golden;
+    if (const char* rebase = std::getenv("RAVO_REBASELINE"); rebase && *rebase == '1') {
+        std::ofstream(path, std::ios::binary) << screen;
+        return;
+    }
+    EXPECT_EQ(screen, ReadText(path)) << "the screen differs from " << path;
+}
+
+class Firmware : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::copy_file(RAVO_ROM_IMAGE, dir.File("rom.bin"));
+        dir.Write("smp0.bin", std::vector<unsigned char>(8192, 0));
+    }
+    std::string Screen(const std::string& args) {
+        int status = -1;
+        const std::string out = RunRavo(dir, "--lcd-text " + args, status);
+        EXPECT_EQ(status, 0) << ReadText(dir.File("stderr.txt"));
+        return out;
+    }
+    test::TempDir dir;
+};
+
+TEST_F(Firmware, BootsToTheClockOnANewCartridge) {
+    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 1500"), "boot.txt");
+}
+
+TEST_F(Firmware, TheClockTicksOverMidnightAndTheYear) {
+    ExpectScreen(Screen("--time 2024-12-31T23:59:58 --ms 2500"), "new-year.txt");
+}
+
+TEST_F(Firmware, TypesEditsAndSavesALineThatTheNextBootShows) {
+    // Latin with a character typed and deleted, then Cyrillic letters (W is the Cyrillic V on
+    // this keyboard) with one put in two places back; Latin again, the cursor to the end (F8), and Enter
+    // saves.
+    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 4000 --type \"Hello 12:30, x\" "
+                        "--key backspace --key pageup --type priet --key left --key left "
+                        "--type w --key pagedown --key f8 --type \".\\n\""),
+                 "typed.txt");
+    const auto image = dir.Read("smp0.bin");
+    ASSERT_EQ(image.size(), 8192u);
+    const std::string text = "HELLO 12:30, \x70\x72\x69\x77\x65\x74.";
+    ASSERT_GE(image.size(), 3 + text.size());
+    EXPECT_EQ(image[0], 'R');
+    EXPECT_EQ(image[1], 'V');
+    EXPECT_EQ(image[2], text.size());
+    EXPECT_EQ(std::string(image.begin() + 3, image.begin() + 3 + text.size()), text);
+    EXPECT_EQ(std::count(image.begin() + 3 + text.size(), image.end(), 0),
+              static_cast<long>(image.size() - 3 - text.size()));
+
+    ExpectScreen(Screen("--time 2024-03-16T08:00:00 --ms 1500"), "reboot.txt");
+}
+
+TEST_F(Firmware, SaysSoWhenThereIsNoCartridge) {
+    std::filesystem::remove(dir.File("smp0.bin"));
+    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 2500 --type \"NO\\n\""), "no-cartridge.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("smp0.bin")));
+}
+
+TEST_F(Firmware, SameInputsGiveTheSameTrace) {
+    const std::string args = "--time 2024-03-15T13:45:30 --ms 1200 --type AB --trace ";
+    int status = -1;
+    RunRavo(dir, args + "one.txt", status);
+    ASSERT_EQ(status, 0);
+    dir.Write("smp0.bin", std::vector<unsigned char>(8192, 0));
+    RunRavo(dir, args + "two.txt", status);
+    ASSERT_EQ(status, 0);
+    const std::string one = ReadText(dir.File("one.txt"));
+    EXPECT_GT(one.size(), 10000u);
+    EXPECT_EQ(one, ReadText(dir.File("two.txt")));
+    EXPECT_EQ(one.substr(0, 26), "F600  mov   #A00,@#E81A   ");
+    EXPECT_NE(one.find("interrupt through 00C8"), std::string::npos) << "the key interrupts";
+}
+
+TEST(FirmwareImage, AssemblesTheSameEveryTime) {
+    test::TempDir dir;
+    const std::string source = std::string(RAVO_SOURCE_DIR) + "/firmware/ravo.s";
+    for (const char* name : {"a.bin", "b.bin"}) {
+        const std::string command = std::string("'" RAVO_ASM_EXE "' '") + source + "' -o '" +
+                                    dir.File(name) + "' --range 8000:FEFF";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    const auto a = dir.Read("a.bin");
+    EXPECT_EQ(a.size(), 0x7F00u);
+    EXPECT_EQ(a, dir.Read("b.bin"));
+    std::ifstream built(RAVO_ROM_IMAGE, std::ios::binary);
+    EXPECT_EQ(a, std::vector<unsigned char>(std::istreambuf_iterator<char>(built), {}));
+}
+
+} // namespace
+} // namespace ravo
