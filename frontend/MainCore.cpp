@@ -99,7 +99,9 @@ void MachineReset() {
     CpuReset();
 }
 
-void OnRunTimer() { RunTick(&CpuStep); }
+void OnRunTimer() {
+    RunTick([] { return CpuStep(); });
+}
 
 void ShutDownDevices() {
     LcdClose();

@@ -85,6 +85,13 @@ void RunTick(StepProc step) {
         --RunDelay;
         return;
     }
+    if (RunStopped) return;
+    // Steps change none of the run controls, so without a trace count or a breakpoint nothing
+    // can end the tick early: only the count of steps is kept.
+    if (StepCount <= 0 && BreakPoint < 0) {
+        for (int n = 0; n < CpuSpeed;) n += step();
+        return;
+    }
     for (int n = 0; n < CpuSpeed;) {
         if (RunStopped) return;
         n += step();
@@ -92,7 +99,7 @@ void RunTick(StepProc step) {
             Host.ShowDebugger();
             return;
         }
-        if (BreakPoint >= 0 && BreakPoint == Regs[PC]) {
+        if (BreakPoint >= 0 && static_cast<WideWord>(BreakPoint) == Regs[PC]) {
             Host.ShowDebugger();
             return;
         }

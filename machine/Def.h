@@ -42,7 +42,7 @@ inline Byte Rom[RomLength + 1];
 inline Word RamSize = 0x4000;
 inline Word RamTop = 0x3FFF;
 
-inline Word BusAddr;
+inline WordSlot BusAddr;
 inline Word UnmappedCell = 0xFFFF;
 inline Word SinkCell;
 
@@ -65,9 +65,9 @@ inline constexpr Word PswT = 0x0010;
 inline constexpr Word PswPriority = 0x0080;
 inline constexpr Word PswHalt = 0x0100;
 
-inline Word Regs[8];
-inline Word PSW;
-inline WideWord Opcode;
+inline WordSlot Regs[8];
+inline WordSlot PSW;
+inline WordSlot Opcode;
 inline Word Cpc;
 inline Word Cps;
 inline bool TraceInhibit;
@@ -128,7 +128,7 @@ constexpr bool RomFastPathStaysClearOfRam() {
 static_assert(RomFastPathStaysClearOfRam());
 static_assert(RomWindowLow > 0xEBFF && RomBelowIoHigh < 0xE800); // outside the I/O page
 
-inline bool RomFastRead(Word a) {
+[[gnu::always_inline]] inline bool RomFastRead(WideWord a) {
     if (RomCtl & RomCtlDisable) return false;
     if (a >= RomWindowLow) return a <= RomWindowHigh;
     return a >= RomReadLow[ReadSelect(MapCtl)] && a <= RomBelowIoHigh;
@@ -139,9 +139,9 @@ Byte* DecodeWrite(Word a);
 
 // The cell that a read at BusAddr sees. May have device side effects. RAM and the usual ROM are
 // found by range tests here; the rest goes through the full decode.
-inline Byte* ReadCell() {
-    const Word a = BusAddr;
-    if (a <= RamReadTop[ReadSelect(MapCtl)]) [[likely]]
+[[gnu::always_inline]] inline Byte* ReadCell() {
+    const WideWord a = BusAddr;
+    if (static_cast<std::int32_t>(a) <= RamReadTop[ReadSelect(MapCtl)]) [[likely]]
         return &Ram[a];
     if (RomFastRead(a)) return &Rom[a - RomBase];
     return DecodeRead(a);
@@ -149,9 +149,9 @@ inline Byte* ReadCell() {
 
 // The cell into which a write at BusAddr is to be stored. Tells the device which register is
 // addressed; the caller stores the value afterwards.
-inline Byte* WriteCell() {
-    const Word a = BusAddr;
-    if (a <= RamWriteTop[WriteSelect(MapCtl)]) [[likely]]
+[[gnu::always_inline]] inline Byte* WriteCell() {
+    const WideWord a = BusAddr;
+    if (static_cast<std::int32_t>(a) <= RamWriteTop[WriteSelect(MapCtl)]) [[likely]]
         return &Ram[a];
     return DecodeWrite(a);
 }

@@ -17,6 +17,41 @@ using Byte = std::uint8_t;
 // straight through. Only Word values are ever stored in one.
 using WideWord = std::uint32_t;
 
+// A Word variable held in a WideWord, for the processor state that every step stores and reads
+// back (the registers, PSW, BusAddr). Stores take a Word, so the bits above it stay 0; reads give
+// the whole WideWord, so that every access is of the same width and a read straight after a store
+// passes through. Its byte cell is its low byte, as for a Word.
+class WordSlot {
+public:
+    constexpr WordSlot(Word w = 0) : value_(w) {}
+    // The empty asm hands the compiler the whole WideWord as an opaque value: without it, a read
+    // whose low bits alone are used can be narrowed to a 16-bit load of the 32-bit store.
+    operator WideWord() const {
+        WideWord v = value_;
+        asm("" : "+r"(v));
+        return v;
+    }
+    constexpr WordSlot& operator=(Word w) {
+        value_ = w;
+        return *this;
+    }
+    constexpr WordSlot& operator|=(Word w) {
+        value_ |= w;
+        return *this;
+    }
+    constexpr WordSlot& operator&=(WideWord mask) {
+        value_ &= mask;
+        return *this;
+    }
+    // Stores a value that is already a Word, as it is: where only part of a read-back value would
+    // be used otherwise, the compiler could read back fewer bytes than were stored.
+    constexpr void Put(WideWord w) { value_ = w; }
+    Byte* Cell() { return reinterpret_cast<Byte*>(&value_); }
+
+private:
+    WideWord value_;
+};
+
 // Device registers are Words handed out as byte cells: their first byte must be the low one.
 static_assert(std::endian::native == std::endian::little, "Ravo needs a little-endian host");
 
@@ -31,6 +66,7 @@ inline void PutWord(Byte* cell, Word w) { std::memcpy(cell, &w, sizeof w); }
 
 // The byte cell of a Word variable (a register, a device register).
 inline Byte* CellOf(Word& w) { return reinterpret_cast<Byte*>(&w); }
+inline Byte* CellOf(WordSlot& w) { return w.Cell(); }
 
 // Sign extension of the two operand widths, without implementation-defined conversions.
 constexpr std::int32_t SignExtendWord(Word w) {

@@ -38,9 +38,7 @@ constexpr Word NZCodes(std::int32_t value) {
 }
 
 // The codes in `defined` become `codes`; the others stay.
-inline void SetCodes(Word defined, Word codes) {
-    PSW = static_cast<Word>((PSW & ~defined) | codes);
-}
+inline void SetCodes(Word defined, Word codes) { PSW.Put((PSW & ~WideWord{defined}) | codes); }
 
 // Sets N for a negative value, or Z for zero; never clears.
 inline void SetNZ(std::int32_t value) { PSW |= NZCodes(value); }
@@ -63,6 +61,9 @@ struct WordOp {
     static T Get(const Byte* cell) { return GetWord(cell); }
     static void Put(Byte* cell, T v) { PutWord(cell, v); }
     static std::int32_t Signed(unsigned v) { return SignExtendWord(static_cast<Word>(v)); }
+    // A register as an operand, and a value (of this width) stored into one.
+    static unsigned OfRegister(unsigned r) { return Regs[r]; }
+    static void IntoRegister(unsigned r, unsigned v) { Regs[r].Put(v); }
 };
 
 struct ByteOp {
@@ -73,6 +74,9 @@ struct ByteOp {
     static T Get(const Byte* cell) { return *cell; }
     static void Put(Byte* cell, T v) { *cell = v; } // a register keeps its high byte
     static std::int32_t Signed(unsigned v) { return SignExtendByte(static_cast<Byte>(v)); }
+    // A register's low byte as an operand; a byte stored into a register keeps its high byte.
+    static unsigned OfRegister(unsigned r) { return Regs[r] & 0xFFu; }
+    static void IntoRegister(unsigned r, unsigned v) { Regs[r].Put((Regs[r] & 0xFF00u) | v); }
 };
 
 // N and Z of a result of the operand's width (no bits above it): the sign bit moved to N's place.

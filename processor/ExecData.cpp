@@ -10,22 +10,24 @@ namespace ravo {
 
 namespace {
 
-// How a handler reaches its operands. AnyMode: through the addressing procedures and the bus.
-// RegisterMode: straight in Regs, for an instruction whose operands are all registers (mode 0,
-// so a spec is the register's number); the same cells SrcCell and DstCell give for mode 0, but
-// without calls, so that such a handler needs no stack frame. Each public handler below picks
-// one by the opcode's mode bits.
+// How a handler reaches its operands. AnyMode: a register in mode 0 (the spec is then the
+// register's number), anything else through the addressing procedures and the bus.
+// RegisterMode: every operand is a register, for an instruction whose operands are all in mode 0;
+// the same values as AnyMode's, without the test and without calls, so that such a handler needs
+// no stack frame. Each public handler below picks one by the opcode's mode bits. Registers are
+// read and written as values (WordOp::OfRegister and the others), each access of its full width.
 struct AnyMode {
-    static Byte* ReadCellOf(unsigned spec) { return SrcCell(spec); }
-    static Byte* WriteCellOf(unsigned spec) { return DstCell(spec); }
-    static bool InMemory(unsigned spec) { return spec >= 8; }
+    static constexpr bool AllRegisters = false;
 };
 
 struct RegisterMode {
-    static Byte* ReadCellOf(unsigned spec) { return CellOf(Regs[spec]); }
-    static Byte* WriteCellOf(unsigned spec) { return CellOf(Regs[spec]); }
-    static bool InMemory(unsigned) { return false; }
+    static constexpr bool AllRegisters = true;
 };
+
+template <class P>
+bool IsRegister(unsigned spec) {
+    return P::AllRegisters || spec < 8;
+}
 
 // Source mode (bits 11-9) and destination mode (bits 5-3) both 0, or the destination mode 0.
 template <Handler OnRegisters, Handler Otherwise>
@@ -38,27 +40,41 @@ Word Single() {
     return (Opcode & 0x0038u) == 0 ? OnRegister() : Otherwise();
 }
 
+// An operand that is only read.
+template <class S, class P>
+[[gnu::always_inline]] inline unsigned Read(unsigned spec) {
+    if (IsRegister<P>(spec)) return S::OfRegister(spec);
+    EffAddr(spec);
+    return S::Get(ReadCell());
+}
+
+// A destination that is only written: no bus read.
+template <class S, class P>
+[[gnu::always_inline]] inline void Write(unsigned spec, unsigned value) {
+    if (IsRegister<P>(spec)) return S::IntoRegister(spec, value);
+    EffAddr(spec);
+    S::Put(WriteCell(), static_cast<typename S::T>(value));
+}
+
 // A destination that is read, changed and written back.
 template <class S, class P>
 struct Modify {
     unsigned spec;
-    Byte* cell;
-    typename S::T old;
+    unsigned old;
 
-    explicit Modify(unsigned dstSpec)
-        : spec(dstSpec), cell(P::ReadCellOf(dstSpec)), old(S::Get(cell)) {}
+    explicit Modify(unsigned dstSpec) : spec(dstSpec), old(Read<S, P>(dstSpec)) {}
 
     // The written value always goes out, also where it equals the old one. A memory destination
     // is written through WriteCell at the address the read left in BusAddr.
     void Store(unsigned value) {
-        if (P::InMemory(spec)) cell = WriteCell();
-        S::Put(cell, static_cast<typename S::T>(value));
+        if (IsRegister<P>(spec)) return S::IntoRegister(spec, value);
+        S::Put(WriteCell(), static_cast<typename S::T>(value));
     }
 };
 
 template <class S, class P>
-typename S::T Source() {
-    return S::Get(P::ReadCellOf(SrcSpec()));
+unsigned Source() {
+    return Read<S, P>(SrcSpec());
 }
 
 // --- double operand ---
@@ -68,17 +84,11 @@ Word MovT() {
     SizeMask = S::Mask;
     const unsigned src = Source<S, P>();
     const unsigned spec = DstSpec();
-    if constexpr (sizeof(typename S::T) == 1) {
-        // MOVB into a register extends the sign through the whole register.
-        if (!P::InMemory(spec))
-            Regs[spec] = static_cast<Word>(S::Signed(src));
-        else {
-            EffAddr(spec);
-            S::Put(WriteCell(), static_cast<Byte>(src));
-        }
-    } else {
-        S::Put(P::WriteCellOf(spec), static_cast<Word>(src));
-    }
+    // MOVB into a register extends the sign through the whole register.
+    if (sizeof(typename S::T) == 1 && IsRegister<P>(spec))
+        Regs[spec] = static_cast<Word>(S::Signed(src));
+    else
+        Write<S, P>(spec, src);
     SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(src));
     return 0;
 }
@@ -87,7 +97,7 @@ template <class S, class P>
 Word CmpT() {
     SizeMask = S::Mask;
     const unsigned src = Source<S, P>();
-    const unsigned dst = S::Get(P::ReadCellOf(DstSpec()));
+    const unsigned dst = Read<S, P>(DstSpec());
     const unsigned difference = src - dst;
     const unsigned r = difference & (S::Sign * 2 - 1);
     SetCodes(PswNZVC, NZCodesOf<S>(r) | SubCodes<S>(src, dst, difference));
@@ -98,7 +108,7 @@ template <class S, class P>
 Word BitT() {
     SizeMask = S::Mask;
     const unsigned src = Source<S, P>();
-    const unsigned r = src & S::Get(P::ReadCellOf(DstSpec()));
+    const unsigned r = src & Read<S, P>(DstSpec());
     SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(r));
     return 0;
 }
@@ -230,7 +240,7 @@ unsigned SwabF(unsigned old) {
 template <class S, class P>
 Word ClrT() {
     SizeMask = S::Mask;
-    S::Put(P::WriteCellOf(DstSpec()), 0);
+    Write<S, P>(DstSpec(), 0);
     SetCodes(PswNZVC, PswZ);
     return 0;
 }
@@ -238,7 +248,7 @@ Word ClrT() {
 template <class S, class P>
 Word TstT() {
     SizeMask = S::Mask;
-    SetCodes(PswNZVC, NZCodesOf<S>(S::Get(P::ReadCellOf(DstSpec()))));
+    SetCodes(PswNZVC, NZCodesOf<S>(Read<S, P>(DstSpec())));
     return 0;
 }
 

@@ -90,7 +90,7 @@ Word Bcc() { return Branch<0x86>(); }
 Word Bcs() { return Branch<0x87>(); }
 
 Word Sob() {
-    Word& r = Regs[LinkRegister()];
+    WordSlot& r = Regs[LinkRegister()];
     r = static_cast<Word>(r - 1);
     if (r != 0) Regs[PC] = static_cast<Word>(Regs[PC] - 2 * (Opcode & 0x3Fu));
     return 0;

@@ -10,14 +10,14 @@ namespace ravo {
 
 // 0xFFFE for a word operation, 0xFFFF for a byte operation. ANDed into computed addresses,
 // added to a register for autodecrement, subtracted for autoincrement.
-inline WideWord SizeMask = 0xFFFE;
+inline WordSlot SizeMask = 0xFFFE;
 
 using ModeProc = void (*)();
 
 namespace modes {
 
 // The word at address a, read through the bus.
-inline Word BusWord(Word a) {
+[[gnu::always_inline]] inline Word BusWord(Word a) {
     BusAddr = a;
     return GetWord(ReadCell());
 }
@@ -34,7 +34,7 @@ void Mode0() {
 
 template <unsigned R>
 void Mode1() {
-    BusAddr = Stack<R> ? Regs[R] : static_cast<Word>(Regs[R] & SizeMask);
+    BusAddr = Stack<R> ? WideWord{Regs[R]} : Regs[R] & SizeMask;
 }
 
 template <unsigned R>
@@ -50,7 +50,7 @@ void Mode2() {
 
 template <unsigned R>
 void Mode3() {
-    const Word pointer = Stack<R> ? Regs[R] : static_cast<Word>(Regs[R] & 0xFFFE);
+    const Word pointer = Stack<R> ? WideWord{Regs[R]} : Regs[R] & 0xFFFEu;
     Regs[R] = static_cast<Word>(Regs[R] + 2);
     BusAddr = static_cast<Word>(BusWord(pointer) & SizeMask);
 }
@@ -69,12 +69,12 @@ void Mode4() {
 template <unsigned R>
 void Mode5() {
     Regs[R] = static_cast<Word>(Regs[R] - 2);
-    const Word pointer = Stack<R> ? Regs[R] : static_cast<Word>(Regs[R] & 0xFFFE);
+    const Word pointer = Stack<R> ? WideWord{Regs[R]} : Regs[R] & 0xFFFEu;
     BusAddr = static_cast<Word>(BusWord(pointer) & SizeMask);
 }
 
 // The index word follows the instruction; for PC the value added is PC after stepping past it.
-inline Word IndexWord() {
+[[gnu::always_inline]] inline Word IndexWord() {
     BusAddr = Regs[PC];
     Regs[PC] = static_cast<Word>(Regs[PC] + 2);
     return GetWord(ReadCell());

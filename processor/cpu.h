@@ -21,7 +21,7 @@ inline constexpr unsigned FetchSpec = 0x17; // (PC)+
 
 // Always returns 1: every call counts as one step, whatever it did. Defined here so that the
 // loops that run steps (the run tick, the headless runner) take it in without a call.
-inline int CpuStep() {
+[[gnu::always_inline]] inline int CpuStep() {
     if (RequestOrWait() && ServeRequestOrWait()) [[unlikely]]
         return 1;
 

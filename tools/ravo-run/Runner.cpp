@@ -212,10 +212,10 @@ std::string RegsLine() {
     std::string line;
     char field[16];
     for (unsigned r = 0; r < 8; ++r) {
-        std::snprintf(field, sizeof field, "%s=%04X ", Names[r], Regs[r]);
+        std::snprintf(field, sizeof field, "%s=%04X ", Names[r], WideWord{Regs[r]});
         line += field;
     }
-    std::snprintf(field, sizeof field, "PSW=%04X", PSW);
+    std::snprintf(field, sizeof field, "PSW=%04X", WideWord{PSW});
     return line + field;
 }
 
@@ -388,7 +388,10 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     const auto step = [trace] { return trace ? TracedStep(trace) : CpuStep(); };
 
     if (options.steps) {
-        for (std::uint64_t i = 0; i < *options.steps; ++i) step();
+        if (trace)
+            for (std::uint64_t i = 0; i < *options.steps; ++i) TracedStep(trace);
+        else
+            for (std::uint64_t i = 0; i < *options.steps; ++i) CpuStep();
     } else if (options.ms) {
         // The window's timers in the order it enables them, driving the machine as the
         // window's handlers do. The LCD refresh joins its timer with the picture.

@@ -1,5 +1,6 @@
 // The debug window as a person uses it: clicks on its panels and groups, typing into its fields,
 // its buttons, and the run loop that hides and shows it.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -39,7 +40,7 @@ class DebugWindow : public ::testing::Test {
         RomModified = false;
         SetRamSize(0x4000);
         std::memset(Ram, 0, sizeof Ram);
-        std::memset(Regs, 0, sizeof Regs);
+        std::fill(std::begin(Regs), std::end(Regs), 0);
         PSW = 0x00E0;
         WaitFlag = false;
         Irq40 = IrqC0 = IrqC4 = IrqC8 = false;
