@@ -29,15 +29,22 @@ bool IsRegister(unsigned spec) {
     return P::AllRegisters || spec < 8;
 }
 
+// The full path stays a function of its own, reached by a jump: taken into the handler, its saved
+// registers would be saved on the register path too.
+template <Handler H>
+[[gnu::noinline]] Word OutOfLine() {
+    return H();
+}
+
 // Source mode (bits 11-9) and destination mode (bits 5-3) both 0, or the destination mode 0.
 template <Handler OnRegisters, Handler Otherwise>
 Word Double() {
-    return (Opcode & 0x0E38u) == 0 ? OnRegisters() : Otherwise();
+    return (Opcode & 0x0E38u) == 0 ? OnRegisters() : OutOfLine<Otherwise>();
 }
 
 template <Handler OnRegister, Handler Otherwise>
 Word Single() {
-    return (Opcode & 0x0038u) == 0 ? OnRegister() : Otherwise();
+    return (Opcode & 0x0038u) == 0 ? OnRegister() : OutOfLine<Otherwise>();
 }
 
 // An operand that is only read.

@@ -17,7 +17,6 @@ void CpuReset();
 // After the instruction: PC made even, the device commit, the trace trap and the trap entry.
 [[gnu::noinline]] void FinishStep(Word vector);
 
-inline constexpr unsigned FetchSpec = 0x17; // (PC)+
 
 // Always returns 1: every call counts as one step, whatever it did. Defined here so that the
 // loops that run steps (the run tick, the headless runner) take it in without a call.
@@ -26,7 +25,7 @@ inline constexpr unsigned FetchSpec = 0x17; // (PC)+
         return 1;
 
     SizeMask = 0xFFFE;
-    EffAddr(FetchSpec);
+    modes::Mode2<PC>(); // the fetch: (PC)+, called directly so that it is taken in
     Opcode = GetWord(ReadCell());
     const Word vector = Dispatch();
     // The rare ends of a step share one test.

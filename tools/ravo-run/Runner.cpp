@@ -353,6 +353,11 @@ int TracedStep(std::FILE* trace) {
     return 1;
 }
 
+// Steps in a loop of its own, which keeps the counter in a register.
+[[gnu::noinline]] void RunSteps(std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i) CpuStep();
+}
+
 // Presses one key of the typed input, as the window's key handlers do.
 void PressKey(const InputKey& key) {
     if (key.character) {
@@ -391,7 +396,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         if (trace)
             for (std::uint64_t i = 0; i < *options.steps; ++i) TracedStep(trace);
         else
-            for (std::uint64_t i = 0; i < *options.steps; ++i) CpuStep();
+            RunSteps(*options.steps);
     } else if (options.ms) {
         // The window's timers in the order it enables them, driving the machine as the
         // window's handlers do. The LCD refresh joins its timer with the picture.
