@@ -139,7 +139,8 @@ TEST_F(RomTest, ImagesOfOddShapes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* name : {"romt.bin", "rom.bin"}) std::filesystem::remove_all(dir.File(name));
+        for (const char* name : {"romt.bin", "rom.bin"})
+            std::filesystem::remove_all(dir.File(name));
         Warnings.clear();
         c.make(dir);
         std::fill_n(Rom, RomLength, Byte{0});

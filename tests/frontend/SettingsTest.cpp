@@ -160,8 +160,8 @@ TEST_F(LoadSettingsTest, OddFilesGiveDefaultsWhereTheyHaveNoValue) {
     const Case cases[] = {
         {"binary", binary, 400, 0x4000, 0},
         {"binary around good lines",
-         "\0\xFF\x01junk\n[Settings]\nCpuSpeed=1000\n\xFE\0=\0\n[Debugger]\nSaveRom=1"s,
-         1000, 0x4000, 1},
+         "\0\xFF\x01junk\n[Settings]\nCpuSpeed=1000\n\xFE\0=\0\n[Debugger]\nSaveRom=1"s, 1000,
+         0x4000, 1},
         {"too large for 32 bits",
          "[Settings]\nCpuSpeed=99999999999999999999\nRamSize=4294967296\n"
          "[Debugger]\nSaveRom=0x100000000\n",

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -333,29 +334,30 @@ TEST_F(SmpTest, ImagesOfEverySize) {
 // growing again. The next reset takes whatever is there then.
 TEST_F(SmpTest, ImagesChangedWhileOpen) {
     const Bytes image = Pattern(32);
-    const Bytes other(16, 0xEE);
+    Bytes cut = Bytes(image.begin(), image.begin() + 8);
+    cut[4] = 0x5A;
     struct Case {
         const char* name;
         void (*change)(const test::TempDir& d);
-        int at4, at20;        // what the machine reads back after writing 0x5A there
-        int sizeAfter;        // the file's size afterwards, -1: no file
-        bool presentAtReset;  // the slot at the next reset
+        int at4, at20;              // what the machine reads back after writing 0x5A there
+        std::optional<Bytes> after; // the file afterwards; nothing: no file
+        bool presentAtReset;        // the slot at the next reset
     };
     const Case cases[] = {
         {"removed", [](const test::TempDir& d) { std::filesystem::remove(d.File("smp0.bin")); },
-         0x5A, 0x5A, -1, false},
+         0x5A, 0x5A, std::nullopt, false},
         {"cut to nothing",
-         [](const test::TempDir& d) { std::filesystem::resize_file(d.File("smp0.bin"), 0); },
-         0xFF, 0xFF, 0, true},
+         [](const test::TempDir& d) { std::filesystem::resize_file(d.File("smp0.bin"), 0); }, 0xFF,
+         0xFF, Bytes{}, true},
         {"cut to eight bytes",
-         [](const test::TempDir& d) { std::filesystem::resize_file(d.File("smp0.bin"), 8); },
-         0x5A, 0xFF, 8, true},
+         [](const test::TempDir& d) { std::filesystem::resize_file(d.File("smp0.bin"), 8); }, 0x5A,
+         0xFF, cut, true},
         {"replaced by another file",
          [](const test::TempDir& d) {
              d.Write("other.bin", Bytes(16, 0xEE));
              std::filesystem::rename(d.File("other.bin"), d.File("smp0.bin"));
          },
-         0x5A, 0x5A, 16, true},
+         0x5A, 0x5A, Bytes(16, 0xEE), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,13 +375,10 @@ TEST_F(SmpTest, ImagesChangedWhileOpen) {
         SmpSetCommand(0, 0xD0);
         EXPECT_EQ(SmpExchange(0, 0), c.at20);
 
-        if (c.sizeAfter < 0) {
-            EXPECT_FALSE(std::filesystem::exists(dir.File("smp0.bin")));
+        if (c.after) {
+            EXPECT_EQ(dir.Read("smp0.bin"), *c.after);
         } else {
-            Bytes expected = c.sizeAfter == 16 ? other : image;
-            expected.resize(static_cast<std::size_t>(c.sizeAfter));
-            if (c.sizeAfter == 8) expected[4] = 0x5A;
-            EXPECT_EQ(dir.Read("smp0.bin"), expected);
+            EXPECT_FALSE(std::filesystem::exists(dir.File("smp0.bin")));
         }
         SmpOpen(0);
         EXPECT_EQ(SmpSlots[0].present, c.presentAtReset);

@@ -477,13 +477,13 @@ QByteArray BmpHeaderOnly(int width, int height) {
     };
     bytes[0] = 'B';
     bytes[1] = 'M';
-    put(2, 54, 4);                                      // file size
-    put(10, 54, 4);                                     // where the pixels start
-    put(14, 40, 4);                                     // the info header's size
+    put(2, 54, 4);  // file size
+    put(10, 54, 4); // where the pixels start
+    put(14, 40, 4); // the info header's size
     put(18, static_cast<quint32>(width), 4);
     put(22, static_cast<quint32>(height), 4);
-    put(26, 1, 2);                                      // planes
-    put(28, 24, 2);                                     // bits per pixel
+    put(26, 1, 2);  // planes
+    put(28, 24, 2); // bits per pixel
     return bytes;
 }
 
@@ -518,12 +518,27 @@ TEST_F(FaceWindow, SkinFilesOfTheWrongKindOrSize) {
          {},
          true,
          true},
-        {"a bitmap cut off in the middle", faceBmp.left(faceBmp.size() / 2), {}, {},
-         {"Failed to load the file face.bmp"}, false, false},
-        {"a bitmap header without its pixels", BmpHeaderOnly(FaceWidth, FaceHeight), {}, {},
-         {"Failed to load the file face.bmp"}, false, false},
-        {"a bitmap that claims 30000 x 30000 pixels", BmpHeaderOnly(30000, 30000), {}, {},
-         {"Failed to load the file face.bmp"}, false, false},
+        {"a bitmap cut off in the middle",
+         faceBmp.left(faceBmp.size() / 2),
+         {},
+         {},
+         {"Failed to load the file face.bmp"},
+         false,
+         false},
+        {"a bitmap header without its pixels",
+         BmpHeaderOnly(FaceWidth, FaceHeight),
+         {},
+         {},
+         {"Failed to load the file face.bmp"},
+         false,
+         false},
+        {"a bitmap that claims 30000 x 30000 pixels",
+         BmpHeaderOnly(30000, 30000),
+         {},
+         {},
+         {"Failed to load the file face.bmp"},
+         false,
+         false},
         {"pictures too small",
          Encoded(TestFace().copy(0, 0, 100, 50), "BMP"),
          Encoded(TestKeys().copy(0, 0, 10, 10), "BMP"),
