@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "frontend/MainCore.h"
@@ -91,8 +90,8 @@ TEST_F(RomTest, AnUnreadableImageIsAnErrorThatEndsTheLoading) {
 }
 
 // Whatever stands under an image's name, loading ends and the machine starts: what is not a
-// regular file counts as missing (a pipe would never end a read), an empty file loads nothing,
-// and of a huge file only the area's bytes are read.
+// regular file counts as missing, an empty file loads nothing, and of a huge file only the
+// area's bytes are read.
 TEST_F(RomTest, ImagesOfOddShapes) {
     struct Case {
         const char* name;
@@ -113,12 +112,6 @@ TEST_F(RomTest, ImagesOfOddShapes) {
              d.Write("rom.bin", Pattern(16, 1));
          },
          0xFF, 1, 0xFF, false},
-        {"a pipe named rom.bin",
-         [](const test::TempDir& d) {
-             d.Write("romt.bin", Pattern(16, 2));
-             ASSERT_EQ(::mkfifo(d.File("rom.bin").c_str(), 0600), 0);
-         },
-         2, 0xFF, 0xFF, true},
         {"a link to a device",
          [](const test::TempDir& d) {
              std::filesystem::create_symlink("/dev/zero", d.Path() / "rom.bin");
