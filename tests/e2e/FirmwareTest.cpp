@@ -98,20 +98,24 @@ TEST_F(Firmware, SaysSoWhenThereIsNoCartridge) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("smp0.bin")));
 }
 
-// Cartridges the firmware cannot write: an empty image, and images of 64 KiB and of 16 MiB and a
-// byte (sparse), which are read-only. Saving a line runs without a fault and leaves each image
-// exactly as it was.
+// Cartridges the firmware cannot write: an empty image, which it takes for no cartridge, and
+// images of 64 KiB and of 16 MiB and a byte (sparse), which are read-only. Saving a line says so
+// and leaves each image exactly as it was.
 TEST_F(Firmware, SavingToACartridgeItCannotWriteChangesNothing) {
-    for (const std::uintmax_t size :
-         {std::uintmax_t{0}, std::uintmax_t{0x10000}, std::uintmax_t{0x1000001}}) {
-        SCOPED_TRACE(size);
-        std::vector<unsigned char> start(std::min<std::uintmax_t>(size, 0x10000));
+    const struct {
+        std::uintmax_t size;
+        const char* golden;
+    } cases[] = {{0, "no-cartridge.txt"}, {0x10000, nullptr}, {0x1000001, "read-only.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<unsigned char> start(std::min<std::uintmax_t>(c.size, 0x10000));
         for (std::size_t i = 0; i < start.size(); ++i) start[i] = static_cast<unsigned char>(i);
         dir.Write("smp0.bin", start);
-        std::filesystem::resize_file(dir.File("smp0.bin"), size);
-        Screen("--time 2024-03-15T13:45:30 --ms 2500 --type \"AB\\n\"");
+        std::filesystem::resize_file(dir.File("smp0.bin"), c.size);
+        const std::string screen = Screen("--time 2024-03-15T13:45:30 --ms 2500 --type \"NO\\n\"");
+        if (c.golden) ExpectScreen(screen, c.golden);
         EXPECT_TRUE(dir.Read("stderr.txt").empty());
-        EXPECT_EQ(std::filesystem::file_size(dir.File("smp0.bin")), size);
+        EXPECT_EQ(std::filesystem::file_size(dir.File("smp0.bin")), c.size);
         auto now = dir.Read("smp0.bin");
         now.resize(start.size());
         EXPECT_EQ(now, start);
