@@ -105,15 +105,14 @@ TEST_F(Firmware, SavingToACartridgeItCannotWriteChangesNothing) {
     const struct {
         std::uintmax_t size;
         const char* golden;
-    } cases[] = {{0, "no-cartridge.txt"}, {0x10000, nullptr}, {0x1000001, "read-only.txt"}};
+    } cases[] = {{0, "no-cartridge.txt"}, {0x10000, "read-only.txt"}, {0x1000001, "read-only.txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         std::vector<unsigned char> start(std::min<std::uintmax_t>(c.size, 0x10000));
         for (std::size_t i = 0; i < start.size(); ++i) start[i] = static_cast<unsigned char>(i);
         dir.Write("smp0.bin", start);
         std::filesystem::resize_file(dir.File("smp0.bin"), c.size);
-        const std::string screen = Screen("--time 2024-03-15T13:45:30 --ms 2500 --type \"NO\\n\"");
-        if (c.golden) ExpectScreen(screen, c.golden);
+        ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 2500 --type \"NO\\n\""), c.golden);
         EXPECT_TRUE(dir.Read("stderr.txt").empty());
         EXPECT_EQ(std::filesystem::file_size(dir.File("smp0.bin")), c.size);
         auto now = dir.Read("smp0.bin");
