@@ -345,13 +345,16 @@ CellDraw:
 ; are held back while the serial interface works for the cartridge, so that the keyboard's
 ; interrupt cannot switch it to the keyboard in between.
 
-; r0: the cartridge address to go to; the send device stays selected.
+; r0: the cartridge address to go to; the send device stays selected. Three address bytes: a
+; large cartridge takes all three, a small one the last two.
 CartAddress:
         mov #CtlSend0,@#SerCtl
         mov #CmdAddress,@#SerXfer
+        clr r1
+        mov r1,@#SerData        ; high byte first
         mov r0,r1
         swab r1
-        mov r1,@#SerData        ; high byte first
+        mov r1,@#SerData
         mov r0,@#SerData
         rts pc
 

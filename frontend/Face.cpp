@@ -1,5 +1,9 @@
 #include "frontend/Face.h"
 
+#include <cstdint>
+#include <sys/stat.h>
+
+#include "machine/HostFile.h"
 #include "machine/IoSystem.h"
 #include "machine/Keyboard.h"
 
@@ -7,12 +11,45 @@ namespace ravo {
 
 namespace {
 
+// A little-endian number of count bytes.
+std::uint32_t LittleEndian(const Byte* p, int count) {
+    std::uint32_t value = 0;
+    for (int i = count; i-- > 0;) value = value << 8 | p[i];
+    return value;
+}
+
 KeyPlace PlaceIn(int block, int index) {
     const KeyBlock& b = KeyBlocks[block];
     return {block, b.x + (index % b.columns) * b.pitchX, b.y + (index / b.columns) * b.pitchY};
 }
 
 } // namespace
+
+bool BitmapComplete(const std::string& path) {
+    // The file header (14 bytes) and the start of the info header, up to its compression.
+    Byte h[34];
+    std::string error;
+    const long got = ReadFilePrefix(path, h, sizeof h, error);
+    if (got < 2 || h[0] != 'B' || h[1] != 'M') return true;
+    if (got < static_cast<long>(sizeof h)) return false;
+    if (LittleEndian(h + 14, 4) < 40) return true; // the old short info header
+    const auto width = static_cast<std::int32_t>(LittleEndian(h + 18, 4));
+    const auto height = static_cast<std::int32_t>(LittleEndian(h + 22, 4)); // < 0: top down
+    const std::uint32_t bits = LittleEndian(h + 28, 2);
+    const std::uint32_t compression = LittleEndian(h + 30, 4);
+    // Only plain rows (also with bit-field masks) have a length that follows from the header.
+    if (compression != 0 && compression != 3 && compression != 6) return true;
+    if (width <= 0 || height == 0 || bits == 0) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t pixels = LittleEndian(h + 10, 4);
+    const std::uint64_t rows =
+        height < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(height))
+                   : static_cast<std::uint64_t>(height);
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+    return pixels <= size && stride <= (size - pixels) / rows;
+}
 
 int FirstKeyOf(int block) {
     int first = 1;

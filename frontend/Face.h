@@ -4,6 +4,8 @@
 // tables.
 #pragma once
 
+#include <string>
+
 #include "machine/Types.h"
 
 namespace ravo {
@@ -21,6 +23,12 @@ inline constexpr int KeysWidth = 124;
 inline constexpr int KeysHeight = 40;
 inline constexpr int OverlayWidth = 282;
 inline constexpr int OverlayHeight = 72;
+
+// Whether a file that starts as a Windows bitmap holds every pixel row its header promises. The
+// toolkit's reader takes a bitmap cut off in the middle for a whole picture, with whatever its
+// memory held in place of the missing rows; such a file counts as unreadable. Files of other
+// formats, and compressed bitmaps, whose length the header does not tell, are left to the reader.
+bool BitmapComplete(const std::string& path);
 
 // Lime pixels of a key picture leave the face's own pixels (the key's label) showing.
 inline constexpr Byte TransparentRed = 0, TransparentGreen = 255, TransparentBlue = 0;

@@ -154,13 +154,14 @@ void TMainForm::FormShow() {
     LcdChanged = true; // the first refresh puts the picture on the window
 }
 
-// A missing or unreadable skin file is a warning; the bitmap keeps its blank look and the
-// emulator goes on.
+// A missing or unreadable skin file (a bitmap cut short among them) is a warning; the bitmap keeps
+// its blank look and the emulator goes on.
 void TMainForm::LoadSkin() {
     const auto load = [](const char* name, QImage& into) {
         const std::string path = WorkPath(name);
         QImage image;
-        if (!FileExists(path) || !image.load(QFile::decodeName(QByteArray::fromStdString(path)))) {
+        if (!FileExists(path) || !BitmapComplete(path) ||
+            !image.load(QFile::decodeName(QByteArray::fromStdString(path)))) {
             Host.Warning(std::string("Failed to load the file ") + name);
             return false;
         }

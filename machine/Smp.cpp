@@ -28,7 +28,11 @@ bool ReadImageByte(int fd, std::uint32_t offset, Byte& b) {
     }
 }
 
+// Only within the file as it is now: a write past its end would make an image that was cut
+// short while open grow again, with a hole of zeros before the byte.
 void WriteImageByte(int fd, std::uint32_t offset, Byte b) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= static_cast<off_t>(offset)) return;
     for (;;) {
         const ssize_t n = ::pwrite(fd, &b, 1, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;

@@ -150,5 +150,31 @@ TEST_F(AssemblerTest, LineIsCutTo64Characters) {
     EXPECT_EQ(AsmPos, 64);
 }
 
+// Whatever bytes the edit field hands over (control characters, bytes above 127, a letter of
+// another alphabet cut in two by the length limit), the line is turned away at the first one
+// that is not understood; nothing is read beyond the line.
+TEST_F(AssemblerTest, AnyByteIsTurnedAwayWhereItStands) {
+    for (int b = 0; b < 256; ++b) {
+        if (b == ' ') continue;
+        SCOPED_TRACE(b);
+        const char c = static_cast<char>(b);
+        SetAsmText(std::string(1, c));
+        Assemble();
+        EXPECT_EQ(AsmPos, 1);
+        SetAsmText("mov r0,r1" + std::string(1, c));
+        Assemble();
+        EXPECT_EQ(AsmPos, 10);
+        SetAsmText(std::string("clr (") + c);
+        Assemble();
+        EXPECT_EQ(AsmPos, 6);
+    }
+    std::string cyrillic;
+    for (int i = 0; i < 40; ++i) cyrillic += "\xD0\x96"; // 80 bytes, cut after 64
+    SetAsmText("mov " + cyrillic);
+    EXPECT_EQ(AsmText.size(), 64u);
+    Assemble();
+    EXPECT_EQ(AsmPos, 5);
+}
+
 } // namespace
 } // namespace ravo

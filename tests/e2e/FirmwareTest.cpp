@@ -98,6 +98,29 @@ TEST_F(Firmware, SaysSoWhenThereIsNoCartridge) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("smp0.bin")));
 }
 
+// Cartridges the firmware cannot write: an empty image, which it takes for no cartridge, and
+// images of 64 KiB and of 16 MiB and a byte (sparse), which are read-only. Saving a line says so
+// and leaves each image exactly as it was.
+TEST_F(Firmware, SavingToACartridgeItCannotWriteChangesNothing) {
+    const struct {
+        std::uintmax_t size;
+        const char* golden;
+    } cases[] = {{0, "no-cartridge.txt"}, {0x10000, "read-only.txt"}, {0x1000001, "read-only.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<unsigned char> start(std::min<std::uintmax_t>(c.size, 0x10000));
+        for (std::size_t i = 0; i < start.size(); ++i) start[i] = static_cast<unsigned char>(i);
+        dir.Write("smp0.bin", start);
+        std::filesystem::resize_file(dir.File("smp0.bin"), c.size);
+        ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 2500 --type \"NO\\n\""), c.golden);
+        EXPECT_TRUE(dir.Read("stderr.txt").empty());
+        EXPECT_EQ(std::filesystem::file_size(dir.File("smp0.bin")), c.size);
+        auto now = dir.Read("smp0.bin");
+        now.resize(start.size());
+        EXPECT_EQ(now, start);
+    }
+}
+
 TEST_F(Firmware, SameInputsGiveTheSameTrace) {
     const std::string args = "--time 2024-03-15T13:45:30 --ms 1200 --type AB --trace ";
     int status = -1;

@@ -2,6 +2,8 @@
 // the shut-down leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "frontend/MainCore.h"
 #include "support/DeviceFixture.h"
 
@@ -71,6 +73,21 @@ TEST_F(DeviceLifecycle, ShutDownClosesTheCartridgesAndWritesTheClock) {
     ASSERT_EQ(image.size(), 64u);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), RtcRegs));
     EXPECT_EQ(SmpExchange(0, 0), 0xFF) << "a closed slot is empty";
+}
+
+// Pipes stand where the start-up's files should be. A read from one would wait for ever, so none
+// is opened: the settings take their defaults, rom.bin counts as missing, the slots are empty.
+TEST_F(DeviceLifecycle, PipesInPlaceOfTheFilesNeverHoldUpTheStart) {
+    for (const char* name : {"ravo.ini", "romt.bin", "rom.bin", "smp0.bin", "smp1.bin"})
+        ASSERT_EQ(::mkfifo(dir.File(name).c_str(), 0600), 0) << name;
+    CpuSpeed = 1;
+    StartUp();
+    MachineReset();
+    EXPECT_EQ(CpuSpeed, DefaultCpuSpeed);
+    EXPECT_EQ(HostMessages, std::vector<std::string>{"warning: Failed to load the file rom.bin"});
+    EXPECT_FALSE(SmpSlots[0].present || SmpSlots[1].present);
+    EXPECT_EQ(Regs[PC], 0xF600);
+    CpuSpeed = DefaultCpuSpeed;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and a release do to the key state, and the host keyboard's two maps.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "machine/IoSystem.h"
 #include "machine/Keyboard.h"
 #include "support/DeviceFixture.h"
+#include "support/TempDir.h"
 
 namespace ravo {
 namespace {
@@ -204,6 +206,56 @@ TEST(FaceHostKeyMaps, EveryMachineKeyHasOneHostKey) {
         if (v.action == HostKeyAction::MachineKey) ++ways[v.key];
     for (int key = 3; key <= FaceKeys; ++key) EXPECT_EQ(ways[key], 1) << "key " << key;
     EXPECT_EQ(ways.size(), static_cast<std::size_t>(FaceKeys - 2));
+}
+
+// A bitmap file is whole when it holds the pixel rows its header promises: rows of width x bits,
+// padded to four bytes, from the pixel offset on. A file cut short counts as unreadable; what
+// the header cannot measure is left to the picture reader.
+TEST(SkinFiles, ABitmapIsWholeWhenItHoldsItsRows) {
+    // A header of 54 bytes; the pixels follow it unless offset says otherwise.
+    const auto bitmap = [](std::int32_t width, std::int32_t height, int bits, int compression,
+                           std::size_t pixelBytes, std::uint32_t offset = 54) {
+        std::vector<unsigned char> b(54 + pixelBytes, 0);
+        const auto put = [&](std::size_t at, std::uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        };
+        b[0] = 'B';
+        b[1] = 'M';
+        put(10, offset, 4);
+        put(14, 40, 4);
+        put(18, static_cast<std::uint32_t>(width), 4);
+        put(22, static_cast<std::uint32_t>(height), 4);
+        put(26, 1, 2);
+        put(28, static_cast<std::uint32_t>(bits), 2);
+        put(30, static_cast<std::uint32_t>(compression), 4);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"3 x 2, 24 bits: rows of 12 bytes", bitmap(3, 2, 24, 0, 24), true},
+        {"a byte short", bitmap(3, 2, 24, 0, 23), false},
+        {"top down", bitmap(3, -2, 24, 0, 24), true},
+        {"top down, a byte short", bitmap(3, -2, 24, 0, 23), false},
+        {"1 bit: rows of 4 bytes", bitmap(33, 3, 1, 0, 24), true},
+        {"32 bits with masks, pixels further on", bitmap(2, 2, 32, 3, 28, 66), true},
+        {"the pixel offset beyond the end", bitmap(1, 1, 24, 0, 4, 1000), false},
+        {"the header alone", bitmap(790, 312, 24, 0, 0), false},
+        {"the largest claim", bitmap(0x7FFFFFFF, INT32_MIN, 32, 0, 16), false},
+        {"no width", bitmap(0, 2, 24, 0, 24), false},
+        {"run-length coded: left to the reader", bitmap(100, 100, 8, 1, 10), true},
+        {"cut inside the header", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"not a bitmap at all", {0x89, 'P', 'N', 'G'}, true},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("face.bmp", c.bytes);
+        EXPECT_EQ(BitmapComplete(dir.File("face.bmp")), c.whole);
+    }
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 // The settings reader and the RAM size rule.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
 #include "frontend/IniFile.h"
 #include "frontend/MainCore.h"
 #include "support/TempDir.h"
@@ -70,6 +75,7 @@ TEST(IniInteger, FindsKeysAsWindowsIniFilesDo) {
 }
 
 TEST(IniInteger, GarbageGivesTheFallback) {
+    using namespace std::string_literals;
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
     EXPECT_EQ(IniInteger(binary, "Settings", "CpuSpeed", 400), 400);
@@ -134,6 +140,61 @@ TEST_F(LoadSettingsTest, AFolderNamedLikeTheFileGivesDefaults) {
     StartUp();
     EXPECT_EQ(CpuSpeed, 400);
     EXPECT_EQ(RamSize, 0x4000);
+}
+
+// Whatever "ravo.ini" holds, start-up goes on without a message: a key takes its value where
+// the file has one that reads as an integer, its default otherwise. Only the first MiB of a file
+// is read, so a huge one costs nothing.
+TEST_F(LoadSettingsTest, OddFilesGiveDefaultsWhereTheyHaveNoValue) {
+    using namespace std::string_literals;
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
+    const std::string comments(2 << 20, ';');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int32_t cpuSpeed;
+        Word ramSize;
+        std::int32_t saveRom;
+    };
+    const Case cases[] = {
+        {"binary", binary, 400, 0x4000, 0},
+        {"binary around good lines",
+         "\0\xFF\x01junk\n[Settings]\nCpuSpeed=1000\n\xFE\0=\0\n[Debugger]\nSaveRom=1"s, 1000,
+         0x4000, 1},
+        {"too large for 32 bits",
+         "[Settings]\nCpuSpeed=99999999999999999999\nRamSize=4294967296\n"
+         "[Debugger]\nSaveRom=0x100000000\n",
+         400, 0x4000, 0},
+        {"the largest numbers",
+         "[Settings]\nCpuSpeed=2147483647\nRamSize=0xFFFFFFFF\n[Debugger]\nSaveRom=-2147483648\n",
+         INT_MAX, 0x8000, INT_MIN},
+        {"duplicate keys and sections",
+         "[Settings]\nCpuSpeed=100\nCpuSpeed=200\n[Debugger]\nSaveRom=1\n"
+         "[Settings]\nCpuSpeed=300\nRamSize=0x6000\n[Debugger]\nSaveRom=0\n",
+         100, 0x6000, 1},
+        {"the key beyond the first MiB",
+         "[Settings]\nRamSize=20000\n" + comments + "\nCpuSpeed=5\n", 400, 20000, 0},
+        {"no line end after the last value", "[Settings]\r\nCpuSpeed=777", 777, 0x4000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("ravo.ini", c.text);
+        StartUp();
+        EXPECT_EQ(CpuSpeed, c.cpuSpeed);
+        EXPECT_EQ(RamSize, c.ramSize);
+        EXPECT_EQ(SaveRom, c.saveRom);
+    }
+
+    // A sparse file of 5 GiB, settings at its start: only its first MiB is read.
+    const int fd = ::open(dir.File("ravo.ini").c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    const std::string text = "[Settings]\nCpuSpeed=9\n";
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(::ftruncate(fd, off_t{5} << 30), 0);
+    ::close(fd);
+    StartUp();
+    EXPECT_EQ(CpuSpeed, 9);
 }
 
 } // namespace

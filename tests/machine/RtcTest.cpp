@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/DeviceFixture.h"
+#include "support/FileSizeLimit.h"
 
 namespace ravo {
 namespace {
@@ -355,6 +357,52 @@ TEST_F(RtcTest, AFailedSaveIsReported) {
     EXPECT_EQ(HostMessages[0].rfind("error: Cannot write the file rtc.bin: ", 0), 0u)
         << HostMessages[0];
     EXPECT_LT(SmpSlots[0].image, 0);
+}
+
+// The clock image cannot be written whole: the disk fills up half way, its name is taken by a
+// folder, or the working folder takes no new files. Each is one error naming the file; an old
+// image keeps its bytes and no part-written file is left beside it.
+TEST_F(RtcTest, AnImageThatCannotBeWrittenLeavesTheOldOneWhole) {
+    struct Case {
+        const char* name;
+        bool folderInPlace;
+        bool workDirTakesNoFiles;
+        rlim_t sizeLimit;
+    };
+    const Case cases[] = {
+        {"the disk full half way", false, false, 32},
+        {"a folder named rtc.bin", true, false, RLIM_INFINITY},
+        {"a working folder that takes no new files", false, true, RLIM_INFINITY},
+    };
+    const std::string old(200, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostMessages.clear();
+        std::filesystem::remove_all(dir.File("rtc.bin"));
+        if (c.folderInPlace) {
+            std::filesystem::create_directory(dir.File("rtc.bin"));
+        } else {
+            dir.Write("rtc.bin", old);
+        }
+        WorkDir = c.workDirTakesNoFiles ? "/proc" : dir.Path().string();
+        {
+            test::FileSizeLimit limit(c.sizeLimit);
+            ASSERT_TRUE(limit.Active());
+            RtcSave();
+        }
+        WorkDir = dir.Path().string();
+        ASSERT_EQ(HostMessages.size(), 1u);
+        EXPECT_EQ(HostMessages[0].rfind("error: Cannot write the file rtc.bin: ", 0), 0u)
+            << HostMessages[0];
+        if (c.folderInPlace) {
+            EXPECT_TRUE(std::filesystem::is_directory(dir.File("rtc.bin")));
+        } else {
+            const auto image = dir.Read("rtc.bin");
+            EXPECT_EQ(std::string(image.begin(), image.end()), old);
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+            << "a part-written file was left behind";
+    }
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -240,6 +242,148 @@ TEST_F(SmpTest, FileErrorsDuringATransferNeitherCrashNorCorrupt) {
     SmpSetCommand(0, 0xD0);
     EXPECT_EQ(SmpExchange(0, 0), 0x3C);
     EXPECT_TRUE(HostMessages.empty());
+}
+
+// Images from empty to far beyond what 24-bit addresses reach, made sparse so that they cost
+// nothing. Every address the mask allows can be read; bytes beyond the image answer 0xFF, and
+// beyond 16 MiB nothing can be reached (the address wraps to 0 first). Only images below 64 KiB
+// take writes, and no image ever changes its size.
+TEST_F(SmpTest, ImagesOfEverySize) {
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+        std::uint32_t mask;
+    };
+    const Case cases[] = {
+        {"empty", 0, 0xFFFF},
+        {"the largest writable", 0xFFFF, 0xFFFF},
+        {"16 MiB", 0x1000000, 0xFFFFFF},
+        {"16 MiB and a byte", 0x1000001, 0xFFFFFF},
+        {"5 GiB", std::uint64_t{5} << 30, 0xFFFFFF},
+    };
+    const std::string path = dir.File("smp0.bin");
+    const auto put = [&](std::uint64_t offset, Byte b) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, &b, 1, static_cast<off_t>(offset)), 1);
+        ::close(fd);
+    };
+    const auto at = [&](std::uint64_t offset) -> int {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        Byte b = 0;
+        const bool got = fd >= 0 && ::pread(fd, &b, 1, static_cast<off_t>(offset)) == 1;
+        ::close(fd);
+        return got ? b : -1;
+    };
+    const auto sizeNow = [&] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : ~0ull;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("smp0.bin", "");
+        std::filesystem::resize_file(path, c.size);
+        // Marks at the first and the last reachable byte, and one just out of reach.
+        const std::uint64_t last = std::min<std::uint64_t>(c.size, c.mask + std::uint64_t{1}) - 1;
+        if (c.size > 0) {
+            put(0, 'A');
+            put(last, 'Z');
+        }
+        if (c.size > 0x1000000) put(0x1000000, 'X');
+        SmpOpen(0);
+        ASSERT_TRUE(SmpSlots[0].present);
+        EXPECT_EQ(SmpSlots[0].mask, c.mask);
+
+        SmpSetCommand(0, 0xD0);
+        EXPECT_EQ(SmpExchange(0, 0), c.size > 0 ? 'A' : 0xFF);
+        if (c.size > 0) {
+            LoadAddress(0, {Byte(last >> 16), Byte(last >> 8), Byte(last)});
+            SmpSetCommand(0, 0xD0);
+            EXPECT_EQ(SmpExchange(0, 0), 'Z');
+        }
+        LoadAddress(0, {0xFF, 0xFF, 0xFF});
+        SmpSetCommand(0, 0xD0);
+        EXPECT_EQ(SmpExchange(0, 0), c.size > c.mask ? 'Z' : 0xFF) << "the last address";
+        EXPECT_EQ(SmpSlots[0].address, 0u) << "wraps to the first";
+        EXPECT_EQ(SmpExchange(0, 0), c.size > 0 ? 'A' : 0xFF);
+
+        LoadAddress(0, {0x00, 0x00, 0x00});
+        SmpSetCommand(0, 0xC0);
+        for (Byte b = 0x50; b < 0x54; ++b) SmpExchange(0, b);
+        LoadAddress(0, {Byte(last >> 16), Byte(last >> 8), Byte(last)});
+        SmpSetCommand(0, 0xE0);
+        SmpExchange(0, 0x66);
+        SmpClose(0);
+
+        EXPECT_EQ(sizeNow(), c.size);
+        const bool writable = c.size > 0 && c.size < 0x10000;
+        if (c.size > 0) {
+            EXPECT_EQ(at(0), writable ? 0x50 : 'A');
+            EXPECT_EQ(at(last), writable ? 0x66 : 'Z');
+        }
+        if (c.size > 0x1000000) {
+            EXPECT_EQ(at(0x1000000), 'X');
+        }
+        EXPECT_TRUE(HostMessages.empty());
+    }
+}
+
+// The image's file changes under the running machine. The slot keeps what it opened until the
+// next reset: a removed or replaced file is still the cartridge (and the new file is untouched),
+// and an image cut short answers 0xFF beyond its new end and drops writes there rather than
+// growing again. The next reset takes whatever is there then.
+TEST_F(SmpTest, ImagesChangedWhileOpen) {
+    const Bytes image = Pattern(32);
+    Bytes cut = Bytes(image.begin(), image.begin() + 8);
+    cut[4] = 0x5A;
+    struct Case {
+        const char* name;
+        void (*change)(const test::TempDir& d);
+        int at4, at20;              // what the machine reads back after writing 0x5A there
+        std::optional<Bytes> after; // the file afterwards; nothing: no file
+        bool presentAtReset;        // the slot at the next reset
+    };
+    const Case cases[] = {
+        {"removed", [](const test::TempDir& d) { std::filesystem::remove(d.File("smp0.bin")); },
+         0x5A, 0x5A, std::nullopt, false},
+        {"cut to nothing",
+         [](const test::TempDir& d) { std::filesystem::resize_file(d.File("smp0.bin"), 0); }, 0xFF,
+         0xFF, Bytes{}, true},
+        {"cut to eight bytes",
+         [](const test::TempDir& d) { std::filesystem::resize_file(d.File("smp0.bin"), 8); }, 0x5A,
+         0xFF, cut, true},
+        {"replaced by another file",
+         [](const test::TempDir& d) {
+             d.Write("other.bin", Bytes(16, 0xEE));
+             std::filesystem::rename(d.File("other.bin"), d.File("smp0.bin"));
+         },
+         0x5A, 0x5A, Bytes(16, 0xEE), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Insert(image);
+        c.change(dir);
+        for (const Byte a : {4, 20}) {
+            LoadAddress(0, {0x00, a});
+            SmpSetCommand(0, 0xC0);
+            SmpExchange(0, 0x5A);
+        }
+        LoadAddress(0, {0x00, 0x04});
+        SmpSetCommand(0, 0xD0);
+        EXPECT_EQ(SmpExchange(0, 0), c.at4);
+        LoadAddress(0, {0x00, 20});
+        SmpSetCommand(0, 0xD0);
+        EXPECT_EQ(SmpExchange(0, 0), c.at20);
+
+        if (c.after) {
+            EXPECT_EQ(dir.Read("smp0.bin"), *c.after);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(dir.File("smp0.bin")));
+        }
+        SmpOpen(0);
+        EXPECT_EQ(SmpSlots[0].present, c.presentAtReset);
+        EXPECT_TRUE(HostMessages.empty());
+    }
 }
 
 } // namespace

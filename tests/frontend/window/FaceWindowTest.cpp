@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -455,6 +457,125 @@ TEST_F(FaceWindow, AMissingOrBrokenSkinFileIsAWarningAndTheEmulatorGoesOn) {
         QTest::keyClick(&form, Qt::Key_F2);
         QTest::keyClick(&form, Qt::Key_F2);
         EXPECT_EQ(form.FaceBuffer, face);
+        EXPECT_TRUE(form.close());
+    }
+}
+
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A bitmap file header that claims a picture of width x height pixels, with no pixels after it.
+QByteArray BmpHeaderOnly(int width, int height) {
+    QByteArray bytes(54, '\0');
+    const auto put = [&](int at, quint32 value, int size) {
+        for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, 54, 4);  // file size
+    put(10, 54, 4); // where the pixels start
+    put(14, 40, 4); // the info header's size
+    put(18, static_cast<quint32>(width), 4);
+    put(22, static_cast<quint32>(height), 4);
+    put(26, 1, 2);  // planes
+    put(28, 24, 2); // bits per pixel
+    return bytes;
+}
+
+// Skin files that are not the pictures they should be. What does not read as a picture is a
+// warning, as a missing file is; a picture in another format serves; a picture of another size
+// serves as far as it reaches, without a message. Whatever they hold, the face stays 790 x 312
+// and is painted, keys go down and up, F2 swaps, and the window closes.
+TEST_F(FaceWindow, SkinFilesOfTheWrongKindOrSize) {
+    const QByteArray faceBmp = Encoded(TestFace(), "BMP");
+    QImage largeFace(1600, 700, QImage::Format_RGB32);
+    for (int y = 0; y < largeFace.height(); ++y)
+        for (int x = 0; x < largeFace.width(); ++x) largeFace.setPixel(x, y, FacePixel(x, y));
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> face, keys, overlay; // nothing: the test skin's picture
+        std::vector<std::string> warnings;
+        bool originShown, cornerShown; // the face file's pixels at (0, 0) and (789, 311)
+    };
+    const Case cases[] = {
+        {"empty files",
+         QByteArray(),
+         QByteArray(),
+         QByteArray(),
+         {"Failed to load the file keys.bmp", "Failed to load the file overlay.bmp",
+          "Failed to load the file face.bmp"},
+         false,
+         false},
+        {"pictures in another format",
+         Encoded(TestFace(), "PNG"),
+         Encoded(TestKeys(), "PNG"),
+         Encoded(TestOverlay(), "PNG"),
+         {},
+         true,
+         true},
+        {"a bitmap cut off in the middle",
+         faceBmp.left(faceBmp.size() / 2),
+         {},
+         {},
+         {"Failed to load the file face.bmp"},
+         false,
+         false},
+        {"a bitmap header without its pixels",
+         BmpHeaderOnly(FaceWidth, FaceHeight),
+         {},
+         {},
+         {"Failed to load the file face.bmp"},
+         false,
+         false},
+        {"a bitmap that claims 30000 x 30000 pixels",
+         BmpHeaderOnly(30000, 30000),
+         {},
+         {},
+         {"Failed to load the file face.bmp"},
+         false,
+         false},
+        {"pictures too small",
+         Encoded(TestFace().copy(0, 0, 100, 50), "BMP"),
+         Encoded(TestKeys().copy(0, 0, 10, 10), "BMP"),
+         Encoded(TestOverlay().copy(0, 0, 20, 5), "BMP"),
+         {},
+         true,
+         false},
+        {"pictures too large",
+         Encoded(largeFace, "BMP"),
+         Encoded(TestKeys().copy(0, 0, 400, 100), "BMP"),
+         Encoded(TestOverlay().copy(0, 0, 600, 200), "BMP"),
+         {},
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Warnings.clear();
+        WriteTestSkin();
+        if (c.face) Write(FaceFileName, *c.face);
+        if (c.keys) Write(KeysFileName, *c.keys);
+        if (c.overlay) Write(OverlayFileName, *c.overlay);
+
+        TMainForm form;
+        Show(form);
+        EXPECT_EQ(Warnings, c.warnings);
+        EXPECT_EQ(form.FaceBuffer.size(), QSize(FaceWidth, FaceHeight));
+        EXPECT_EQ(form.FaceBuffer.pixel(0, 0) == FacePixel(0, 0), c.originShown);
+        EXPECT_EQ(form.FaceBuffer.pixel(789, 311) == FacePixel(789, 311), c.cornerShown);
+        Press(form, {600, 120});
+        EXPECT_EQ(MouseKey, 20);
+        Release(form, {600, 120});
+        EXPECT_EQ(MouseKey, 0);
+        QTest::keyClick(&form, Qt::Key_F2);
+        QTest::keyClick(&form, Qt::Key_F2);
+        EXPECT_EQ(form.FaceBuffer.size(), QSize(FaceWidth, FaceHeight));
+        EXPECT_EQ(OnWindow(form).size(), QSize(FaceWidth, FaceHeight));
         EXPECT_TRUE(form.close());
     }
 }

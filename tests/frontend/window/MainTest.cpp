@@ -230,6 +230,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"NotWanted", 0, true, "saved.bin", 0, false, false}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
+// The clock image cannot be written at the close (a folder holds its name): that is one error,
+// and the shut-down goes on to save the changed ROM image the user asked for.
+TEST_F(MainWindow, AClockImageThatCannotBeWrittenDoesNotCostTheRomSave) {
+    WriteStillMachine(1);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("rtc.bin"));
+    RomNameAnswer = QFile::encodeName(Path("saved.bin")).toStdString();
+    TMainForm form;
+    form.show();
+    Rom[0x8000 - RomBase + 0x10] ^= 0xFF;
+    RomModified = true;
+    const QByteArray expected = RomArea();
+    EXPECT_TRUE(form.close());
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].rfind("Cannot write the file rtc.bin: ", 0), 0u) << Errors[0];
+    EXPECT_EQ(RomNameAsks, 1);
+    QFile saved(Path("saved.bin"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), expected);
+    EXPECT_TRUE(Warnings.empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The window's own boxes and dialog behind the Host seams
 
