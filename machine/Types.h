@@ -11,16 +11,14 @@ namespace ravo {
 using Word = std::uint16_t;
 using Byte = std::uint8_t;
 
-// A Word kept in a full unsigned int, for state that one procedure stores and the next reads
-// back at once on every step (the opcode, the operand size): a 16-bit store that is read back
-// zero-extended waits several cycles on some processors, where a 32-bit store and load pass
-// straight through. Only Word values are ever stored in one.
+// A Word's value in a full unsigned int: a 16-bit store that is read back waits several cycles
+// on some processors, where a 32-bit store and load pass straight through.
 using WideWord = std::uint32_t;
 
 // A Word variable held in a WideWord, for the processor state that every step stores and reads
-// back (the registers, PSW, BusAddr). Stores take a Word, so the bits above it stay 0; reads give
-// the whole WideWord, so that every access is of the same width and a read straight after a store
-// passes through. Its byte cell is its low byte, as for a Word.
+// back (the registers, PSW, BusAddr, the opcode, the operand size). Stores take a Word, so the
+// bits above it stay 0; reads give the whole WideWord, so that every access is of the same width
+// and a read straight after a store passes through. Its byte cell is its low byte, as for a Word.
 class WordSlot {
 public:
     constexpr WordSlot(Word w = 0) : value_(w) {}
