@@ -1,0 +1,96 @@
+// What the fuzz programs share: a failed check that libFuzzer records as a crash (with the input
+// that caused it), a private scratch folder for the files a target may touch, and a reader that
+// takes little-endian fields from the front of an input.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/Types.h"
+
+namespace ravo::fuzz {
+
+// A broken invariant: printed, then abort(), which libFuzzer reports as a crash and saves the
+// input for.
+[[noreturn]] [[gnu::format(printf, 1, 2)]] inline void Fail(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::fputs("fuzz check failed: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+    std::abort();
+}
+
+// A fresh folder under the system's temporary folder for the whole run of a fuzz program, so
+// that nothing the inputs make the code under test read or write lies anywhere else. Removed at
+// a normal exit; a crash leaves it behind for a look.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ravo-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::string File(std::string_view name) const { return (path_ / name).string(); }
+
+    void Write(std::string_view name, std::string_view bytes) const {
+        std::ofstream(File(name), std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::vector<Byte> Read(std::string_view name) const {
+        std::ifstream in(File(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void Remove(std::string_view name) const {
+        std::error_code ec;
+        std::filesystem::remove(File(name), ec);
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Fields from the front of an input; whatever lies past its end reads as 0, so every input,
+// however short, means something.
+class InputReader {
+  public:
+    InputReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    Byte Byte8() { return pos_ < size_ ? data_[pos_++] : Byte{0}; }
+    Word Word16() {
+        const Byte low = Byte8();
+        return static_cast<Word>(low | Byte8() << 8);
+    }
+    bool AtEnd() const { return pos_ >= size_; }
+
+    // The bytes not read yet.
+    const std::uint8_t* Rest() const { return data_ + (pos_ < size_ ? pos_ : size_); }
+    std::size_t RestSize() const { return pos_ < size_ ? size_ - pos_ : 0; }
+
+  private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace ravo::fuzz
