@@ -28,7 +28,11 @@ bool ReadImageByte(int fd, std::uint32_t offset, Byte& b) {
     }
 }
 
+// Only inside the file as it is now: positioned writes past its end would stretch it, and an
+// image cut short while open (a smaller one copied over it) would grow back with a hole of zeros.
 void WriteImageByte(int fd, std::uint32_t offset, Byte b) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || offset >= static_cast<std::uint64_t>(st.st_size)) return;
     for (;;) {
         const ssize_t n = ::pwrite(fd, &b, 1, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
