@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,12 +53,20 @@ class ScratchFolder {
     std::string File(std::string_view name) const { return (path_ / name).string(); }
 
     void Write(std::string_view name, std::string_view bytes) const {
-        std::ofstream(File(name), std::ios::binary | std::ios::trunc)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        Write(name, reinterpret_cast<const Byte*>(bytes.data()), bytes.size());
     }
+    void Write(std::string_view name, const Byte* bytes, std::size_t size) const {
+        std::ofstream(File(name), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    }
+    // The whole file, read in one go; empty when it is missing.
     std::vector<Byte> Read(std::string_view name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(File(name), ec);
+        std::vector<Byte> bytes(ec ? 0 : size);
+        std::ifstream(File(name), std::ios::binary)
+            .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
     }
     void Remove(std::string_view name) const {
         std::error_code ec;
