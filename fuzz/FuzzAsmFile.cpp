@@ -122,8 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BusAddr = 0x1234;
     SetAsmText("mov r0,r1");
     const AsmResult r = AssembleText(text, mainPath, options);
-    if (Radix != 16 || BusAddr != 0x1234 || AsmText != "mov r0,r1" || AsmReadNumber ||
-        AsmNameEnds)
+    if (Radix != 16 || BusAddr != 0x1234 || AsmText != "mov r0,r1" || AsmReadNumber || AsmNameEnds)
         Fail("the line assembler's state changed");
 
     CheckErrors(r, mainPath, text, folder);

@@ -70,8 +70,8 @@ void CheckRoundTrip(const std::array<Word, 3>& words, Word addr, const char* fro
     const Disassembly d = DisassembleWords(addr, words);
     const OperandFormat format = MnemonicTable[LookupOpcode(words[0])].Format;
     if (format == FmtIllegal) return;
-    if (d.Length < 1 || d.Length > 3) Fail("%s:%s: disassembly of %d words", from,
-                                          Hex(words, 3).c_str(), d.Length);
+    if (d.Length < 1 || d.Length > 3)
+        Fail("%s:%s: disassembly of %d words", from, Hex(words, 3).c_str(), d.Length);
     const std::string line = PanelLine(d);
     if (!AssembleAt(line, addr))
         Fail("%s:%s at %04X in base %d: \"%s\" does not assemble (AsmPos %d)", from,

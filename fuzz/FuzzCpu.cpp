@@ -126,8 +126,8 @@ void ResetDevices(const ScratchFolder& folder) {
 }
 
 // storage[i] = pattern[(firstAddress + i) mod length], a run of the pattern at a time.
-void FillWithPattern(Byte* storage, std::size_t size, std::size_t firstAddress,
-                     const Byte* pattern, std::size_t length) {
+void FillWithPattern(Byte* storage, std::size_t size, std::size_t firstAddress, const Byte* pattern,
+                     std::size_t length) {
     if (length == 0) {
         std::fill_n(storage, size, Byte{0});
         return;
@@ -143,17 +143,31 @@ void FillWithPattern(Byte* storage, std::size_t size, std::size_t firstAddress,
 
 void RaiseEvent(unsigned kind, int key) {
     switch (kind) {
-    case 0: Irq40 = true; break;
-    case 1: IrqC0 = true; break;
-    case 2: IrqC4 = true; break;
-    case 3: IrqC8 = true; break;
-    case 4: RtcPeriodic(); break;
-    case 5: RtcSecond(); break;
+    case 0:
+        Irq40 = true;
+        break;
+    case 1:
+        IrqC0 = true;
+        break;
+    case 2:
+        IrqC4 = true;
+        break;
+    case 3:
+        IrqC8 = true;
+        break;
+    case 4:
+        RtcPeriodic();
+        break;
+    case 5:
+        RtcSecond();
+        break;
     case 6:
         MouseKey = key;
         KeyEvent();
         break;
-    default: MouseKey = 0; break;
+    default:
+        MouseKey = 0;
+        break;
     }
 }
 

@@ -31,7 +31,9 @@ struct Setting {
     std::string_view key;
 };
 constexpr Setting Settings[] = {
-    {"Settings", "CpuSpeed"}, {"Settings", "RamSize"}, {"Debugger", "SaveRom"},
+    {"Settings", "CpuSpeed"},
+    {"Settings", "RamSize"},
+    {"Debugger", "SaveRom"},
     {"Debugger", "Radix"},
 };
 
@@ -101,8 +103,8 @@ void CheckSetting(std::string_view text, const std::string& crlf, const Setting&
             Fail("[%s] %s: %d, but %d with CR LF line ends", k.section.data(), k.key.data(), v,
                  IniInteger(crlf, k.section, k.key, fallback));
         if (v != fallback) {
-            const std::string later = std::string(text) + "\n[" + std::string(k.section) +
-                                      "]\n" + std::string(k.key) + "=12345\n";
+            const std::string later = std::string(text) + "\n[" + std::string(k.section) + "]\n" +
+                                      std::string(k.key) + "=12345\n";
             if (IniInteger(later, k.section, k.key, fallback) != v)
                 Fail("[%s] %s: a later repetition replaced the first value", k.section.data(),
                      k.key.data());

@@ -138,7 +138,8 @@ void ExpectAnswer(const char* what, unsigned slot, int got, int want) {
 void ExpectSlot(unsigned slot) {
     const CartridgeSlot& s = SmpSlots[slot];
     const Model& m = Models[slot];
-    if (s.present != m.present) Fail("slot %u present: %d, expected %d", slot, s.present, m.present);
+    if (s.present != m.present)
+        Fail("slot %u present: %d, expected %d", slot, s.present, m.present);
     if (m.present && (s.address != m.address || s.command != m.command || s.size != m.size))
         Fail("slot %u: address %06X command %02X size %X, expected %06X %02X %X", slot, s.address,
              s.command, s.size, m.address, m.command, m.size);

@@ -65,7 +65,8 @@ class ScratchFolder {
         const auto size = std::filesystem::file_size(File(name), ec);
         std::vector<Byte> bytes(ec ? 0 : size);
         std::ifstream(File(name), std::ios::binary)
-            .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .read(reinterpret_cast<char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         return bytes;
     }
     void Remove(std::string_view name) const {
