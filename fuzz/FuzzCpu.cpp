@@ -2,7 +2,10 @@
 // 4096 steps, with device events between steps. After every step: PC is even, the unmapped cell
 // still reads 0xFFFF, and a step that only waits changes nothing. No ROM byte ever changes, and
 // neither does any byte of the RAM array above the machine's RAM and its one guard byte: a store
-// into most of them faults at once, the rest are compared with a copy every few steps.
+// into most of them faults at once, the rest are compared with a copy every few steps. Whatever
+// the program did to the cartridges, their image files keep their length, and the large one,
+// which is read-only, its bytes. At the end the LCD picture is painted from wherever the
+// program left the display start.
 //
 // Input (little-endian words; bytes past the end of the input read as 0):
 //    0  R0..R7 (PC made even)
@@ -10,7 +13,7 @@
 //   22  MapCtl        24  RomCtl       26  RamSize (adjusted as the setting is)
 //   28  steps: 1 + the word mod 4096
 //   30  requests pending at the start: bits 0-3 Irq40, IrqC0, IrqC4, IrqC8; bit 4 WaitFlag;
-//       bit 5 TraceInhibit
+//       bit 5 TraceInhibit; bit 6: slot 0 holds a small image, bit 7: slot 1 a large one
 //   31  device events: bit k enables event k (below)
 //   32  event interval: one event after every so many steps, 0 for none
 //   33  the key a key event presses (a key number, mod 64)
@@ -21,8 +24,8 @@
 // Events, taken in turn among the enabled ones: 0-3 a device sets Irq40, IrqC0, IrqC4 or IrqC8;
 // 4 the clock's periodic tick; 5 the clock's second; 6 a key press; 7 the key let go.
 //
-// The machine has no cartridges here (the working folder is an empty scratch folder), so the
-// serial interface answers for empty slots; the clock starts from a fixed time.
+// The working folder is a scratch folder, which holds nothing but the cartridge images the input
+// asks for; the clock starts from a fixed time.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -31,6 +34,7 @@
 #include <iterator>
 
 #include "FuzzSupport.h"
+#include "frontend/LcdPicture.h"
 #include "frontend/MainCore.h"
 #include "machine/Def.h"
 #include "machine/IoSystem.h"
@@ -104,6 +108,43 @@ class Untouchable {
 Untouchable RomWatch;
 Untouchable RamBeyondWatch;
 
+// The cartridge images an input may ask for: a small writable one of 256 bytes for slot 0, a
+// large read-only one (all zero, 64 KiB and a little more) for slot 1.
+constexpr const char* SmallImage = "smp0.bin";
+constexpr const char* LargeImage = "smp1.bin";
+constexpr std::size_t SmallImageSize = 0x100;
+constexpr std::size_t LargeImageSize = 0x10010;
+
+void LayOutImages(const ScratchFolder& folder, bool small, bool large) {
+    static const std::vector<Byte> smallBytes = [] {
+        std::vector<Byte> b(SmallImageSize);
+        for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<Byte>(i ^ 0x5A);
+        return b;
+    }();
+    if (small)
+        folder.Write(SmallImage, smallBytes.data(), smallBytes.size());
+    else
+        folder.Remove(SmallImage);
+    folder.Remove(LargeImage);
+    if (large) {
+        folder.Write(LargeImage, ""); // then stretched: a file of zeros without writing them
+        if (::truncate(folder.File(LargeImage).c_str(), LargeImageSize) != 0)
+            Fail("cannot lay out the large image");
+    }
+}
+
+void CheckImages(const ScratchFolder& folder, bool small, bool large) {
+    std::error_code ec;
+    if (small && std::filesystem::file_size(folder.File(SmallImage), ec) != SmallImageSize)
+        Fail("the small cartridge image changed its length");
+    if (large) {
+        const std::vector<Byte> bytes = folder.Read(LargeImage);
+        if (bytes.size() != LargeImageSize ||
+            std::any_of(bytes.begin(), bytes.end(), [](Byte b) { return b != 0; }))
+            Fail("the large, read-only cartridge image changed");
+    }
+}
+
 HostDateTime FixedTime() { return {2024, 3, 15, 5, 13, 45, 30}; }
 void Quiet(const std::string&) {}
 
@@ -122,7 +163,7 @@ void ResetDevices(const ScratchFolder& folder) {
     std::fill(std::begin(RtcRegs), std::end(RtcRegs), Byte{0});
     RtcCell = 0;
     MouseKey = KeyboardKey = 0;
-    MachineReset(); // no images in the folder: both cartridge slots empty
+    MachineReset(); // opens the images the folder holds
 }
 
 // storage[i] = pattern[(firstAddress + i) mod length], a run of the pattern at a time.
@@ -207,6 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Byte interval = in.Byte8();
     const int key = in.Byte8() % KeyCount;
 
+    const bool smallImage = requests & 64, largeImage = requests & 128;
+    LayOutImages(folder, smallImage, largeImage);
     FillWithPattern(Ram, sizeof Ram, 0, in.Rest(), in.RestSize());
     FillWithPattern(Rom, sizeof Rom, RomBase, in.Rest(), in.RestSize());
     SetRamSize(AdjustRamSize(ramSize));
@@ -249,6 +292,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     CheckEdges(std::min(step, steps));
+    SerialClose();
+    CheckImages(folder, smallImage, largeImage);
+    static LcdPixels picture;
+    ForgetPaintedLcd();
+    PaintLcd(picture);
     RomWatch.Release();
     RamBeyondWatch.Release();
     return 0;
