@@ -31,14 +31,19 @@ namespace ravo::fuzz {
     std::abort();
 }
 
-// A fresh folder under the system's temporary folder for the whole run of a fuzz program, so
-// that nothing the inputs make the code under test read or write lies anywhere else. Removed at
-// a normal exit; a crash leaves it behind for a look.
+// A fresh folder for the whole run of a fuzz program, so that nothing the inputs make the code
+// under test read or write lies anywhere else. It lies in memory (/dev/shm) where the system has
+// such a folder, otherwise under the temporary folder: the targets write files for every input,
+// and on a busy disk a file's close can wait a long time. Removed at a normal exit; a crash
+// leaves it behind for a look.
 class ScratchFolder {
   public:
     ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ravo-fuzz-XXXXXX").string();
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "ravo-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -55,8 +60,11 @@ class ScratchFolder {
     void Write(std::string_view name, std::string_view bytes) const {
         Write(name, reinterpret_cast<const Byte*>(bytes.data()), bytes.size());
     }
+    // Always a new file: an old one cut to nothing and written again is pushed to the disk when
+    // it is closed, by some file systems.
     void Write(std::string_view name, const Byte* bytes, std::size_t size) const {
-        std::ofstream(File(name), std::ios::binary | std::ios::trunc)
+        Remove(name);
+        std::ofstream(File(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
     }
     // The whole file, read in one go; empty when it is missing.

@@ -4,7 +4,8 @@
 #
 #   bash scripts/fuzz.sh [TARGET...]      targets: cpu asm-line asm-file ini smp (default all)
 #
-#   RAVO_FUZZ_SECONDS=N   seconds per target (default 60); 0 only replays the seed corpus
+#   RAVO_FUZZ_SECONDS=N   seconds per target (default 60); 0 only replays the corpus (the seeds
+#                         and what earlier runs kept)
 #
 # The seed corpus fuzz/corpus/<target>/ is only read. New inputs go to build/fuzz/corpus/<target>/
 # (kept for the next run), faults to build/fuzz/artifacts/<target>/, the fuzzer's output to
@@ -52,8 +53,10 @@ for t in "${targets[@]}"; do
   else
     run=(-runs=0)
   fi
+  # An input still running after 5 minutes counts as a hang; no input needs more than a second,
+  # but a busy machine can stall one for a minute or two.
   # shellcheck disable=SC2086 # opts holds several options
-  if "$exe" "${run[@]}" $opts -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$exe" "${run[@]}" $opts -timeout=300 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' "$log" | tail -1 || true)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds the release and the sanitizer configuration and runs every test in
 # each, then builds the fuzz configuration and runs each fuzz target for a minute
-# (RAVO_FUZZ_SECONDS sets the time per target; 0 only replays the seed corpus). Window tests run
+# (RAVO_FUZZ_SECONDS sets the time per target; 0 only replays the corpus). Window tests run
 # on Qt's offscreen platform, so no display is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
