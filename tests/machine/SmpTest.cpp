@@ -1,5 +1,6 @@
 // The cartridges on their own: the command table, addresses by image size, empty slots, images
-// that cannot be opened, and file errors in the middle of a transfer.
+// that cannot be opened, file errors in the middle of a transfer, and an image cut short while
+// open.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -384,6 +385,33 @@ TEST_F(SmpTest, ImagesChangedWhileOpen) {
         EXPECT_EQ(SmpSlots[0].present, c.presentAtReset);
         EXPECT_TRUE(HostMessages.empty());
     }
+}
+
+// A smaller image copied over the open one (the same file, cut short and rewritten): until the
+// next reset the slot keeps its size, and the bytes past the file's new end count as beyond the
+// image's end. Writing there must not stretch the new image with a hole of zeros.
+TEST_F(SmpTest, AnImageCutShortWhileOpenDoesNotGrowBack) {
+    Insert(Pattern(16));
+    dir.Write("smp0.bin", Pattern(4));
+
+    LoadAddress(0, {0x00, 0x08});
+    SmpSetCommand(0, 0xC0);
+    SmpExchange(0, 0xEE);
+    SmpExchange(0, 0xEE);
+    EXPECT_EQ(SmpSlots[0].address, 10u);
+    EXPECT_EQ(dir.Read("smp0.bin"), Pattern(4));
+
+    SmpSetCommand(0, 0xD0);
+    EXPECT_EQ(SmpExchange(0, 0), 0xFF);
+    LoadAddress(0, {0x00, 0x02});
+    SmpSetCommand(0, 0xC0);
+    SmpExchange(0, 0x5A);
+    Bytes written = Pattern(4);
+    written[2] = 0x5A;
+    EXPECT_EQ(dir.Read("smp0.bin"), written) << "inside the new image, writes still land";
+
+    SmpOpen(0);
+    EXPECT_EQ(SmpSlots[0].size, 4u);
 }
 
 } // namespace
