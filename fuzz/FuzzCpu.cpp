@@ -146,8 +146,6 @@ void CheckImages(const ScratchFolder& folder, bool small, bool large) {
 }
 
 HostDateTime FixedTime() { return {2024, 3, 15, 5, 13, 45, 30}; }
-void Quiet(const std::string&) {}
-
 // Every device back to one fixed state, so that an input always does the same.
 void ResetDevices(const ScratchFolder& folder) {
     WorkDir = folder.Path().string();

@@ -112,8 +112,6 @@ void CheckSetting(std::string_view text, const std::string& crlf, const Setting&
     }
 }
 
-void Quiet(const std::string&) {}
-
 } // namespace
 } // namespace ravo::fuzz
 

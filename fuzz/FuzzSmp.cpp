@@ -192,8 +192,6 @@ void Receive(unsigned slot, Byte command, unsigned count) {
     ExpectAnswer("end of serial receive", slot, ReadRegister(TransferRegister), waiting);
 }
 
-void Quiet(const std::string&) {}
-
 } // namespace
 } // namespace ravo::fuzz
 

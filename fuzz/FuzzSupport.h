@@ -1,6 +1,6 @@
 // What the fuzz programs share: a failed check that libFuzzer records as a crash (with the input
-// that caused it), a private scratch folder for the files a target may touch, and a reader that
-// takes little-endian fields from the front of an input.
+// that caused it), a sink for the host's messages, a private scratch folder for the files a
+// target may touch, and a reader that takes little-endian fields from the front of an input.
 #pragma once
 
 #include <cstdarg>
@@ -30,6 +30,9 @@ namespace ravo::fuzz {
     va_end(args);
     std::abort();
 }
+
+// Where the host's message boxes go while a target runs: the inputs make plenty of them.
+inline void Quiet(const std::string&) {}
 
 // A fresh folder for the whole run of a fuzz program, so that nothing the inputs make the code
 // under test read or write lies anywhere else. It lies in memory (/dev/shm) where the system has
