@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frontend/MainCore.h"
 #include "machine/Def.h"
+#include "machine/Host.h"
 #include "machine/HostFile.h"
 
 namespace ravo {

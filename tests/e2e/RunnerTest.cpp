@@ -8,7 +8,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 #include "machine/Rtc.h"
 #include "support/TempDir.h"
 #include "tools/ravo-run/Runner.h"
@@ -107,24 +107,6 @@ TEST(RunArgs, DateAndTime) {
     }
 }
 
-TEST(VirtualClock, TimersKeepTheirOwnPaceAndOrder) {
-    VirtualClock clock;
-    std::string log;
-    std::size_t fast = 0;
-    clock.Add(30, [&] { log += 'A'; });
-    fast = clock.Add(10, [&] {
-        log += 'b';
-        // Slows itself down from inside its handler, as the clock's timer does.
-        if (clock.Now() == 20) clock.SetInterval(fast, 40);
-    });
-    clock.Advance(65);
-    // b at 10, 20; then every 40 ms: 60. A at 30, 60: A was added first and wins the tie.
-    EXPECT_EQ(log, "bbAAb");
-    EXPECT_EQ(clock.Now(), 65u);
-    clock.Advance(35); // up to 100: b at 100, A at 90
-    EXPECT_EQ(log, "bbAAbAb");
-}
-
 // The runner on the working folder's files, in this process: every step traps through 0x08 to
 // the reserved opcode at 0x1000, pushing two words, so the steps taken show in SP.
 class RunHeadlessTest : public ::testing::Test {
@@ -187,7 +169,7 @@ TEST_F(RunHeadlessTest, VirtualTimeDrivesTheClock) {
     ASSERT_EQ(image.size(), 64u);
     EXPECT_EQ(image[RtcSeconds], 32);
     EXPECT_EQ(image[RtcC], RtcPeriodicFlag | RtcUpdateFlag);
-    EXPECT_EQ(HostLocalTime, &SystemLocalTime) << "the host's clock is back";
+    EXPECT_EQ(Host.LocalTime, &SystemLocalTime) << "the host's clock is back";
 }
 
 TEST_F(RunHeadlessTest, DumpsTheConfiguredRam) {

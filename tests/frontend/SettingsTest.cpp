@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "frontend/IniFile.h"
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
+#include "machine/IniFile.h"
 #include "support/TempDir.h"
 
 namespace ravo {
@@ -119,7 +119,7 @@ class LoadSettingsTest : public ::testing::Test {
 TEST_F(LoadSettingsTest, MissingFileGivesDefaults) {
     CpuSpeed = 1;
     SaveRom = 1;
-    StartUp();
+    SessionLoad();
     EXPECT_EQ(CpuSpeed, 400);
     EXPECT_EQ(SaveRom, 0);
     EXPECT_EQ(RamSize, 0x4000);
@@ -128,7 +128,7 @@ TEST_F(LoadSettingsTest, MissingFileGivesDefaults) {
 
 TEST_F(LoadSettingsTest, ReadsTheThreeKeysAndFixesRamSize) {
     dir.Write("ravo.ini", "[Settings]\nCpuSpeed=$100\nRamSize=20001\n[Debugger]\nSaveRom=1\n");
-    StartUp();
+    SessionLoad();
     EXPECT_EQ(CpuSpeed, 256);
     EXPECT_EQ(SaveRom, 1);
     EXPECT_EQ(RamSize, 20016);
@@ -137,7 +137,7 @@ TEST_F(LoadSettingsTest, ReadsTheThreeKeysAndFixesRamSize) {
 
 TEST_F(LoadSettingsTest, AFolderNamedLikeTheFileGivesDefaults) {
     std::filesystem::create_directory(dir.Path() / "ravo.ini");
-    StartUp();
+    SessionLoad();
     EXPECT_EQ(CpuSpeed, 400);
     EXPECT_EQ(RamSize, 0x4000);
 }
@@ -180,7 +180,7 @@ TEST_F(LoadSettingsTest, OddFilesGiveDefaultsWhereTheyHaveNoValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.Write("ravo.ini", c.text);
-        StartUp();
+        SessionLoad();
         EXPECT_EQ(CpuSpeed, c.cpuSpeed);
         EXPECT_EQ(RamSize, c.ramSize);
         EXPECT_EQ(SaveRom, c.saveRom);
@@ -193,7 +193,7 @@ TEST_F(LoadSettingsTest, OddFilesGiveDefaultsWhereTheyHaveNoValue) {
     ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ASSERT_EQ(::ftruncate(fd, off_t{5} << 30), 0);
     ::close(fd);
-    StartUp();
+    SessionLoad();
     EXPECT_EQ(CpuSpeed, 9);
 }
 

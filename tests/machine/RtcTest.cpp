@@ -23,7 +23,7 @@ class RtcTest : public DeviceFixture {
   protected:
     void SetUp() override {
         DeviceFixture::SetUp();
-        HostLocalTime = &FridayAfternoon;
+        Host.LocalTime = &FridayAfternoon;
         RtcReset();
     }
     static Word RegisterAddress(unsigned i) { return static_cast<Word>(0xEA00 + 2 * i); }
@@ -331,32 +331,6 @@ TEST_F(RtcTest, AWriteReachesItsRegisterAtTheNextCommit) {
     RtcCommit();
     EXPECT_EQ(RtcRegs[30], 0x7F);
     EXPECT_TRUE(HostMessages.empty());
-}
-
-TEST_F(RtcTest, TheImageIsWrittenWholeAtShutDown) {
-    for (unsigned i = 14; i < RtcRegisterCount; ++i) RtcRegs[i] = static_cast<Byte>(i * 5);
-    dir.Write("rtc.bin", std::string(200, 'x'));
-    WriteWord(0xEA7E, 0x01FE); // waits for its commit
-    ShutDownDevices();
-    const auto image = dir.Read("rtc.bin");
-    ASSERT_EQ(image.size(), 64u);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), RtcRegs));
-    EXPECT_EQ(image[0], 30);
-    EXPECT_EQ(image[63], 0xFF);
-    EXPECT_TRUE(HostMessages.empty());
-}
-
-// A failed save is reported and the rest of the shut-down has run: the cartridges are closed.
-TEST_F(RtcTest, AFailedSaveIsReported) {
-    dir.Write("smp0.bin", std::vector<unsigned char>(4));
-    SerialReset();
-    ASSERT_GE(SmpSlots[0].image, 0);
-    WorkDir = dir.File("no-such-folder");
-    ShutDownDevices();
-    ASSERT_EQ(HostMessages.size(), 1u);
-    EXPECT_EQ(HostMessages[0].rfind("error: Cannot write the file rtc.bin: ", 0), 0u)
-        << HostMessages[0];
-    EXPECT_LT(SmpSlots[0].image, 0);
 }
 
 // The clock image cannot be written whole: the disk fills up half way, its name is taken by a

@@ -9,7 +9,8 @@
 #include "debugger/Pdp11dis.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
+#include "machine/Host.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
 #include "machine/Rtc.h"
@@ -20,8 +21,6 @@
 namespace ravo {
 
 namespace {
-
-constexpr std::uint32_t RunTickMs = 10;
 
 bool ParseCount(const std::string& text, std::uint64_t& value) {
     const char* end = text.data() + text.size();
@@ -219,46 +218,6 @@ std::string RegsLine() {
     return line + field;
 }
 
-std::size_t VirtualClock::Add(std::uint32_t intervalMs, Handler handler) {
-    timers_.push_back({intervalMs, now_ + intervalMs, std::move(handler)});
-    return timers_.size() - 1;
-}
-
-void VirtualClock::SetInterval(std::size_t timer, std::uint32_t intervalMs) {
-    timers_[timer].interval = intervalMs;
-}
-
-void VirtualClock::At(std::uint64_t when, Handler handler) {
-    const auto after = std::upper_bound(
-        events_.begin(), events_.end(), when,
-        [](std::uint64_t t, const std::pair<std::uint64_t, Handler>& e) { return t < e.first; });
-    events_.insert(after, {when, std::move(handler)});
-}
-
-void VirtualClock::Advance(std::uint64_t ms) {
-    const std::uint64_t end = now_ + ms;
-    for (;;) {
-        // The earliest due timer; the first added wins a tie.
-        Timer* next = nullptr;
-        for (Timer& t : timers_)
-            if (t.due <= end && (!next || t.due < next->due)) next = &t;
-        // A one-off event due no later goes first.
-        if (!events_.empty() && events_.front().first <= end &&
-            (!next || events_.front().first <= next->due)) {
-            now_ = std::max(now_, events_.front().first);
-            const Handler handler = std::move(events_.front().second);
-            events_.erase(events_.begin());
-            handler();
-            continue;
-        }
-        if (!next) break;
-        now_ = next->due;
-        next->handler();
-        next->due = now_ + (next->interval ? next->interval : 1);
-    }
-    now_ = end;
-}
-
 bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string& error) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -294,9 +253,9 @@ bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string
 
 int NamedKey(const std::string& name) {
     static constexpr std::pair<const char*, int> Names[] = {
-        {"enter", VkReturn}, {"backspace", VkBack}, {"space", VkSpace}, {"up", VkUp},
-        {"down", VkDown},    {"left", VkLeft},      {"right", VkRight}, {"pageup", VkPrior},
-        {"pagedown", VkNext}, {"f6", VkF6},         {"f7", VkF7},       {"f8", VkF8},
+        {"enter", VkReturn},  {"backspace", VkBack}, {"space", VkSpace}, {"up", VkUp},
+        {"down", VkDown},     {"left", VkLeft},      {"right", VkRight}, {"pageup", VkPrior},
+        {"pagedown", VkNext}, {"f6", VkF6},          {"f7", VkF7},       {"f8", VkF8},
         {"f9", VkF9},
     };
     std::string lower = name;
@@ -310,7 +269,8 @@ int NamedKey(const std::string& name) {
 std::string TraceLine(Word pc, const std::array<Word, 3>& words) {
     const Disassembly d = DisassembleWords(pc, words);
     char head[64];
-    std::snprintf(head, sizeof head, "%04X  %-6s%-24s ", pc, d.Mnemonic.c_str(), d.Operands.c_str());
+    std::snprintf(head, sizeof head, "%04X  %-6s%-24s ", pc, d.Mnemonic.c_str(),
+                  d.Operands.c_str());
     return head + RegsLine();
 }
 
@@ -334,22 +294,29 @@ Word PeekWord(Word a) {
     return static_cast<Word>(PeekByte(a) | PeekByte(static_cast<Word>(a + 1)) << 8);
 }
 
+// What the step just taken told its observer.
+struct {
+    bool told;
+    StepEvent event;
+    Word vector;
+} Seen;
+
+void SeeStep(StepEvent event, Word vector) { Seen = {true, event, vector}; }
+
+std::FILE* TraceFile;
+
 // The step, with a line written for each instruction and interrupt entry it makes (a waiting
-// step makes none). Which one it will be is read off the state as the step itself decides it.
-int TracedStep(std::FILE* trace) {
-    const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
+// step makes none). The step itself tells which it was.
+int TracedStep() {
     const Word pc = Regs[PC];
-    if (requested && !(PSW & PswPriority)) {
-        const Word vector = Irq40 ? 0x40 : IrqC0 ? 0xC0 : IrqC4 ? 0xC4 : 0xC8;
-        CpuStep();
-        std::fprintf(trace, "%s\n", InterruptTraceLine(pc, vector).c_str());
-        return 1;
-    }
-    if (WaitFlag && !requested) return CpuStep();
     const std::array<Word, 3> words = {PeekWord(pc), PeekWord(static_cast<Word>(pc + 2)),
                                        PeekWord(static_cast<Word>(pc + 4))};
+    Seen.told = false;
     CpuStep();
-    std::fprintf(trace, "%s\n", TraceLine(pc, words).c_str());
+    if (Seen.told && Seen.event == StepEvent::Interrupt)
+        std::fprintf(TraceFile, "%s\n", InterruptTraceLine(pc, Seen.vector).c_str());
+    else if (!Seen.told || Seen.event != StepEvent::Waited)
+        std::fprintf(TraceFile, "%s\n", TraceLine(pc, words).c_str());
     return 1;
 }
 
@@ -368,6 +335,13 @@ void PressKey(const InputKey& key) {
     }
 }
 
+// One moment of the typed input: a key pressed, or the held key let go.
+struct KeyEventAt {
+    std::uint64_t when;
+    bool press;
+    InputKey key;
+};
+
 } // namespace
 
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
@@ -378,55 +352,57 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
     Host.Warning = &PrintToStderr;
     Host.Error = &PrintToStderr;
-    const HostTimeProc hostClock = HostLocalTime;
+    const auto hostClock = Host.LocalTime;
     if (options.time) {
         FixedTime = *options.time;
-        HostLocalTime = &FixedHostTime;
+        Host.LocalTime = &FixedHostTime;
+    }
+    if (trace) {
+        TraceFile = trace;
+        TickStep = &TracedStep;
+        StepObserver = &SeeStep;
     }
 
-    // As the window: created, then shown.
-    StartUp();
-    ReleaseKeys();
-    ResetRunControl();
-    MachineReset();
-
-    const auto step = [trace] { return trace ? TracedStep(trace) : CpuStep(); };
+    SessionOpen();
 
     if (options.steps) {
         if (trace)
-            for (std::uint64_t i = 0; i < *options.steps; ++i) TracedStep(trace);
+            for (std::uint64_t i = 0; i < *options.steps; ++i) TracedStep();
         else
             RunSteps(*options.steps);
     } else if (options.ms) {
-        // The window's timers in the order it enables them, driving the machine as the
-        // window's handlers do. The LCD refresh joins its timer with the picture.
-        VirtualClock clock;
-        std::size_t rtcTimer = 0;
-        rtcTimer = clock.Add(RtcIdleInterval, [&] {
-            const int interval = RtcTimerTick();
-            if (static_cast<std::uint32_t>(interval) != clock.Interval(rtcTimer))
-                clock.SetInterval(rtcTimer, static_cast<std::uint32_t>(interval));
-        });
-        clock.Add(1000, [] { RtcSecond(); }); // SecTimer
-        clock.Add(RunTickMs, [&] { RunTick(step); });
-        // The typed keys: each pressed, held, let go, and followed by a gap as long.
+        // The session's timers on virtual time, and the typed keys between them: each pressed,
+        // held, let go, and followed by a gap as long. A key goes before the timers that fall
+        // due at the same moment.
+        std::vector<KeyEventAt> keys;
         std::uint64_t when = options.typeDelayMs;
         for (const InputKey& key : options.input) {
-            clock.At(when, [key] { PressKey(key); });
-            clock.At(when + options.keyMs, [] { HostKeyUp(); });
+            keys.push_back({when, true, key});
+            keys.push_back({when + options.keyMs, false, key});
             when += 2 * std::uint64_t{options.keyMs};
         }
-        clock.Add(32, [] {}); // RefreshTimer: the runner renders the picture whole at the end
-        clock.Advance(*options.ms);
+        std::uint64_t now = 0;
+        for (const KeyEventAt& key : keys) {
+            if (key.when > *options.ms) break;
+            AdvanceTimers(key.when - now);
+            now = key.when;
+            if (key.press)
+                PressKey(key.key);
+            else
+                HostKeyUp();
+        }
+        AdvanceTimers(*options.ms - now);
+        FireDueTimers();
     }
 
     const bool traceFailed = trace && std::fclose(trace) != 0;
+    TickStep = nullptr;
+    StepObserver = nullptr;
+    TraceFile = nullptr;
 
     // As the window closes.
-    RunStopped = true;
-    ShutDownDevices();
-    SaveModifiedRom();
-    HostLocalTime = hostClock;
+    SessionClose();
+    Host.LocalTime = hostClock;
 
     int status = 0;
     if (traceFailed) {

@@ -1,12 +1,11 @@
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <iterator>
 
-#include "frontend/IniFile.h"
 #include "machine/HostFile.h"
+#include "machine/IniFile.h"
 #include "machine/IoSystem.h"
+#include "machine/Keyboard.h"
 #include "machine/Lcd.h"
 #include "machine/Rtc.h"
 #include "machine/SysCon.h"
@@ -31,19 +30,43 @@ constexpr RomImage RomImages[] = {
 constexpr Word SavedRomAddress = 0x8000;
 constexpr std::size_t SavedRomBytes = 0x7F00;
 
-void PrintWarning(const std::string& text) { std::fprintf(stderr, "ravo: %s\n", text.c_str()); }
+constexpr std::uint32_t RunTickMs = 10;
+constexpr std::uint32_t SecondMs = 1000;
+constexpr std::uint32_t RefreshMs = 32;
 
-void StopInsteadOfDebugger() { RunStopped = true; }
+std::uint32_t RtcTimerHandler() { return static_cast<std::uint32_t>(RtcTimerTick()); }
 
-std::optional<std::string> NoRomFileName() { return std::nullopt; }
+std::uint32_t SecTimerHandler() {
+    RtcSecond();
+    return SecondMs;
+}
+
+std::uint32_t RunTimerHandler() {
+    OnRunTimer();
+    return RunTickMs;
+}
+
+std::uint32_t RefreshTimerHandler() {
+    PaintLcd(SessionLcd);
+    return RefreshMs;
+}
+
+// The interval a timer waits for before it fires again: never none, so that virtual time moves.
+std::uint32_t Remaining(int t) {
+    const std::uint32_t interval = std::max<std::uint32_t>(TimerInterval[t], 1);
+    return TimerElapsed[t] >= interval ? 0 : interval - TimerElapsed[t];
+}
 
 } // namespace
 
-constinit HostSeams Host{&PrintWarning, &PrintWarning, &StopInsteadOfDebugger, &NoRomFileName};
+const SessionTimer SessionTimers[SessionTimerCount] = {
+    {"RtcTimer", RtcIdleInterval, &RtcTimerHandler},
+    {"SecTimer", SecondMs, &SecTimerHandler},
+    {"RunTimer", RunTickMs, &RunTimerHandler},
+    {"RefreshTimer", RefreshMs, &RefreshTimerHandler},
+};
 
-void ResetHostSeams() {
-    Host = HostSeams{&PrintWarning, &PrintWarning, &StopInsteadOfDebugger, &NoRomFileName};
-}
+LcdPixels SessionLcd;
 
 Word AdjustRamSize(Word value) {
     unsigned size = value;
@@ -78,17 +101,24 @@ bool LoadRoms() {
     return true;
 }
 
-void StartUp() {
+void SessionLoad() {
     LoadSettings();
     SetRamSize(AdjustRamSize(RamSize));
     LoadRoms();
 }
 
-void ResetRunControl() {
-    RunStopped = false;
-    RunDelay = 0;
-    StepCount = -1;
-    BreakPoint = -1;
+void SessionStart() {
+    ReleaseKeys();
+    ResetRunControl();
+    SessionLcd = LcdPixels();
+    PrimeLcdPicture();
+    MachineReset();
+    StartTimers();
+}
+
+void SessionOpen() {
+    SessionLoad();
+    SessionStart();
 }
 
 void MachineReset() {
@@ -100,7 +130,43 @@ void MachineReset() {
 }
 
 void OnRunTimer() {
-    RunTick([] { return CpuStep(); });
+    if (TickStep)
+        RunTick(TickStep);
+    else
+        RunTick([] { return CpuStep(); });
+}
+
+void StartTimers() {
+    for (int t = 0; t < SessionTimerCount; ++t) {
+        TimerInterval[t] = SessionTimers[t].intervalMs;
+        TimerElapsed[t] = 0;
+    }
+}
+
+std::uint32_t FireTimer(int timer) {
+    TimerInterval[timer] = SessionTimers[timer].handler();
+    TimerElapsed[timer] = 0;
+    return TimerInterval[timer];
+}
+
+void AdvanceTimers(std::uint64_t ms) {
+    for (;;) {
+        // The first timer to fall due; the table's first wins a tie.
+        int next = 0;
+        for (int t = 1; t < SessionTimerCount; ++t)
+            if (Remaining(t) < Remaining(next)) next = t;
+        const std::uint32_t wait = Remaining(next);
+        if (wait >= ms) break;
+        for (std::uint32_t& elapsed : TimerElapsed) elapsed += wait;
+        ms -= wait;
+        FireTimer(next);
+    }
+    for (std::uint32_t& elapsed : TimerElapsed) elapsed += static_cast<std::uint32_t>(ms);
+}
+
+void FireDueTimers() {
+    for (int t = 0; t < SessionTimerCount; ++t)
+        if (Remaining(t) == 0) FireTimer(t);
 }
 
 void ShutDownDevices() {
@@ -120,6 +186,12 @@ void SaveModifiedRom() {
     if (!path) return;
     std::string error;
     if (!WriteRomImage(*path, error)) Host.Warning("Failed to save the file " + *path);
+}
+
+void SessionClose() {
+    RunStopped = true;
+    ShutDownDevices();
+    SaveModifiedRom();
 }
 
 } // namespace ravo

@@ -1,4 +1,4 @@
-#include "frontend/IniFile.h"
+#include "machine/IniFile.h"
 
 #include <optional>
 

@@ -8,6 +8,9 @@
 
 namespace ravo {
 
+// The settings file of the working folder.
+inline constexpr const char* SettingsFileName = "ravo.ini";
+
 // An integer as the settings write them: decimal, or hexadecimal after "0x", "0X" or "$", with
 // an optional sign. Decimal values must fit 32 signed bits; hexadecimal ones may use all 32 bits
 // (0xFFFFFFFF is -1). False for anything else, the empty text included.
