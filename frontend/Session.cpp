@@ -1,6 +1,7 @@
 #include "frontend/Session.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "machine/HostFile.h"
 #include "machine/IniFile.h"
@@ -50,6 +51,17 @@ std::uint32_t RefreshTimerHandler() {
     PaintLcd(SessionLcd);
     return RefreshMs;
 }
+
+// The messages of a machine reset, held until the reset is whole: a message box runs an event
+// loop of its own, in which the timers would run the machine half reset.
+struct HeldMessage {
+    bool error;
+    std::string text;
+};
+std::vector<HeldMessage> Held;
+
+void HoldWarning(const std::string& text) { Held.push_back({false, text}); }
+void HoldError(const std::string& text) { Held.push_back({true, text}); }
 
 // The interval a timer waits for before it fires again: never none, so that virtual time moves.
 std::uint32_t Remaining(int t) {
@@ -122,11 +134,19 @@ void SessionOpen() {
 }
 
 void MachineReset() {
+    const HostSeams host = Host;
+    Host.Warning = &HoldWarning;
+    Host.Error = &HoldError;
     LcdReset();
     SerialReset(); // opens the cartridge images again
     SysConReset();
     RtcReset(); // from the host's date and time
     CpuReset();
+    Host.Warning = host.Warning;
+    Host.Error = host.Error;
+    std::vector<HeldMessage> messages;
+    messages.swap(Held);
+    for (const HeldMessage& m : messages) (m.error ? Host.Error : Host.Warning)(m.text);
 }
 
 void OnRunTimer() {
@@ -181,7 +201,7 @@ bool WriteRomImage(const std::string& path, std::string& error) {
 }
 
 void SaveModifiedRom() {
-    if (SaveRom == 0 || !RomModified) return;
+    if (SaveRom == 0 || !RomModified || !SaveFiles) return;
     const std::optional<std::string> path = Host.AskRomFileName();
     if (!path) return;
     std::string error;

@@ -49,7 +49,8 @@ void SessionStart();
 void SessionOpen();
 
 // Display controller, serial interface and cartridges, configuration registers, clock, then the
-// processor. Ram is not cleared.
+// processor. Ram is not cleared. What the devices report (a cartridge that cannot be opened)
+// reaches the host once the reset is whole, so that no run tick meets a machine half reset.
 void MachineReset();
 
 // ---------------------------------------------------------------------------------------------

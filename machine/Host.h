@@ -45,6 +45,11 @@ void ResetHostSeams();
 // Tests and tools point it elsewhere instead of changing the process's directory.
 inline std::string WorkDir;
 
+// False: the machine reads the folder's files but writes none of them back. Cartridge writes go
+// to a copy of the image in memory (later reads see them), and neither the clock image nor a ROM
+// image is saved. The headless runner's --no-save.
+inline bool SaveFiles = true;
+
 // The path of a file of the working folder.
 std::string WorkPath(const std::string& name);
 

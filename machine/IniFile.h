@@ -18,7 +18,8 @@ bool ParseInteger(std::string_view text, std::int32_t& value);
 
 // The value of key in [section] of the INI text: sections and keys match without regard to case,
 // the first occurrence of a key counts, blanks around names and values are ignored, lines that
-// start with ';' are comments, and a value in matching quotes loses them.
+// start with ';' are comments, a value in matching quotes loses them, and a UTF-8 byte-order
+// mark before the first line is skipped.
 std::int32_t IniInteger(std::string_view text, std::string_view section, std::string_view key,
                         std::int32_t fallback);
 

@@ -170,6 +170,7 @@ int RtcTimerTick() {
 // A failure leaves the old image as it was; the rest of the shut-down goes on.
 void RtcSave() {
     RtcCommit();
+    if (!SaveFiles) return;
     std::string error;
     if (!ReplaceFile(WorkPath(ImageName), RtcRegs, RtcRegisterCount, error))
         Host.Error(std::string("Cannot write the file ") + ImageName + ": " + error);

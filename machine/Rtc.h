@@ -72,8 +72,8 @@ void RtcPeriodic();
 // is to run at from now on: the rate, or RtcIdleInterval when none is selected.
 int RtcTimerTick();
 
-// Writes the 64 registers to "rtc.bin" of the working folder, whole or not at all. A failure is
-// reported through Host.Error.
+// Writes the 64 registers to "rtc.bin" of the working folder, whole or not at all (and not at all
+// while SaveFiles is off). A failure is reported through Host.Error.
 void RtcSave();
 
 } // namespace ravo

@@ -2,6 +2,7 @@
 // the shut-down leaves behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "frontend/Session.h"
@@ -115,6 +116,24 @@ TEST_F(DeviceLifecycle, AFailedClockSaveIsReportedAndTheRestShutsDown) {
     EXPECT_EQ(HostMessages[0].rfind("error: Cannot write the file rtc.bin: ", 0), 0u)
         << HostMessages[0];
     EXPECT_LT(SmpSlots[0].image, 0);
+}
+
+// A message box shown while the machine resets runs an event loop, in which the timers run: the
+// devices' messages wait until the reset is whole, so a tick in there finds the processor reset.
+Word PcWhenTold;
+TEST_F(DeviceLifecycle, MessagesOfAResetComeWhenItIsWhole) {
+    const char* readOnly = "/proc/sys/kernel/osrelease";
+    if (!std::filesystem::exists(readOnly)) GTEST_SKIP() << "no " << readOnly;
+    std::filesystem::create_symlink(readOnly, dir.File("smp0.bin")); // write-protected: reported
+    Regs[PC] = 0x1234;
+    PcWhenTold = 0;
+    Host.Warning = [](const std::string& text) {
+        test::RecordWarning(text);
+        PcWhenTold = Regs[PC];
+    };
+    MachineReset();
+    ASSERT_EQ(HostMessages.size(), 1u);
+    EXPECT_EQ(PcWhenTold, 0xF600);
 }
 
 } // namespace

@@ -72,6 +72,9 @@ TEST(IniInteger, FindsKeysAsWindowsIniFilesDo) {
     EXPECT_EQ(IniInteger(text, "Debugger", "Radix", 16), 16);
     EXPECT_EQ(IniInteger(text, "Other", "CpuSpeed", 0), 3000);
     EXPECT_EQ(IniInteger(text, "Missing", "CpuSpeed", 5), 5);
+    // An editor's UTF-8 byte-order mark does not hide the first section; elsewhere it is text.
+    EXPECT_EQ(IniInteger("\xEF\xBB\xBF[Settings]\nCpuSpeed=9\n", "Settings", "CpuSpeed", 0), 9);
+    EXPECT_EQ(IniInteger("\n\xEF\xBB\xBF[Settings]\nCpuSpeed=9\n", "Settings", "CpuSpeed", 0), 0);
 }
 
 TEST(IniInteger, GarbageGivesTheFallback) {

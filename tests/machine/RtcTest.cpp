@@ -10,6 +10,7 @@
 
 #include "support/DeviceFixture.h"
 #include "support/FileSizeLimit.h"
+#include "support/Unprivileged.h"
 
 namespace ravo {
 namespace {
@@ -377,6 +378,66 @@ TEST_F(RtcTest, AnImageThatCannotBeWrittenLeavesTheOldOneWhole) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
             << "a part-written file was left behind";
     }
+}
+
+// The clock image behind symbolic links: the file at the end of them is written (made when it is
+// missing), and the links stay links.
+TEST_F(RtcTest, AnImageBehindALinkIsWrittenAndTheLinkStays) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::string link;  // where rtc.bin points
+        std::string chain; // a second link it passes through, when not empty
+        std::string target;
+    };
+    const Case cases[] = {
+        {"a relative link", "data/clock.bin", "", "data/clock.bin"},
+        {"an absolute link", dir.File("data/clock.bin"), "", "data/clock.bin"},
+        {"a link to a file not there yet", "data/new.bin", "", "data/new.bin"},
+        {"a link to a link", "data/hop.bin", "clock.bin", "data/clock.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.File("rtc.bin"));
+        fs::remove_all(dir.File("data"));
+        fs::create_directory(dir.File("data"));
+        dir.Write("data/clock.bin", std::string(200, 'x'));
+        fs::create_symlink(c.link, dir.File("rtc.bin"));
+        if (!c.chain.empty()) fs::create_symlink(c.chain, dir.File("data/hop.bin"));
+        RtcRegs[40] = 0x5A;
+        RtcSave();
+        EXPECT_TRUE(HostMessages.empty());
+        EXPECT_TRUE(fs::is_symlink(dir.File("rtc.bin")));
+        const auto image = dir.Read(c.target);
+        ASSERT_EQ(image.size(), 64u);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), RtcRegs));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("data")), {}),
+                  c.chain.empty() ? (c.target == "data/new.bin" ? 2 : 1) : 2)
+            << "a part-written file was left behind";
+    }
+}
+
+// A working folder that takes no new files, with a clock image that may be written: the image is
+// written in place.
+TEST_F(RtcTest, AFolderThatTakesNoNewFilesGetsTheImageInPlace) {
+    namespace fs = std::filesystem;
+    dir.Write("rtc.bin", std::string(200, 'x'));
+    fs::permissions(dir.File("rtc.bin"), fs::perms::owner_all | fs::perms::group_all |
+                                             fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    RtcRegs[40] = 0xA5;
+    const int failed = test::RunUnprivileged([] {
+        RtcSave();
+        return HostMessages.empty() ? 0 : 1;
+    });
+    fs::permissions(dir.Path(), fs::perms::owner_all);
+    EXPECT_EQ(failed, 0);
+    const auto image = dir.Read("rtc.bin");
+    ASSERT_EQ(image.size(), 64u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), RtcRegs));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 1);
 }
 
 } // namespace

@@ -45,6 +45,7 @@ inline void ResetDeviceState() {
     ReleaseKeys();
     RunStopped = false;
     WorkDir.clear();
+    SaveFiles = true;
     ResetHostSeams();
     HostMessages.clear();
 }

@@ -28,8 +28,13 @@ bool ParseCount(const std::string& text, std::uint64_t& value) {
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
+// A file of the folder could not be opened, read or written: the run goes on, as the window's
+// does, and the exit status tells a script.
+bool FileErrorReported;
+
 void PrintToStderr(const std::string& text) {
     std::fprintf(stderr, "ravo-run: %s\n", text.c_str());
+    if (text.starts_with("Cannot ")) FileErrorReported = true;
 }
 
 // The digits of text[pos, pos + count) as a number, or -1 when one is not a digit.
@@ -91,9 +96,11 @@ std::string UsageText() {
     return "usage: ravo-run [--steps N | --ms N] [--regs] [--dump-ram FILE]\n"
            "                [--time YYYY-MM-DDTHH:MM:SS] [--lcd-png FILE] [--lcd-text]\n"
            "                [--type TEXT | --key NAME]... [--type-delay MS] [--key-ms MS]\n"
-           "                [--trace FILE]\n"
+           "                [--trace FILE] [--no-save]\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
-           "shuts it down as the emulator's window does.\n"
+           "shuts it down as the emulator's window does. Like the window, a run writes the\n"
+           "cartridge images smp0.bin and smp1.bin as the machine writes to them, and rtc.bin\n"
+           "at the end; --no-save leaves every file of the folder as it was.\n"
            "  --steps N        exactly N processor steps after the machine reset, no timers\n"
            "  --ms N           N milliseconds of virtual time: a run tick every 10 ms and the\n"
            "                   other timers at their intervals\n"
@@ -112,7 +119,11 @@ std::string UsageText() {
            "                   (default 50)\n"
            "  --trace FILE     write one line per executed instruction: its address, the\n"
            "                   instruction, then the registers and PSW as it left them\n"
-           "Several --type and --key options are typed in the order given.\n";
+           "  --no-save        write none of the folder's files: cartridge writes go to a copy\n"
+           "                   in memory, no rtc.bin; only the files named above are written\n"
+           "Several --type and --key options are typed in the order given.\n"
+           "Exit status: 0 done; 1 an output could not be written; 2 a bad argument; 3 a file\n"
+           "of the folder could not be opened, read or written (the run still went on).\n";
 }
 
 std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std::string& error,
@@ -133,6 +144,8 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
             return std::nullopt;
         } else if (arg == "--regs") {
             options.regs = true;
+        } else if (arg == "--no-save") {
+            options.noSave = true;
         } else if (arg == "--steps" || arg == "--ms") {
             const std::string* text = value();
             if (!text) return std::nullopt;
@@ -218,6 +231,59 @@ std::string RegsLine() {
     return line + field;
 }
 
+namespace {
+
+// The character that starts at text[i] (UTF-8), and how many bytes it takes; a byte that starts
+// no character is taken alone, as 0xFFFD.
+char32_t DecodeUtf8(const std::string& text, std::size_t i, std::size_t& length) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    length = 1;
+    if (b < 0x80) return b;
+    const std::size_t n = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (n == 0 || i + n > text.size()) return 0xFFFD;
+    char32_t c = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0xFFFD;
+        c = c << 6 | (byte(i + k) & 0x3F);
+    }
+    length = n;
+    return c;
+}
+
+// The Cyrillic capitals in the order of their codes 0x60..0x7F, which are the codes of the Latin
+// keys they share (@, A..Z, [, \, ], ^, _) plus 0x20.
+constexpr char32_t CyrillicKeys[] = U"ЮАБЦДЕФГХИЙКЛМНОПЯРСТУЖВЬЫЗШЭЩЧЪ";
+
+// The key of the host keyboard that types a Cyrillic letter after РУС, or 0 for another character.
+char LatinKeyOf(char32_t c) {
+    if (c >= U'а' && c <= U'я') c -= 0x20;
+    for (int i = 0; CyrillicKeys[i]; ++i)
+        if (CyrillicKeys[i] == c) return static_cast<char>(0x40 + i);
+    return 0;
+}
+
+std::string NoKeyTypes(const std::string& text, std::size_t i, std::size_t length, char32_t c) {
+    std::string shown = text.substr(i, length);
+    if (c == 0xFFFD || c < 0x20 || c == 0x7F) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i]));
+        shown = hex;
+    }
+    std::string message = "--type: no key types \"" + shown + "\"";
+    if (const char latin = LatinKeyOf(c)) {
+        message += "; Cyrillic letters are typed on the Latin keys after РУС: --key pageup, "
+                   "then \"";
+        message.push_back(latin);
+        message += "\" for ";
+        message += shown;
+        message += " (--key pagedown goes back to Latin)";
+    }
+    return message;
+}
+
+} // namespace
+
 bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string& error) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -232,7 +298,10 @@ bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string
                 continue;
             }
             if (e != '\\') {
-                error = std::string("--type does not know the escape \"\\") + e + "\"";
+                std::size_t length;
+                const char32_t shown = DecodeUtf8(text, i, length);
+                error = "--type does not know the escape \"\\" +
+                        (shown == 0xFFFD ? std::string("?") : text.substr(i, length)) + "\"";
                 return false;
             }
             c = e;
@@ -241,10 +310,13 @@ bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string
             keys.push_back({0, VkReturn});
         } else if (c == ' ') {
             keys.push_back({0, VkSpace});
-        } else if (KeyOfChar(UpperCaseKeyChar(static_cast<unsigned char>(c))) != 0) {
+        } else if (static_cast<unsigned char>(c) < 0x80 &&
+                   KeyOfChar(UpperCaseKeyChar(static_cast<unsigned char>(c))) != 0) {
             keys.push_back({static_cast<unsigned char>(c), 0});
         } else {
-            error = std::string("--type: no key types \"") + c + "\"";
+            std::size_t length;
+            const char32_t full = DecodeUtf8(text, i, length);
+            error = NoKeyTypes(text, i, length, full);
             return false;
         }
     }
@@ -352,6 +424,8 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
     Host.Warning = &PrintToStderr;
     Host.Error = &PrintToStderr;
+    FileErrorReported = false;
+    SaveFiles = !options.noSave;
     const auto hostClock = Host.LocalTime;
     if (options.time) {
         FixedTime = *options.time;
@@ -403,6 +477,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     // As the window closes.
     SessionClose();
     Host.LocalTime = hostClock;
+    SaveFiles = true;
 
     int status = 0;
     if (traceFailed) {
@@ -434,6 +509,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
             }
         }
     }
+    if (status == 0 && FileErrorReported) status = 3;
     return status;
 }
 

@@ -36,6 +36,7 @@ struct RunOptions {
     std::uint32_t typeDelayMs = DefaultTypeDelayMs; // virtual time before the first key
     std::uint32_t keyMs = DefaultKeyMs;             // each key held this long, then as long a gap
     std::string trace;                              // one line per executed instruction goes here
+    bool noSave = false;                            // read the folder's files, write none back
 };
 
 // The keys --type TEXT presses: a newline or the two characters "\n" are Enter, "\b" is
@@ -67,7 +68,8 @@ std::optional<HostDateTime> ParseDateTime(const std::string& text);
 std::string RegsLine();
 
 // Start-up from the working folder's files, the run, the shut-down, then the requested outputs.
-// Returns the process's exit status: 0, or 1 when an output could not be written.
+// Returns the process's exit status: 0; 1 when an output could not be written; else 3 when a
+// file of the folder could not be opened, read or written (the "Cannot ..." messages).
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 } // namespace ravo
