@@ -72,8 +72,8 @@ TEST_F(Firmware, TheClockTicksOverMidnightAndTheYear) {
 
 TEST_F(Firmware, TypesEditsAndSavesALineThatTheNextBootShows) {
     // Latin with a character typed and deleted, then Cyrillic letters (W is the Cyrillic V on
-    // this keyboard) with one put in two places back; Latin again, the cursor to the end (F8), and Enter
-    // saves.
+    // this keyboard) with one put in two places back; Latin again, the cursor to the end (F8), and
+    // Enter saves.
     ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 4000 --type \"Hello 12:30, x\" "
                         "--key backspace --key pageup --type priet --key left --key left "
                         "--type w --key pagedown --key f8 --type \".\\n\""),
@@ -94,7 +94,8 @@ TEST_F(Firmware, TypesEditsAndSavesALineThatTheNextBootShows) {
 
 TEST_F(Firmware, SaysSoWhenThereIsNoCartridge) {
     std::filesystem::remove(dir.File("smp0.bin"));
-    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 2500 --type \"NO\\n\""), "no-cartridge.txt");
+    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 2500 --type \"NO\\n\""),
+                 "no-cartridge.txt");
     EXPECT_FALSE(std::filesystem::exists(dir.File("smp0.bin")));
 }
 
@@ -147,7 +148,8 @@ TEST_F(Firmware, ALineSavedOnlyWhenItFitsTheCartridge) {
 
 // What an earlier firmware left on an 8-byte cartridge: a length of 10 with five characters.
 TEST_F(Firmware, AStoredLineThatRunsPastTheImageIsNotShown) {
-    dir.Write("smp0.bin", std::string("RV\x0a" "ABCDE"));
+    dir.Write("smp0.bin", std::string("RV\x0a"
+                                      "ABCDE"));
     ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 1500"), "damaged-line.txt");
     EXPECT_EQ(dir.Read("smp0.bin").size(), 8u);
 }
@@ -157,8 +159,8 @@ TEST_F(Firmware, AStoredLineThatRunsPastTheImageIsNotShown) {
 // itself. Enter saves the line, and a last F9 waits, shown in the title row.
 TEST_F(Firmware, TheSignShiftTypesTheSignAboveTheNextKey) {
     std::string args = "--time 2024-03-15T13:45:30 --ms 6500";
-    for (const char* key : {"1", "2", "3", "4", "5", ":", ";", "6", "7", "8", "9", "/", "-", ",",
-                            ".", "a"})
+    for (const char* key :
+         {"1", "2", "3", "4", "5", ":", ";", "6", "7", "8", "9", "/", "-", ",", ".", "a"})
         args += std::string(" --key f9 --type '") + key + "'";
     args += " --key f9 --key f9 --type 2 --key enter --key f9";
     ExpectScreen(Screen(args), "sign-shift.txt");
