@@ -72,8 +72,8 @@ TEST_F(Firmware, TheClockTicksOverMidnightAndTheYear) {
 
 TEST_F(Firmware, TypesEditsAndSavesALineThatTheNextBootShows) {
     // Latin with a character typed and deleted, then Cyrillic letters (W is the Cyrillic V on
-    // this keyboard) with one put in two places back; Latin again, the cursor to the end (F8), and Enter
-    // saves.
+    // this keyboard) with one put in two places back; Latin again, the cursor to the end (F8), and
+    // Enter saves.
     ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 4000 --type \"Hello 12:30, x\" "
                         "--key backspace --key pageup --type priet --key left --key left "
                         "--type w --key pagedown --key f8 --type \".\\n\""),
@@ -94,7 +94,8 @@ TEST_F(Firmware, TypesEditsAndSavesALineThatTheNextBootShows) {
 
 TEST_F(Firmware, SaysSoWhenThereIsNoCartridge) {
     std::filesystem::remove(dir.File("smp0.bin"));
-    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 2500 --type \"NO\\n\""), "no-cartridge.txt");
+    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 2500 --type \"NO\\n\""),
+                 "no-cartridge.txt");
     EXPECT_FALSE(std::filesystem::exists(dir.File("smp0.bin")));
 }
 
@@ -119,6 +120,55 @@ TEST_F(Firmware, SavingToACartridgeItCannotWriteChangesNothing) {
         now.resize(start.size());
         EXPECT_EQ(now, start);
     }
+}
+
+// An 8-byte cartridge holds "RV", the length and five characters. A longer line is not saved
+// and the image stays as it was, so the next start shows a new cartridge, not a cut line.
+TEST_F(Firmware, ALineSavedOnlyWhenItFitsTheCartridge) {
+    const std::vector<unsigned char> blank(8, 0);
+    const struct {
+        const char* text;
+        const char* golden;
+        std::vector<unsigned char> image; // after the save
+    } cases[] = {
+        {"abcde", "small-cartridge-fits.txt", {'R', 'V', 5, 'A', 'B', 'C', 'D', 'E'}},
+        {"abcdef", "small-cartridge-one-over.txt", blank},
+        {"abcdefghij", "small-cartridge-full.txt", blank},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        dir.Write("smp0.bin", blank);
+        ExpectScreen(Screen(std::string("--time 2024-03-15T13:45:30 --ms 3500 --type ") + c.text +
+                            " --key enter"),
+                     c.golden);
+        EXPECT_EQ(dir.Read("smp0.bin"), c.image);
+    }
+    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 1500"), "boot.txt");
+}
+
+// What an earlier firmware left on an 8-byte cartridge: a length of 10 with five characters.
+TEST_F(Firmware, AStoredLineThatRunsPastTheImageIsNotShown) {
+    dir.Write("smp0.bin", std::string("RV\x0a"
+                                      "ABCDE"));
+    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 1500"), "damaged-line.txt");
+    EXPECT_EQ(dir.Read("smp0.bin").size(), 8u);
+}
+
+// F9 (the machine's fourth function key) before each key with a sign above it types the sign;
+// before a key without one (A) it is dropped and the key types as usual; twice it cancels
+// itself. Enter saves the line, and a last F9 waits, shown in the title row.
+TEST_F(Firmware, TheSignShiftTypesTheSignAboveTheNextKey) {
+    std::string args = "--time 2024-03-15T13:45:30 --ms 6500";
+    for (const char* key :
+         {"1", "2", "3", "4", "5", ":", ";", "6", "7", "8", "9", "/", "-", ",", ".", "a"})
+        args += std::string(" --key f9 --type '") + key + "'";
+    args += " --key f9 --key f9 --type 2 --key enter --key f9";
+    ExpectScreen(Screen(args), "sign-shift.txt");
+    const std::string line = "!\"#\x24%*+&'()?=<>A2";
+    const auto image = dir.Read("smp0.bin");
+    ASSERT_GE(image.size(), 3 + line.size());
+    EXPECT_EQ(image[2], line.size());
+    EXPECT_EQ(std::string(image.begin() + 3, image.begin() + 3 + line.size()), line);
 }
 
 TEST_F(Firmware, SameInputsGiveTheSameTrace) {
