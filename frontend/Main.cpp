@@ -1,6 +1,7 @@
 #include "frontend/Main.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,11 +31,14 @@ const QString BoxTitle = QStringLiteral("Ravo emulator");
 // Boxes and dialogs hang on whatever window is active; at start-up there is none yet.
 QWidget* DialogParent() { return QApplication::activeWindow(); }
 
-void WarningBox(const std::string& text) {
+// The box shows the message; stderr also gets the file's full path, which the box leaves out.
+void WarningBox(const std::string& text, const std::string& path) {
+    std::fprintf(stderr, "ravo: %s\n", MessageLine(text, path).c_str());
     QMessageBox::warning(DialogParent(), BoxTitle, QString::fromStdString(text), QMessageBox::Ok);
 }
 
-void ErrorBox(const std::string& text) {
+void ErrorBox(const std::string& text, const std::string& path) {
+    std::fprintf(stderr, "ravo: %s\n", MessageLine(text, path).c_str());
     QMessageBox::critical(DialogParent(), BoxTitle, QString::fromStdString(text), QMessageBox::Ok);
 }
 
@@ -159,7 +163,7 @@ void TMainForm::LoadSkin() {
         QImage image;
         if (!FileExists(path) || !BitmapComplete(path) ||
             !image.load(QFile::decodeName(QByteArray::fromStdString(path)))) {
-            Host.Warning(std::string("Failed to load the file ") + name);
+            Host.Warning(std::string("Failed to load the file ") + name, path);
             return false;
         }
         into = image.convertToFormat(QImage::Format_RGB32);

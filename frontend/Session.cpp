@@ -56,12 +56,16 @@ std::uint32_t RefreshTimerHandler() {
 // loop of its own, in which the timers would run the machine half reset.
 struct HeldMessage {
     bool error;
-    std::string text;
+    std::string text, path;
 };
 std::vector<HeldMessage> Held;
 
-void HoldWarning(const std::string& text) { Held.push_back({false, text}); }
-void HoldError(const std::string& text) { Held.push_back({true, text}); }
+void HoldWarning(const std::string& text, const std::string& path) {
+    Held.push_back({false, text, path});
+}
+void HoldError(const std::string& text, const std::string& path) {
+    Held.push_back({true, text, path});
+}
 
 // The interval a timer waits for before it fires again: never none, so that virtual time moves.
 std::uint32_t Remaining(int t) {
@@ -101,12 +105,12 @@ bool LoadRoms() {
         const std::string path = WorkPath(image.name);
         if (!FileExists(path)) {
             if (image.warnWhenMissing)
-                Host.Warning(std::string("Failed to load the file ") + image.name);
+                Host.Warning(std::string("Failed to load the file ") + image.name, path);
             continue;
         }
         std::string error;
         if (ReadFilePrefix(path, &Rom[image.address - RomBase], image.maxBytes, error) < 0) {
-            Host.Error(std::string("Cannot read the file ") + image.name + ": " + error);
+            Host.Error(std::string("Cannot read the file ") + image.name + ": " + error, path);
             return false;
         }
     }
@@ -146,7 +150,7 @@ void MachineReset() {
     Host.Error = host.Error;
     std::vector<HeldMessage> messages;
     messages.swap(Held);
-    for (const HeldMessage& m : messages) (m.error ? Host.Error : Host.Warning)(m.text);
+    for (const HeldMessage& m : messages) (m.error ? Host.Error : Host.Warning)(m.text, m.path);
 }
 
 void OnRunTimer() {
@@ -205,7 +209,7 @@ void SaveModifiedRom() {
     const std::optional<std::string> path = Host.AskRomFileName();
     if (!path) return;
     std::string error;
-    if (!WriteRomImage(*path, error)) Host.Warning("Failed to save the file " + *path);
+    if (!WriteRomImage(*path, error)) Host.Warning("Failed to save the file " + *path, *path);
 }
 
 void SessionClose() {

@@ -32,7 +32,7 @@ namespace ravo::fuzz {
 }
 
 // Where the host's message boxes go while a target runs: the inputs make plenty of them.
-inline void Quiet(const std::string&) {}
+inline void Quiet(const std::string&, const std::string&) {}
 
 // A fresh folder for the whole run of a fuzz program, so that nothing the inputs make the code
 // under test read or write lies anywhere else. It lies in memory (/dev/shm) where the system has

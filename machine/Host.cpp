@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 
 #include "machine/RunControl.h"
 
@@ -9,7 +10,9 @@ namespace ravo {
 
 namespace {
 
-void PrintWarning(const std::string& text) { std::fprintf(stderr, "ravo: %s\n", text.c_str()); }
+void PrintWarning(const std::string& text, const std::string& path) {
+    std::fprintf(stderr, "ravo: %s\n", MessageLine(text, path).c_str());
+}
 
 void StopInsteadOfDebugger() { RunStopped = true; }
 
@@ -35,6 +38,19 @@ HostDateTime SystemLocalTime() {
             t.tm_hour,
             t.tm_min,
             t.tm_sec > 59 ? 59 : t.tm_sec}; // a leap second waits for the next one
+}
+
+std::string FullPath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[4096];
+    if (!::getcwd(cwd, sizeof cwd)) return path;
+    std::string full = cwd;
+    if (full.back() != '/') full += '/';
+    return full + (path.starts_with("./") ? path.substr(2) : path);
+}
+
+std::string MessageLine(const std::string& text, const std::string& path) {
+    return path.empty() ? text : text + " (" + FullPath(path) + ")";
 }
 
 std::string WorkPath(const std::string& name) {

@@ -24,10 +24,11 @@ struct HostDateTime {
 HostDateTime SystemLocalTime();
 
 struct HostSeams {
-    // The warning box with one OK button ("Failed to load the file rom.bin").
-    void (*Warning)(const std::string& text);
+    // The warning box with one OK button ("Failed to load the file rom.bin"). path is the full
+    // path of the file the message is about, for stderr (the box shows the text alone).
+    void (*Warning)(const std::string& text, const std::string& path);
     // The toolkit's own error box, for a file that exists but cannot be read or written.
-    void (*Error)(const std::string& text);
+    void (*Error)(const std::string& text, const std::string& path);
     // Where the clock's reset asks for the date and time.
     HostDateTime (*LocalTime)();
     // Shows the debug window (which stops the run).
@@ -52,5 +53,11 @@ inline bool SaveFiles = true;
 
 // The path of a file of the working folder.
 std::string WorkPath(const std::string& name);
+
+// The path made absolute against the current directory, as a message shows where a file is.
+std::string FullPath(const std::string& path);
+
+// A message and the file it is about, as one line of stderr: "text (full path)".
+std::string MessageLine(const std::string& text, const std::string& path);
 
 } // namespace ravo

@@ -172,8 +172,9 @@ void RtcSave() {
     RtcCommit();
     if (!SaveFiles) return;
     std::string error;
-    if (!ReplaceFile(WorkPath(ImageName), RtcRegs, RtcRegisterCount, error))
-        Host.Error(std::string("Cannot write the file ") + ImageName + ": " + error);
+    const std::string path = WorkPath(ImageName);
+    if (!ReplaceFile(path, RtcRegs, RtcRegisterCount, error))
+        Host.Error(std::string("Cannot write the file ") + ImageName + ": " + error, path);
 }
 
 } // namespace ravo

@@ -67,7 +67,7 @@ void SmpOpen(unsigned slot) {
         const std::string reason = std::strerror(errno);
         if (fd >= 0) ::close(fd);
         s.present = false;
-        Host.Warning(std::string("Cannot open the file ") + FileNames[slot] + ": " + reason);
+        Host.Warning(std::string("Cannot open the file ") + FileNames[slot] + ": " + reason, path);
         return;
     }
     s.image = fd;
@@ -80,8 +80,9 @@ void SmpOpen(unsigned slot) {
     s.writeProtected = writeProtected;
     if (writeProtected && s.size < SmpLargeSize)
         Host.Warning(std::string("The file ") + FileNames[slot] +
-                     " is write-protected: the cartridge can be read, and what the machine "
-                     "writes to it is lost");
+                         " is write-protected: the cartridge can be read, and what the machine "
+                         "writes to it is lost",
+                     path);
     if (!SaveFiles && s.size < SmpLargeSize) {
         // The bytes the file fails to give stay 0xFF, as a read beyond the image answers.
         s.copy.assign(s.size, 0xFF);

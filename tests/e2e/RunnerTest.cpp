@@ -243,6 +243,11 @@ Outcome RunProgram(const test::TempDir& dir, const std::string& args) {
     return outcome;
 }
 
+// The full path of a file of the folder, as the messages name it.
+std::string Where(const test::TempDir& dir, const std::string& name) {
+    return (std::filesystem::canonical(dir.Path()) / name).string();
+}
+
 TEST(RavoRun, TheFirstStepFromAnErasedResetAddressTraps) {
     test::TempDir dir;
     std::vector<unsigned char> rom(0x7602, 0x00);
@@ -300,7 +305,8 @@ TEST(RavoRun, AWriteProtectedCartridgeIsReported) {
     const Outcome o = RunProgram(dir, "--steps 0");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "ravo-run: The file smp1.bin is write-protected: the cartridge can be read, "
-                     "and what the machine writes to it is lost\n");
+                     "and what the machine writes to it is lost (" +
+                         Where(dir, "smp1.bin") + ")\n");
     EXPECT_EQ(dir.Read("rtc.bin").size(), 64u);
 }
 
@@ -312,8 +318,9 @@ TEST(RavoRun, AFileThatCannotBeWrittenGivesStatusThree) {
     const Outcome o = RunProgram(dir, "--steps 0 --regs");
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.out.rfind("R0=", 0), 0u) << "the outputs still come";
-    EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin\n"
-                     "ravo-run: Cannot write the file rtc.bin: Is a directory\n");
+    EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin (" + Where(dir, "rom.bin") +
+                         ")\nravo-run: Cannot write the file rtc.bin: Is a directory (" +
+                         Where(dir, "rtc.bin") + ")\n");
 }
 
 // --no-save: the firmware saves a line (into a copy of the cartridge that it reads back, so the
@@ -392,7 +399,8 @@ TEST(RavoRun, AMissingRomIsReportedAndTheRunGoesOn) {
     test::TempDir dir;
     const Outcome o = RunProgram(dir, "--ms 20 --regs");
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin\n");
+    EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin (" + Where(dir, "rom.bin") + ")\n")
+        << "the message names the file's full path";
     EXPECT_EQ(o.out.rfind("R0=", 0), 0u);
 }
 

@@ -127,8 +127,8 @@ TEST_F(DeviceLifecycle, MessagesOfAResetComeWhenItIsWhole) {
     std::filesystem::create_symlink(readOnly, dir.File("smp0.bin")); // write-protected: reported
     Regs[PC] = 0x1234;
     PcWhenTold = 0;
-    Host.Warning = [](const std::string& text) {
-        test::RecordWarning(text);
+    Host.Warning = [](const std::string& text, const std::string& path) {
+        test::RecordWarning(text, path);
         PcWhenTold = Regs[PC];
     };
     MachineReset();

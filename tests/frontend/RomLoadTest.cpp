@@ -20,8 +20,10 @@ class RomTest : public ::testing::Test {
         WorkDir = dir.Path().string();
         Warnings.clear();
         Errors.clear();
-        Host.Warning = [](const std::string& text) { Warnings.push_back(text); };
-        Host.Error = [](const std::string& text) { Errors.push_back(text); };
+        Host.Warning = [](const std::string& text, const std::string&) {
+            Warnings.push_back(text);
+        };
+        Host.Error = [](const std::string& text, const std::string&) { Errors.push_back(text); };
     }
     void TearDown() override {
         WorkDir.clear();

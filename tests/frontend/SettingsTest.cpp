@@ -107,7 +107,7 @@ class LoadSettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         WorkDir = dir.Path().string();
-        Host.Warning = [](const std::string&) {}; // no rom.bin here
+        Host.Warning = [](const std::string&, const std::string&) {}; // no rom.bin here
     }
     void TearDown() override {
         WorkDir.clear();

@@ -24,8 +24,12 @@ namespace ravo::test {
 // What the machine told its host, in order, as "warning: ..." and "error: ...".
 inline std::vector<std::string> HostMessages;
 
-inline void RecordWarning(const std::string& text) { HostMessages.push_back("warning: " + text); }
-inline void RecordError(const std::string& text) { HostMessages.push_back("error: " + text); }
+inline void RecordWarning(const std::string& text, const std::string& = {}) {
+    HostMessages.push_back("warning: " + text);
+}
+inline void RecordError(const std::string& text, const std::string& = {}) {
+    HostMessages.push_back("error: " + text);
+}
 
 inline void ResetDeviceState() {
     SerialClose();

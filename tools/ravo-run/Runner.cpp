@@ -32,8 +32,8 @@ bool ParseCount(const std::string& text, std::uint64_t& value) {
 // does, and the exit status tells a script.
 bool FileErrorReported;
 
-void PrintToStderr(const std::string& text) {
-    std::fprintf(stderr, "ravo-run: %s\n", text.c_str());
+void PrintToStderr(const std::string& text, const std::string& path) {
+    std::fprintf(stderr, "ravo-run: %s\n", MessageLine(text, path).c_str());
     if (text.starts_with("Cannot ")) FileErrorReported = true;
 }
 

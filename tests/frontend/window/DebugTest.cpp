@@ -35,7 +35,7 @@ class DebugWindow : public ::testing::Test {
         ASSERT_TRUE(dir_.isValid());
         WorkDir = QFile::encodeName(dir_.path()).toStdString();
         ResetHostSeams();
-        Host.Warning = [](const std::string&) {};
+        Host.Warning = [](const std::string&, const std::string&) {};
         ResetRunControl();
         RomModified = false;
         SetRamSize(0x4000);

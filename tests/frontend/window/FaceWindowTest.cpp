@@ -32,7 +32,7 @@ namespace ravo {
 namespace {
 
 std::vector<std::string> Warnings;
-void RecordWarning(const std::string& text) { Warnings.push_back(text); }
+void RecordWarning(const std::string& text, const std::string&) { Warnings.push_back(text); }
 
 // The test skin: a face whose every pixel differs from its neighbours, so a moved label shows;
 // key frames two pixels wide, red when pressed and blue when raised, lime inside; overlay bands

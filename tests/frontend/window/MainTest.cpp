@@ -32,8 +32,8 @@ std::vector<std::string> Errors;
 int RomNameAsks;
 std::optional<std::string> RomNameAnswer;
 
-void RecordWarning(const std::string& text) { Warnings.push_back(text); }
-void RecordError(const std::string& text) { Errors.push_back(text); }
+void RecordWarning(const std::string& text, const std::string&) { Warnings.push_back(text); }
+void RecordError(const std::string& text, const std::string&) { Errors.push_back(text); }
 std::optional<std::string> AnswerRomName() {
     ++RomNameAsks;
     return RomNameAnswer;
@@ -280,7 +280,7 @@ class ModalAnswer {
 TEST_F(MainWindow, WarningAndErrorBoxesShowTheTextWithOneOkButton) {
     InstallWindowSeams();
     const struct {
-        void (*seam)(const std::string&);
+        void (*seam)(const std::string&, const std::string&);
         QMessageBox::Icon icon;
     } cases[] = {{Host.Warning, QMessageBox::Warning}, {Host.Error, QMessageBox::Critical}};
     for (const auto& c : cases) {
@@ -300,9 +300,15 @@ TEST_F(MainWindow, WarningAndErrorBoxesShowTheTextWithOneOkButton) {
             }
             static_cast<QDialog*>(modal)->done(0);
         });
-        c.seam("Failed to load the file rom.bin");
+        testing::internal::CaptureStderr();
+        c.seam("Failed to load the file rom.bin", "/run/folder/rom.bin");
+        // The toolkit may add lines of its own after ours.
+        EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(
+                      "ravo: Failed to load the file rom.bin (/run/folder/rom.bin)\n", 0),
+                  0u)
+            << "stderr names the full path";
         EXPECT_EQ(title, "Ravo emulator");
-        EXPECT_EQ(text, "Failed to load the file rom.bin");
+        EXPECT_EQ(text, "Failed to load the file rom.bin") << "the box keeps its text";
         EXPECT_EQ(icon, c.icon);
         EXPECT_EQ(buttons.size(), 1);
         EXPECT_EQ(only, QMessageBox::Ok);
