@@ -67,8 +67,8 @@ struct InstrRow {
 // The dispatch tables give each of their places the handler of its first word, so the rows must
 // not split a place (a high byte, a low byte of 0x00xx, a member of a single-operand group):
 // the rest of 0x7A00..0x7AFF is no instruction but goes to the floating handler, which turns it
-// away. Names this processor does not run (spl, mfpi, mtpi, mfpd, mtpd) are shown and assembled
-// and run as reserved. Opcodes in the comments are octal.
+// away. Names this processor does not run (spl, mfpi, mtpi, mfpd, mtpd) are shown and assembled,
+// but run as reserved instructions. Opcodes in the comments are octal.
 inline constexpr std::array<InstrRow, 91> InstrTable = {{
     {0xFFFF, 0x0000, "halt", FmtNone, &Halt},                             // 000000
     {0xFFFF, 0x0001, "wait", FmtNone, &Wait},                             // 000001
@@ -166,6 +166,17 @@ inline constexpr std::array<InstrRow, 91> InstrTable = {{
 inline constexpr int CatchAllRow = static_cast<int>(InstrTable.size()) - 2;
 static_assert(InstrTable[CatchAllRow].Mask == 0 && InstrTable[CatchAllRow].Value == 0,
               "the lookup stops at the row that takes every word");
+
+// Every row that can match has a handler, and a byte handler exactly when it has a byte form: an
+// empty place in a dispatch table would be a call through nullptr.
+constexpr bool EveryRowRuns() {
+    for (int row = 0; row <= CatchAllRow; ++row) {
+        const InstrRow& r = InstrTable[static_cast<std::size_t>(row)];
+        if (r.Exec == nullptr || HasByteForm(r.Format) != (r.ByteExec != nullptr)) return false;
+    }
+    return true;
+}
+static_assert(EveryRowRuns(), "a row without the handlers its form needs");
 
 // The row of w: the first it matches.
 constexpr int LookupOpcode(Word w) {
