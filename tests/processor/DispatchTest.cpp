@@ -60,10 +60,12 @@ TEST(DispatchTables, SecondLevelSlotsAreDistinctDispatchersAndNoLeafIsOne) {
 
 // The tables are built from the first word of each place; every other word a place stands for
 // must belong to a row with the same handler, or a row of the instruction table splits a place.
+// And no row that a word can reach lacks its handler.
 TEST(DispatchTables, EveryWordReachesTheHandlerOfItsRow) {
     int failures = 0;
     for (unsigned op = 0; op <= 0xFFFF; ++op) {
         const Word opcode = static_cast<Word>(op);
+        ASSERT_NE(HandlerOf(opcode), nullptr) << std::hex << "opcode 0x" << op;
         if (LeafHandler(opcode) != HandlerOf(opcode) && ++failures <= 10)
             ADD_FAILURE() << std::hex << "opcode 0x" << op << ", row "
                           << InstrTable[static_cast<std::size_t>(LookupOpcode(opcode))].Name;
