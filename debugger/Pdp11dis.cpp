@@ -1,6 +1,5 @@
 #include "debugger/Pdp11dis.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include "debugger/Numbers.h"
@@ -10,14 +9,7 @@ namespace ravo {
 
 namespace {
 
-constexpr int CatchAllRow = 88;
-constexpr int LastMnemonicRow = static_cast<int>(MnemonicTable.size()) - 1;
-constexpr int LastRegisterRow = static_cast<int>(RegisterTable.size()) - 1;
-
-static_assert(MnemonicTable[CatchAllRow].Mask == 0 && MnemonicTable[CatchAllRow].Value == 0,
-              "the lookup stops at the row that takes every word");
-
-constexpr bool HasByteForm(OperandFormat f) { return f == FmtDouble || f == FmtSingle; }
+constexpr int LastRow = static_cast<int>(InstrTable.size()) - 1;
 
 // ---------------------------------------------------------------------------------------------
 // Where an instruction's words come from: the bus, or an array the caller holds. Next() is the
@@ -91,11 +83,11 @@ void AppendOperand(std::string& out, Source& src, Word specifier) {
 
 template <class Source>
 std::string OperandTextFrom(Source& src, int row, Word w) {
-    assert(row >= 0 && row <= LastMnemonicRow);
+    assert(row >= 0 && row <= LastRow);
     const Word src6 = (w >> 6) & 0x3Fu;
     const Word dst6 = w & 0x3Fu;
     std::string out;
-    switch (MnemonicTable[static_cast<std::size_t>(row)].Format) {
+    switch (InstrTable[static_cast<std::size_t>(row)].Format) {
     case FmtReg:
         out += RegisterName(w);
         break;
@@ -168,17 +160,9 @@ void StoreWord(Word w) {
 // ---------------------------------------------------------------------------------------------
 // Disassembler
 
-int LookupOpcode(Word w) {
-    for (int row = 0; row < CatchAllRow; ++row) {
-        const OpcodeRow& op = MnemonicTable[static_cast<std::size_t>(row)];
-        if ((w & op.Mask) == op.Value) return row;
-    }
-    return CatchAllRow;
-}
-
 std::string MnemonicText(int row, char suffix) {
-    assert(row >= 0 && row <= LastMnemonicRow);
-    const OpcodeRow& op = MnemonicTable[static_cast<std::size_t>(row)];
+    assert(row >= 0 && row <= LastRow);
+    const InstrRow& op = InstrTable[static_cast<std::size_t>(row)];
     std::string text(op.Name);
     if (HasByteForm(op.Format)) text += suffix;
     return text;
@@ -278,13 +262,13 @@ bool ParseLimited(Word limit) {
 // A register name: its number, or -1.
 int ParseRegister() {
     const int start = AsmPos;
-    const int row = FindName(RegisterTable, LastRegisterRow);
+    const int row = FindName(RegisterTable);
     if (row < 0) return -1;
     if (AsmNameEnds && !AsmNameEnds()) {
         AsmPos = start;
         return -1;
     }
-    return RegisterTable[static_cast<std::size_t>(row)].Value;
+    return RegisterTable[static_cast<std::size_t>(row)].Number;
 }
 
 // The rest of "(r)" after the "(": the register's number, or -1.
@@ -357,8 +341,7 @@ bool AssembleOperands(OperandFormat format) {
     case FmtPriority:
     case FmtMark:
     case FmtTrap: {
-        const Word limit = format == FmtPriority ? 7 : format == FmtMark ? 63 : 255;
-        if (!ParseLimited(limit)) return false;
+        if (!ParseLimited(NumberLimit(format))) return false;
         op |= AsmWords[1];
         return true;
     }
@@ -406,13 +389,6 @@ bool MatchName(std::string_view name) {
         if (Lower(AsmText[from + i]) != name[i]) return false;
     AsmPos += static_cast<int>(name.size());
     return true;
-}
-
-int FindName(std::span<const OpcodeRow> table, int last) {
-    const int end = std::min(last + 1, static_cast<int>(table.size()));
-    for (int row = 0; row < end; ++row)
-        if (MatchName(table[static_cast<std::size_t>(row)].Name)) return row;
-    return -1;
 }
 
 int ParseDigits() {
@@ -470,9 +446,9 @@ void Assemble() {
         AsmPos = 0;
         return;
     }
-    const int row = FindName(MnemonicTable, LastMnemonicRow);
+    const int row = FindName(InstrTable);
     if (row < 0) return;
-    const OpcodeRow& op = MnemonicTable[static_cast<std::size_t>(row)];
+    const InstrRow& op = InstrTable[static_cast<std::size_t>(row)];
     if (op.Format == FmtIllegal) return;
     AsmWords[0] = op.Value;
     AsmCount = 1;

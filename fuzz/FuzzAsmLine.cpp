@@ -26,10 +26,10 @@ namespace {
 // The word the assembler writes for the name the disassembler shows for w: names without
 // operands assemble to the value of their first row, everything else to itself.
 Word AssembledWord(Word w) {
-    const OpcodeRow& row = MnemonicTable[static_cast<std::size_t>(LookupOpcode(w))];
+    const InstrRow& row = InstrTable[static_cast<std::size_t>(LookupOpcode(w))];
     if (row.Format != FmtNone) return w;
-    const auto first = std::find_if(MnemonicTable.begin(), MnemonicTable.end(),
-                                    [&](const OpcodeRow& r) { return r.Name == row.Name; });
+    const auto first = std::find_if(InstrTable.begin(), InstrTable.end(),
+                                    [&](const InstrRow& r) { return r.Name == row.Name; });
     return first->Value;
 }
 
@@ -68,7 +68,7 @@ bool AssembleAt(std::string_view line, Word addr) {
 // says where the words came from, for the message.
 void CheckRoundTrip(const std::array<Word, 3>& words, Word addr, const char* from) {
     const Disassembly d = DisassembleWords(addr, words);
-    const OperandFormat format = MnemonicTable[LookupOpcode(words[0])].Format;
+    const OperandFormat format = InstrTable[LookupOpcode(words[0])].Format;
     if (format == FmtIllegal) return;
     if (d.Length < 1 || d.Length > 3)
         Fail("%s:%s: disassembly of %d words", from, Hex(words, 3).c_str(), d.Length);

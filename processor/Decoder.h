@@ -1,5 +1,6 @@
-// Opcode decoding: constant tables of handlers indexed by bit fields of the opcode. At most three
-// look-ups per instruction and no comparisons.
+// Opcode decoding: constant tables of handlers indexed by bit fields of the opcode, built at
+// compile time from the instruction table (InstrTable.h). At most three look-ups per instruction
+// and no comparisons.
 #pragma once
 
 #include <array>

@@ -103,7 +103,7 @@ constexpr Word SubCodes(unsigned a, unsigned b, unsigned difference) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Handlers, named as the dispatch tables place them
+// Handlers, named as the instruction table places them
 
 using Handler = Word (*)();
 
@@ -181,9 +181,46 @@ Word Rti();
 Word Rtt();
 
 // The moves, arithmetic, logic, shifts and rotates above take a shortcut without calls when all
-// their operands are registers. This is the same handler's path for operands in any mode, which
-// the shortcut must match; nullptr for handlers without a shortcut. For tests.
-Handler FullOperandPath(Handler handler);
+// their operands are registers, and jump to their full path otherwise: MovFull for Mov, and so on,
+// for operands in any mode. The shortcut must do what the full path does; the instruction table
+// pairs the two for the tests.
+Word MovFull();
+Word CmpFull();
+Word BitFull();
+Word BicFull();
+Word BisFull();
+Word AddFull();
+Word SubFull();
+Word MovbFull();
+Word CmpbFull();
+Word BitbFull();
+Word BicbFull();
+Word BisbFull();
+Word ClrFull();
+Word ComFull();
+Word IncFull();
+Word DecFull();
+Word NegFull();
+Word AdcFull();
+Word SbcFull();
+Word TstFull();
+Word RorFull();
+Word RolFull();
+Word AsrFull();
+Word AslFull();
+Word SwabFull();
+Word ClrbFull();
+Word CombFull();
+Word IncbFull();
+Word DecbFull();
+Word NegbFull();
+Word AdcbFull();
+Word SbcbFull();
+Word TstbFull();
+Word RorbFull();
+Word RolbFull();
+Word AsrbFull();
+Word AslbFull();
 
 // Extended instructions.
 Word Mul();

@@ -4,8 +4,6 @@
 // an autoincrement happens once).
 #include "processor/Exec.h"
 
-#include <utility>
-
 namespace ravo {
 
 namespace {
@@ -29,22 +27,18 @@ bool IsRegister(unsigned spec) {
     return P::AllRegisters || spec < 8;
 }
 
-// The full path stays a function of its own, reached by a jump: taken into the handler, its saved
-// registers would be saved on the register path too.
-template <Handler H>
-[[gnu::noinline]] Word OutOfLine() {
-    return H();
-}
-
 // Source mode (bits 11-9) and destination mode (bits 5-3) both 0, or the destination mode 0.
+// Otherwise is the handler's full path (MovFull and the others below), a function of its own
+// reached by a jump: taken into the handler, its saved registers would be saved on the register
+// path too.
 template <Handler OnRegisters, Handler Otherwise>
 Word Double() {
-    return (Opcode & 0x0E38u) == 0 ? OnRegisters() : OutOfLine<Otherwise>();
+    return (Opcode & 0x0E38u) == 0 ? OnRegisters() : Otherwise();
 }
 
 template <Handler OnRegister, Handler Otherwise>
 Word Single() {
-    return (Opcode & 0x0038u) == 0 ? OnRegister() : OutOfLine<Otherwise>();
+    return (Opcode & 0x0038u) == 0 ? OnRegister() : Otherwise();
 }
 
 // An operand that is only read.
@@ -261,109 +255,85 @@ Word TstT() {
 
 } // namespace
 
-Word Mov() { return Double<MovT<WordOp, RegisterMode>, MovT<WordOp, AnyMode>>(); }
-Word Cmp() { return Double<CmpT<WordOp, RegisterMode>, CmpT<WordOp, AnyMode>>(); }
-Word Bit() { return Double<BitT<WordOp, RegisterMode>, BitT<WordOp, AnyMode>>(); }
-Word Bic() { return Double<LogicT<WordOp, RegisterMode, false>, LogicT<WordOp, AnyMode, false>>(); }
-Word Bis() { return Double<LogicT<WordOp, RegisterMode, true>, LogicT<WordOp, AnyMode, true>>(); }
-Word Add() { return Double<AddSubT<RegisterMode, false>, AddSubT<AnyMode, false>>(); }
-Word Sub() { return Double<AddSubT<RegisterMode, true>, AddSubT<AnyMode, true>>(); }
-Word Movb() { return Double<MovT<ByteOp, RegisterMode>, MovT<ByteOp, AnyMode>>(); }
-Word Cmpb() { return Double<CmpT<ByteOp, RegisterMode>, CmpT<ByteOp, AnyMode>>(); }
-Word Bitb() { return Double<BitT<ByteOp, RegisterMode>, BitT<ByteOp, AnyMode>>(); }
-Word Bicb() {
-    return Double<LogicT<ByteOp, RegisterMode, false>, LogicT<ByteOp, AnyMode, false>>();
-}
-Word Bisb() { return Double<LogicT<ByteOp, RegisterMode, true>, LogicT<ByteOp, AnyMode, true>>(); }
+// Each handler after its full path, which it takes unless all its operands are registers.
 
-Word Clr() { return Single<ClrT<WordOp, RegisterMode>, ClrT<WordOp, AnyMode>>(); }
-Word Com() {
-    return Single<ModifyT<WordOp, RegisterMode, ComF<WordOp>>,
-                  ModifyT<WordOp, AnyMode, ComF<WordOp>>>();
-}
-Word Inc() {
-    return Single<ModifyT<WordOp, RegisterMode, IncF<WordOp>>,
-                  ModifyT<WordOp, AnyMode, IncF<WordOp>>>();
-}
-Word Dec() {
-    return Single<ModifyT<WordOp, RegisterMode, DecF<WordOp>>,
-                  ModifyT<WordOp, AnyMode, DecF<WordOp>>>();
-}
-Word Neg() {
-    return Single<ModifyT<WordOp, RegisterMode, NegF<WordOp>>,
-                  ModifyT<WordOp, AnyMode, NegF<WordOp>>>();
-}
-Word Adc() {
-    return Single<ModifyT<WordOp, RegisterMode, AdcF<WordOp>>,
-                  ModifyT<WordOp, AnyMode, AdcF<WordOp>>>();
-}
-Word Sbc() {
-    return Single<ModifyT<WordOp, RegisterMode, SbcF<WordOp>>,
-                  ModifyT<WordOp, AnyMode, SbcF<WordOp>>>();
-}
-Word Tst() { return Single<TstT<WordOp, RegisterMode>, TstT<WordOp, AnyMode>>(); }
-Word Ror() {
-    return Single<ModifyT<WordOp, RegisterMode, RorF<WordOp>>,
-                  ModifyT<WordOp, AnyMode, RorF<WordOp>>>();
-}
-Word Rol() {
-    return Single<ModifyT<WordOp, RegisterMode, RolF<WordOp>>,
-                  ModifyT<WordOp, AnyMode, RolF<WordOp>>>();
-}
-Word Asr() {
-    return Single<ModifyT<WordOp, RegisterMode, AsrF<WordOp>>,
-                  ModifyT<WordOp, AnyMode, AsrF<WordOp>>>();
-}
-Word Asl() {
-    return Single<ModifyT<WordOp, RegisterMode, AslF<WordOp>>,
-                  ModifyT<WordOp, AnyMode, AslF<WordOp>>>();
-}
-Word Swab() {
-    return Single<ModifyT<WordOp, RegisterMode, SwabF>, ModifyT<WordOp, AnyMode, SwabF>>();
-}
+[[gnu::noinline]] Word MovFull() { return MovT<WordOp, AnyMode>(); }
+Word Mov() { return Double<MovT<WordOp, RegisterMode>, MovFull>(); }
+[[gnu::noinline]] Word CmpFull() { return CmpT<WordOp, AnyMode>(); }
+Word Cmp() { return Double<CmpT<WordOp, RegisterMode>, CmpFull>(); }
+[[gnu::noinline]] Word BitFull() { return BitT<WordOp, AnyMode>(); }
+Word Bit() { return Double<BitT<WordOp, RegisterMode>, BitFull>(); }
+[[gnu::noinline]] Word BicFull() { return LogicT<WordOp, AnyMode, false>(); }
+Word Bic() { return Double<LogicT<WordOp, RegisterMode, false>, BicFull>(); }
+[[gnu::noinline]] Word BisFull() { return LogicT<WordOp, AnyMode, true>(); }
+Word Bis() { return Double<LogicT<WordOp, RegisterMode, true>, BisFull>(); }
+[[gnu::noinline]] Word AddFull() { return AddSubT<AnyMode, false>(); }
+Word Add() { return Double<AddSubT<RegisterMode, false>, AddFull>(); }
+[[gnu::noinline]] Word SubFull() { return AddSubT<AnyMode, true>(); }
+Word Sub() { return Double<AddSubT<RegisterMode, true>, SubFull>(); }
 
-Word Clrb() { return Single<ClrT<ByteOp, RegisterMode>, ClrT<ByteOp, AnyMode>>(); }
-Word Comb() {
-    return Single<ModifyT<ByteOp, RegisterMode, ComF<ByteOp>>,
-                  ModifyT<ByteOp, AnyMode, ComF<ByteOp>>>();
-}
-Word Incb() {
-    return Single<ModifyT<ByteOp, RegisterMode, IncF<ByteOp>>,
-                  ModifyT<ByteOp, AnyMode, IncF<ByteOp>>>();
-}
-Word Decb() {
-    return Single<ModifyT<ByteOp, RegisterMode, DecF<ByteOp>>,
-                  ModifyT<ByteOp, AnyMode, DecF<ByteOp>>>();
-}
-Word Negb() {
-    return Single<ModifyT<ByteOp, RegisterMode, NegF<ByteOp>>,
-                  ModifyT<ByteOp, AnyMode, NegF<ByteOp>>>();
-}
-Word Adcb() {
-    return Single<ModifyT<ByteOp, RegisterMode, AdcF<ByteOp>>,
-                  ModifyT<ByteOp, AnyMode, AdcF<ByteOp>>>();
-}
-Word Sbcb() {
-    return Single<ModifyT<ByteOp, RegisterMode, SbcF<ByteOp>>,
-                  ModifyT<ByteOp, AnyMode, SbcF<ByteOp>>>();
-}
-Word Tstb() { return Single<TstT<ByteOp, RegisterMode>, TstT<ByteOp, AnyMode>>(); }
-Word Rorb() {
-    return Single<ModifyT<ByteOp, RegisterMode, RorF<ByteOp>>,
-                  ModifyT<ByteOp, AnyMode, RorF<ByteOp>>>();
-}
-Word Rolb() {
-    return Single<ModifyT<ByteOp, RegisterMode, RolF<ByteOp>>,
-                  ModifyT<ByteOp, AnyMode, RolF<ByteOp>>>();
-}
-Word Asrb() {
-    return Single<ModifyT<ByteOp, RegisterMode, AsrF<ByteOp>>,
-                  ModifyT<ByteOp, AnyMode, AsrF<ByteOp>>>();
-}
-Word Aslb() {
-    return Single<ModifyT<ByteOp, RegisterMode, AslF<ByteOp>>,
-                  ModifyT<ByteOp, AnyMode, AslF<ByteOp>>>();
-}
+[[gnu::noinline]] Word MovbFull() { return MovT<ByteOp, AnyMode>(); }
+Word Movb() { return Double<MovT<ByteOp, RegisterMode>, MovbFull>(); }
+[[gnu::noinline]] Word CmpbFull() { return CmpT<ByteOp, AnyMode>(); }
+Word Cmpb() { return Double<CmpT<ByteOp, RegisterMode>, CmpbFull>(); }
+[[gnu::noinline]] Word BitbFull() { return BitT<ByteOp, AnyMode>(); }
+Word Bitb() { return Double<BitT<ByteOp, RegisterMode>, BitbFull>(); }
+[[gnu::noinline]] Word BicbFull() { return LogicT<ByteOp, AnyMode, false>(); }
+Word Bicb() { return Double<LogicT<ByteOp, RegisterMode, false>, BicbFull>(); }
+[[gnu::noinline]] Word BisbFull() { return LogicT<ByteOp, AnyMode, true>(); }
+Word Bisb() { return Double<LogicT<ByteOp, RegisterMode, true>, BisbFull>(); }
+
+[[gnu::noinline]] Word ClrFull() { return ClrT<WordOp, AnyMode>(); }
+Word Clr() { return Single<ClrT<WordOp, RegisterMode>, ClrFull>(); }
+[[gnu::noinline]] Word ComFull() { return ModifyT<WordOp, AnyMode, ComF<WordOp>>(); }
+Word Com() { return Single<ModifyT<WordOp, RegisterMode, ComF<WordOp>>, ComFull>(); }
+[[gnu::noinline]] Word IncFull() { return ModifyT<WordOp, AnyMode, IncF<WordOp>>(); }
+Word Inc() { return Single<ModifyT<WordOp, RegisterMode, IncF<WordOp>>, IncFull>(); }
+[[gnu::noinline]] Word DecFull() { return ModifyT<WordOp, AnyMode, DecF<WordOp>>(); }
+Word Dec() { return Single<ModifyT<WordOp, RegisterMode, DecF<WordOp>>, DecFull>(); }
+[[gnu::noinline]] Word NegFull() { return ModifyT<WordOp, AnyMode, NegF<WordOp>>(); }
+Word Neg() { return Single<ModifyT<WordOp, RegisterMode, NegF<WordOp>>, NegFull>(); }
+[[gnu::noinline]] Word AdcFull() { return ModifyT<WordOp, AnyMode, AdcF<WordOp>>(); }
+Word Adc() { return Single<ModifyT<WordOp, RegisterMode, AdcF<WordOp>>, AdcFull>(); }
+[[gnu::noinline]] Word SbcFull() { return ModifyT<WordOp, AnyMode, SbcF<WordOp>>(); }
+Word Sbc() { return Single<ModifyT<WordOp, RegisterMode, SbcF<WordOp>>, SbcFull>(); }
+[[gnu::noinline]] Word TstFull() { return TstT<WordOp, AnyMode>(); }
+Word Tst() { return Single<TstT<WordOp, RegisterMode>, TstFull>(); }
+[[gnu::noinline]] Word RorFull() { return ModifyT<WordOp, AnyMode, RorF<WordOp>>(); }
+Word Ror() { return Single<ModifyT<WordOp, RegisterMode, RorF<WordOp>>, RorFull>(); }
+[[gnu::noinline]] Word RolFull() { return ModifyT<WordOp, AnyMode, RolF<WordOp>>(); }
+Word Rol() { return Single<ModifyT<WordOp, RegisterMode, RolF<WordOp>>, RolFull>(); }
+[[gnu::noinline]] Word AsrFull() { return ModifyT<WordOp, AnyMode, AsrF<WordOp>>(); }
+Word Asr() { return Single<ModifyT<WordOp, RegisterMode, AsrF<WordOp>>, AsrFull>(); }
+[[gnu::noinline]] Word AslFull() { return ModifyT<WordOp, AnyMode, AslF<WordOp>>(); }
+Word Asl() { return Single<ModifyT<WordOp, RegisterMode, AslF<WordOp>>, AslFull>(); }
+[[gnu::noinline]] Word SwabFull() { return ModifyT<WordOp, AnyMode, SwabF>(); }
+Word Swab() { return Single<ModifyT<WordOp, RegisterMode, SwabF>, SwabFull>(); }
+
+[[gnu::noinline]] Word ClrbFull() { return ClrT<ByteOp, AnyMode>(); }
+Word Clrb() { return Single<ClrT<ByteOp, RegisterMode>, ClrbFull>(); }
+[[gnu::noinline]] Word CombFull() { return ModifyT<ByteOp, AnyMode, ComF<ByteOp>>(); }
+Word Comb() { return Single<ModifyT<ByteOp, RegisterMode, ComF<ByteOp>>, CombFull>(); }
+[[gnu::noinline]] Word IncbFull() { return ModifyT<ByteOp, AnyMode, IncF<ByteOp>>(); }
+Word Incb() { return Single<ModifyT<ByteOp, RegisterMode, IncF<ByteOp>>, IncbFull>(); }
+[[gnu::noinline]] Word DecbFull() { return ModifyT<ByteOp, AnyMode, DecF<ByteOp>>(); }
+Word Decb() { return Single<ModifyT<ByteOp, RegisterMode, DecF<ByteOp>>, DecbFull>(); }
+[[gnu::noinline]] Word NegbFull() { return ModifyT<ByteOp, AnyMode, NegF<ByteOp>>(); }
+Word Negb() { return Single<ModifyT<ByteOp, RegisterMode, NegF<ByteOp>>, NegbFull>(); }
+[[gnu::noinline]] Word AdcbFull() { return ModifyT<ByteOp, AnyMode, AdcF<ByteOp>>(); }
+Word Adcb() { return Single<ModifyT<ByteOp, RegisterMode, AdcF<ByteOp>>, AdcbFull>(); }
+[[gnu::noinline]] Word SbcbFull() { return ModifyT<ByteOp, AnyMode, SbcF<ByteOp>>(); }
+Word Sbcb() { return Single<ModifyT<ByteOp, RegisterMode, SbcF<ByteOp>>, SbcbFull>(); }
+[[gnu::noinline]] Word TstbFull() { return TstT<ByteOp, AnyMode>(); }
+Word Tstb() { return Single<TstT<ByteOp, RegisterMode>, TstbFull>(); }
+[[gnu::noinline]] Word RorbFull() { return ModifyT<ByteOp, AnyMode, RorF<ByteOp>>(); }
+Word Rorb() { return Single<ModifyT<ByteOp, RegisterMode, RorF<ByteOp>>, RorbFull>(); }
+[[gnu::noinline]] Word RolbFull() { return ModifyT<ByteOp, AnyMode, RolF<ByteOp>>(); }
+Word Rolb() { return Single<ModifyT<ByteOp, RegisterMode, RolF<ByteOp>>, RolbFull>(); }
+[[gnu::noinline]] Word AsrbFull() { return ModifyT<ByteOp, AnyMode, AsrF<ByteOp>>(); }
+Word Asrb() { return Single<ModifyT<ByteOp, RegisterMode, AsrF<ByteOp>>, AsrbFull>(); }
+[[gnu::noinline]] Word AslbFull() { return ModifyT<ByteOp, AnyMode, AslF<ByteOp>>(); }
+Word Aslb() { return Single<ModifyT<ByteOp, RegisterMode, AslF<ByteOp>>, AslbFull>(); }
 
 // SXT writes without reading: 0xFFFF when N is set, else 0; Z is the opposite of N.
 Word Sxt() {
@@ -372,51 +342,6 @@ Word Sxt() {
     PutWord(DstCell(DstSpec()), negative ? 0xFFFF : 0);
     SetCodes(PswZ | PswV, CodeIf(PswZ, !negative));
     return 0;
-}
-
-Handler FullOperandPath(Handler handler) {
-    static constexpr std::pair<Handler, Handler> Paths[] = {
-        {&Mov, &MovT<WordOp, AnyMode>},
-        {&Cmp, &CmpT<WordOp, AnyMode>},
-        {&Bit, &BitT<WordOp, AnyMode>},
-        {&Bic, &LogicT<WordOp, AnyMode, false>},
-        {&Bis, &LogicT<WordOp, AnyMode, true>},
-        {&Add, &AddSubT<AnyMode, false>},
-        {&Sub, &AddSubT<AnyMode, true>},
-        {&Movb, &MovT<ByteOp, AnyMode>},
-        {&Cmpb, &CmpT<ByteOp, AnyMode>},
-        {&Bitb, &BitT<ByteOp, AnyMode>},
-        {&Bicb, &LogicT<ByteOp, AnyMode, false>},
-        {&Bisb, &LogicT<ByteOp, AnyMode, true>},
-        {&Clr, &ClrT<WordOp, AnyMode>},
-        {&Com, &ModifyT<WordOp, AnyMode, ComF<WordOp>>},
-        {&Inc, &ModifyT<WordOp, AnyMode, IncF<WordOp>>},
-        {&Dec, &ModifyT<WordOp, AnyMode, DecF<WordOp>>},
-        {&Neg, &ModifyT<WordOp, AnyMode, NegF<WordOp>>},
-        {&Adc, &ModifyT<WordOp, AnyMode, AdcF<WordOp>>},
-        {&Sbc, &ModifyT<WordOp, AnyMode, SbcF<WordOp>>},
-        {&Tst, &TstT<WordOp, AnyMode>},
-        {&Ror, &ModifyT<WordOp, AnyMode, RorF<WordOp>>},
-        {&Rol, &ModifyT<WordOp, AnyMode, RolF<WordOp>>},
-        {&Asr, &ModifyT<WordOp, AnyMode, AsrF<WordOp>>},
-        {&Asl, &ModifyT<WordOp, AnyMode, AslF<WordOp>>},
-        {&Swab, &ModifyT<WordOp, AnyMode, SwabF>},
-        {&Clrb, &ClrT<ByteOp, AnyMode>},
-        {&Comb, &ModifyT<ByteOp, AnyMode, ComF<ByteOp>>},
-        {&Incb, &ModifyT<ByteOp, AnyMode, IncF<ByteOp>>},
-        {&Decb, &ModifyT<ByteOp, AnyMode, DecF<ByteOp>>},
-        {&Negb, &ModifyT<ByteOp, AnyMode, NegF<ByteOp>>},
-        {&Adcb, &ModifyT<ByteOp, AnyMode, AdcF<ByteOp>>},
-        {&Sbcb, &ModifyT<ByteOp, AnyMode, SbcF<ByteOp>>},
-        {&Tstb, &TstT<ByteOp, AnyMode>},
-        {&Rorb, &ModifyT<ByteOp, AnyMode, RorF<ByteOp>>},
-        {&Rolb, &ModifyT<ByteOp, AnyMode, RolF<ByteOp>>},
-        {&Asrb, &ModifyT<ByteOp, AnyMode, AsrF<ByteOp>>},
-        {&Aslb, &ModifyT<ByteOp, AnyMode, AslF<ByteOp>>},
-    };
-    for (const auto& [shortcut, full] : Paths)
-        if (shortcut == handler) return full;
-    return nullptr;
 }
 
 } // namespace ravo

@@ -73,7 +73,7 @@ TEST_P(RoundTripTest, EveryAssemblableWordComesBack) {
 
     for (unsigned w = 0; w <= 0xFFFF; ++w) {
         const Word word = static_cast<Word>(w);
-        const OperandFormat format = MnemonicTable[LookupOpcode(word)].Format;
+        const OperandFormat format = InstrTable[LookupOpcode(word)].Format;
         if (format == FmtIllegal || format == FmtWord) continue;
         ++checked;
 

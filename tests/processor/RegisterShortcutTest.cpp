@@ -11,6 +11,7 @@
 
 #include "processor/Decoder.h"
 #include "processor/Exec.h"
+#include "processor/InstrTable.h"
 #include "support/MachineFixture.h"
 
 namespace ravo {
@@ -51,38 +52,30 @@ class RegisterShortcut : public MachineFixture {
     }
 };
 
-// The opcodes with all operands in registers: the double-operand instructions with both modes
-// 0, the single-operand ones and SWAB with mode 0.
+// The opcodes of the instructions with a register shortcut whose operands are all registers: the
+// double-operand ones with both modes 0, the single-operand ones with mode 0.
 std::vector<std::pair<Word, Handler>> RegisterOpcodes() {
     std::vector<std::pair<Word, Handler>> list;
-    const Handler doubles[] = {&Mov, &Cmp,  &Bit,  &Bic,  &Bis,  &Add,
-                               &Sub, &Movb, &Cmpb, &Bitb, &Bicb, &Bisb};
-    const Word doubleOps[] = {0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000,
-                              0xE000, 0x9000, 0xA000, 0xB000, 0xC000, 0xD000};
-    for (std::size_t i = 0; i < std::size(doubles); ++i)
-        for (unsigned src = 0; src < 8; ++src)
-            for (unsigned dst = 0; dst < 8; ++dst)
-                list.push_back({static_cast<Word>(doubleOps[i] | src << 6 | dst), doubles[i]});
-    const Handler singles[] = {&Clr,  &Com,  &Inc,  &Dec,  &Neg,  &Adc,  &Sbc,  &Tst,  &Ror,
-                               &Rol,  &Asr,  &Asl,  &Clrb, &Comb, &Incb, &Decb, &Negb, &Adcb,
-                               &Sbcb, &Tstb, &Rorb, &Rolb, &Asrb, &Aslb, &Swab};
-    const Word singleOps[] = {0x0A00, 0x0A40, 0x0A80, 0x0AC0, 0x0B00, 0x0B40, 0x0B80,
-                              0x0BC0, 0x0C00, 0x0C40, 0x0C80, 0x0CC0, 0x8A00, 0x8A40,
-                              0x8A80, 0x8AC0, 0x8B00, 0x8B40, 0x8B80, 0x8BC0, 0x8C00,
-                              0x8C40, 0x8C80, 0x8CC0, 0x00C0};
-    for (std::size_t i = 0; i < std::size(singles); ++i)
-        for (unsigned dst = 0; dst < 8; ++dst)
-            list.push_back({static_cast<Word>(singleOps[i] | dst), singles[i]});
+    for (unsigned op = 0; op <= 0xFFFF; ++op) {
+        const Word opcode = static_cast<Word>(op);
+        const Handler handler = HandlerOf(opcode);
+        if (FullOperandPath(handler) == nullptr) continue;
+        const OperandFormat format =
+            InstrTable[static_cast<std::size_t>(LookupOpcode(opcode))].Format;
+        const bool twoOperands = format == FmtDouble || format == FmtAddSub;
+        if ((opcode & (twoOperands ? 0x0E38u : 0x0038u)) == 0) list.push_back({opcode, handler});
+    }
     return list;
 }
 
 TEST_F(RegisterShortcut, MatchesTheFullOperandPath) {
     const auto opcodes = RegisterOpcodes();
+    // 12 double-operand instructions, 24 single-operand ones and SWAB: a row that lost its full
+    // path would drop out here.
     ASSERT_EQ(opcodes.size(), 12u * 64 + 25 * 8);
     int mismatches = 0;
     for (const auto& [opcode, handler] : opcodes) {
         const Handler full = FullOperandPath(handler);
-        ASSERT_NE(full, nullptr) << std::hex << "opcode 0x" << opcode;
         for (unsigned k = 0; k < 160 && mismatches < 10; ++k) {
             // Through the dispatch tables, as the step runs it.
             Prepare(opcode, k);

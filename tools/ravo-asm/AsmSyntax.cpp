@@ -62,7 +62,7 @@ std::string LowerName(std::string_view name) {
 
 bool IsRegisterName(std::string_view name) {
     const std::string lower = LowerName(name);
-    for (const OpcodeRow& row : RegisterTable)
+    for (const RegisterRow& row : RegisterTable)
         if (row.Name == lower) return true;
     return false;
 }

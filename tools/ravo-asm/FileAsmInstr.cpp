@@ -99,7 +99,7 @@ void FileAssembler::InstructionStatement(std::size_t line) {
         return;
     }
     const OperandFormat format =
-        MnemonicTable[static_cast<std::size_t>(LookupOpcode(AsmWords[0]))].Format;
+        InstrTable[static_cast<std::size_t>(LookupOpcode(AsmWords[0]))].Format;
     if ((format == FmtBranch || format == FmtSob) && (AsmWords[1] & 1)) {
         Error(line, numberStart_, "branch target at an odd address");
         return;
@@ -122,14 +122,14 @@ void FileAssembler::ExplainFailure(std::size_t line) {
 
     AsmText = code;
     AsmPos = static_cast<int>(l.stmt) + 1;
-    const int row = FindName(MnemonicTable, static_cast<int>(MnemonicTable.size()) - 1);
+    const int row = FindName(InstrTable);
     if (row < 0) {
         Error(line, l.stmt, "unknown instruction '" + written + "'");
         return;
     }
-    const OpcodeRow& op = MnemonicTable[static_cast<std::size_t>(row)];
+    const InstrRow& op = InstrTable[static_cast<std::size_t>(row)];
     std::size_t nameEnd = static_cast<std::size_t>(AsmPos - 1);
-    if ((op.Format == FmtDouble || op.Format == FmtSingle) && nameEnd < code.size() &&
+    if (HasByteForm(op.Format) && nameEnd < code.size() &&
         (code[nameEnd] == 'b' || code[nameEnd] == 'B'))
         ++nameEnd;
     if (nameEnd - l.stmt < word) {
@@ -149,7 +149,7 @@ void FileAssembler::ExplainFailure(std::size_t line) {
         const Word next = static_cast<Word>(l.addr + 2);
         const std::int32_t ahead = SignExtendWord(static_cast<Word>(target - next)) >> 1;
         const std::int32_t back = SignExtendWord(static_cast<Word>(next - target)) >> 1;
-        const std::int64_t limit = op.Format == FmtPriority ? 7 : op.Format == FmtMark ? 63 : 255;
+        const std::int64_t limit = NumberLimit(op.Format);
         if (op.Format == FmtBranch && (ahead < -128 || ahead > 127)) {
             Error(line, numberStart_,
                   "branch target " + AsmHex(target, 4) + " out of reach (-128 to 127 words from " +
