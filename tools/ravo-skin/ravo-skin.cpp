@@ -437,7 +437,6 @@ bool WriteBmp(const QImage& image, const QString& path) {
 int main(int argc, char** argv) {
     // Drawing needs fonts but no screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     static constexpr char Usage[] = "usage: ravo-skin FOLDER\n"
                                     "Draws face.bmp, keys.bmp and overlay.bmp into FOLDER.\n";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
@@ -448,6 +447,7 @@ int main(int argc, char** argv) {
         std::fputs(Usage, stderr);
         return 2;
     }
+    QGuiApplication app(argc, argv);
     if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) {
         std::fprintf(stderr, "ravo-skin: the font DejaVu Sans is not installed\n");
         return 1;

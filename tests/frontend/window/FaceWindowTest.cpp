@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -694,6 +695,23 @@ TEST(BuiltSkin, TheDrawerGivesTheSameBytesAgain) {
     for (const char* name : {FaceFileName, KeysFileName, OverlayFileName}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ReadAll(dir.filePath(name)), ReadAll(QString(RAVO_SKIN_DIR "/") + name));
+    }
+}
+
+// --help prints the usage and draws nothing (no folder named "--help" appears); an option it
+// does not know is refused.
+TEST(BuiltSkin, TheDrawerTakesHelpAsAnOption) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string in = "cd '" + QFile::encodeName(dir.path()).toStdString() + "' && '";
+    for (const auto& [args, expected] : {std::pair{"--help >out.txt", 0}, {"-x 2>out.txt", 2}}) {
+        SCOPED_TRACE(args);
+        const int status = std::system((in + RAVO_SKIN_EXE "' " + args).c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), expected);
+        EXPECT_TRUE(ReadAll(dir.filePath("out.txt")).startsWith("usage: ravo-skin FOLDER"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                  QStringList{"out.txt"});
     }
 }
 
