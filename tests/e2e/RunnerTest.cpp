@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <iterator>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "frontend/MainCore.h"
 #include "machine/Rtc.h"
+#include "support/RavoRun.h"
 #include "support/TempDir.h"
 #include "tools/ravo-run/Runner.h"
 
@@ -214,32 +214,15 @@ TEST_F(RunHeadlessTest, AnUnwritableDumpFails) {
 // ---------------------------------------------------------------------------------------------
 // The program itself, started in a folder of its own.
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome RunProgram(const test::TempDir& dir, const std::string& args) {
-    const std::string command = "cd '" + dir.Path().string() + "' && '" RAVO_RUN_EXE "' " + args +
-                                " 2>'" + dir.File("stderr.txt") + "'";
-    Outcome outcome{-1, {}, {}};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) outcome.out += buffer;
-    const int raw = ::pclose(pipe);
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const auto err = dir.Read("stderr.txt");
-    outcome.err.assign(err.begin(), err.end());
-    return outcome;
-}
+using test::RunOutcome;
+using test::RunRavoRun;
 
 TEST(RavoRun, TheFirstStepFromAnErasedResetAddressTraps) {
     test::TempDir dir;
     std::vector<unsigned char> rom(0x7602, 0x00);
     rom[0x7600] = rom[0x7601] = 0xFF;
     dir.Write("rom.bin", rom);
-    const Outcome o = RunProgram(dir, "--steps 1 --regs");
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--steps", "1", "--regs"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "R0=0000 R1=0000 R2=0000 R3=0000 R4=0000 R5=0000 SP=FFFC PC=0000 PSW=0000\n");
     EXPECT_EQ(o.err, "");
@@ -247,9 +230,11 @@ TEST(RavoRun, TheFirstStepFromAnErasedResetAddressTraps) {
 
 TEST(RavoRun, BadArgumentsExitWithStatusTwo) {
     test::TempDir dir;
-    for (const char* args : {"--steps", "--steps ten", "--frobnicate", "--steps 1 --ms 1"}) {
-        SCOPED_TRACE(args);
-        const Outcome o = RunProgram(dir, args);
+    const std::vector<std::string> cases[] = {
+        {"--steps"}, {"--steps", "ten"}, {"--frobnicate"}, {"--steps", "1", "--ms", "1"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.size() > 1 ? args[0] + " " + args[1] : args[0]);
+        const RunOutcome o = RunRavoRun(dir.Path(), args);
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err.rfind("ravo-run: ", 0), 0u) << o.err;
@@ -259,7 +244,8 @@ TEST(RavoRun, BadArgumentsExitWithStatusTwo) {
 // Started at a fixed time and shut down at once, the run leaves the clock image of that time.
 TEST(RavoRun, ShutDownWritesTheClockImage) {
     test::TempDir dir;
-    const Outcome o = RunProgram(dir, "--time 2024-03-15T13:45:30 --steps 0 --dump-ram F");
+    const RunOutcome o = RunRavoRun(
+        dir.Path(), {"--time", "2024-03-15T13:45:30", "--steps", "0", "--dump-ram", "F"});
     EXPECT_EQ(o.status, 0);
     const auto image = dir.Read("rtc.bin");
     ASSERT_EQ(image.size(), 64u);
@@ -271,7 +257,7 @@ TEST(RavoRun, ShutDownWritesTheClockImage) {
 
 TEST(RavoRun, ABadTimeIsABadArgument) {
     test::TempDir dir;
-    const Outcome o = RunProgram(dir, "--time 2024-03-15T25:00:00 --steps 0");
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--time", "2024-03-15T25:00:00", "--steps", "0"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err.rfind("ravo-run: --time needs a date and time", 0), 0u) << o.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("rtc.bin")));
@@ -286,7 +272,7 @@ TEST(RavoRun, AnUnopenableCartridgeIsReported) {
     std::vector<unsigned char> rom(0x7602, 0xFF);
     dir.Write("rom.bin", rom);
     std::filesystem::create_symlink(readOnly, dir.File("smp1.bin"));
-    const Outcome o = RunProgram(dir, "--steps 0");
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--steps", "0"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "ravo-run: Cannot open the file smp1.bin: Permission denied\n");
     EXPECT_EQ(dir.Read("rtc.bin").size(), 64u);
@@ -314,7 +300,7 @@ std::vector<unsigned char> CornerDotsRom() {
 TEST(RavoRun, PrintsTheLcdAsText) {
     test::TempDir dir;
     dir.Write("rom.bin", CornerDotsRom());
-    const Outcome o = RunProgram(dir, "--steps 10 --lcd-text");
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--steps", "10", "--lcd-text"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     std::string expected;
@@ -330,14 +316,15 @@ TEST(RavoRun, PrintsTheLcdAsText) {
 TEST(RavoRun, AnUnwritableLcdPictureFails) {
     test::TempDir dir;
     dir.Write("rom.bin", CornerDotsRom());
-    const Outcome o = RunProgram(dir, "--steps 10 --lcd-png no-such-folder/lcd.png");
+    const RunOutcome o =
+        RunRavoRun(dir.Path(), {"--steps", "10", "--lcd-png", "no-such-folder/lcd.png"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("cannot write no-such-folder/lcd.png"), std::string::npos) << o.err;
 }
 
 TEST(RavoRun, AMissingRomIsReportedAndTheRunGoesOn) {
     test::TempDir dir;
-    const Outcome o = RunProgram(dir, "--ms 20 --regs");
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--ms", "20", "--regs"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin\n");
     EXPECT_EQ(o.out.rfind("R0=", 0), 0u);
