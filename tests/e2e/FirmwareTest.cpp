@@ -1,14 +1,13 @@
 // The firmware, end to end through ravo-run on a fixed clock: the boot screen, a typed line, the
 // line saved to the cartridge image and shown again at the next boot. Screens are compared with
-// golden text pictures in tests/e2e/golden; RAVO_REBASELINE=1 in the environment rewrites them
-// from the current run instead (then look at the difference before committing it).
+// golden text pictures in tests/e2e/golden (see support/Golden.h for rebaselining them).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "support/Golden.h"
 #include "support/RavoRun.h"
 #include "support/TempDir.h"
 
@@ -19,20 +18,8 @@ const std::string GoldenDir = std::string(RAVO_SOURCE_DIR) + "/tests/e2e/golden/
 
 using Args = std::vector<std::string>;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void ExpectScreen(const std::string& screen, const std::string& golden) {
-    const std::string path = GoldenDir + golden;
-    if (const char* rebase = std::getenv("RAVO_REBASELINE"); rebase && *rebase == '1') {
-        std::ofstream(path, std::ios::binary) << screen;
-        return;
-    }
-    EXPECT_EQ(screen, ReadText(path)) << "the screen differs from " << path;
+    test::ExpectGolden(screen, GoldenDir + golden);
 }
 
 class Firmware : public ::testing::Test {
