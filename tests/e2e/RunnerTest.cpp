@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <png.h>
+
 #include "frontend/MainCore.h"
 #include "machine/Rtc.h"
 #include "support/RavoRun.h"
@@ -311,6 +313,41 @@ TEST(RavoRun, PrintsTheLcdAsText) {
         expected += line + "\n";
     }
     EXPECT_EQ(o.out, expected);
+}
+
+// The PNG, decoded by libpng: an 8-bit grey picture of 360 x 192 whose 3 x 3 blocks are black
+// exactly where the text shows a dark dot and white elsewhere.
+TEST(RavoRun, WritesTheLcdAsAGreyPng) {
+    test::TempDir dir;
+    dir.Write("rom.bin", CornerDotsRom());
+    const RunOutcome o =
+        RunRavoRun(dir.Path(), {"--steps", "10", "--lcd-text", "--lcd-png", "lcd.png"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto file = dir.Read("lcd.png");
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, file.data(), file.size()))
+        << image.message;
+    EXPECT_EQ(image.format, PNG_FORMAT_GRAY) << "stored as grey, without alpha or colour";
+    ASSERT_EQ(image.width, 360u);
+    ASSERT_EQ(image.height, 192u);
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
+
+    std::string text;
+    for (unsigned y = 0; y < image.height; y += 3) {
+        for (unsigned x = 0; x < image.width; x += 3) {
+            const unsigned char dot = pixels[y * image.width + x];
+            for (unsigned dy = 0; dy < 3; ++dy)
+                for (unsigned dx = 0; dx < 3; ++dx)
+                    ASSERT_EQ(pixels[(y + dy) * image.width + x + dx], dot) << x << "," << y;
+            ASSERT_TRUE(dot == 0 || dot == 255) << int(dot);
+            text += dot == 0 ? '#' : '.';
+        }
+        text += '\n';
+    }
+    EXPECT_EQ(text, o.out);
 }
 
 TEST(RavoRun, AnUnwritableLcdPictureFails) {

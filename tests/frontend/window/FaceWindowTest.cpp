@@ -723,49 +723,5 @@ TEST_F(FaceWindow, TheBuiltSkinComesBackExactlyAfterEveryKey) {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// ravo-run's LCD picture as a PNG, read back by Qt
-
-TEST(RavoRunLcdPng, ThePictureReadsBackWithItsDots) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    // MOV #0x300, @#0xE800; MOVB #0x80, @#0x301; MOVB #0x01, @#0x6BE; BR .
-    const Word program[] = {0x15DF, 0x0300, 0xE800, 0x95DF, 0x0080,
-                            0x0301, 0x95DF, 0x0001, 0x06BE, 0x01FF};
-    QByteArray rom(0x7600, '\xFF');
-    for (Word w : program) {
-        rom.append(static_cast<char>(w & 0xFF));
-        rom.append(static_cast<char>(w >> 8));
-    }
-    QFile romFile(dir.filePath("rom.bin"));
-    ASSERT_TRUE(romFile.open(QIODevice::WriteOnly));
-    romFile.write(rom);
-    romFile.close();
-
-    const std::string command = "cd '" + QFile::encodeName(dir.path()).toStdString() +
-                                "' && '" RAVO_RUN_EXE "' --steps 8 --lcd-png lcd.png";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-
-    const QByteArray png = ReadAll(dir.filePath("lcd.png"));
-    ASSERT_GT(png.size(), 33);
-    EXPECT_EQ(png.left(8), QByteArray("\x89PNG\r\n\x1A\n", 8));
-    EXPECT_EQ(png.mid(12, 4), "IHDR");
-    EXPECT_EQ(png.mid(16, 8), QByteArray("\0\0\x01\x68\0\0\0\xC0", 8)) << "360 x 192";
-
-    QImage image;
-    ASSERT_TRUE(image.loadFromData(png, "PNG"));
-    ASSERT_EQ(image.size(), QSize(LcdWidth, LcdHeight));
-    const struct {
-        int x, y;
-        bool dark;
-    } pixels[] = {{0, 96, true},   {2, 98, true},   {3, 96, false},   {0, 0, false},
-                  {357, 93, true}, {359, 95, true}, {356, 93, false}, {359, 191, false}};
-    for (const auto& p : pixels) {
-        SCOPED_TRACE(testing::Message() << "(" << p.x << ", " << p.y << ")");
-        EXPECT_EQ(image.pixel(p.x, p.y), p.dark ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    }
-}
-
 } // namespace
 } // namespace ravo
