@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WindowFixture.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
 #include "frontend/Main.h"
@@ -31,8 +32,8 @@
 namespace ravo {
 namespace {
 
-std::vector<std::string> Warnings;
-void RecordWarning(const std::string& text) { Warnings.push_back(text); }
+using test::HostMessages;
+using Messages = std::vector<std::string>;
 
 // The test skin: a face whose every pixel differs from its neighbours, so a moved label shows;
 // key frames two pixels wide, red when pressed and blue when raised, lime inside; overlay bands
@@ -86,50 +87,19 @@ class PaintCounter : public QObject {
     std::vector<QRect> rects;
 };
 
-class FaceWindow : public ::testing::Test {
+class FaceWindow : public test::WindowFixture {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        WorkDir = QFile::encodeName(dir_.path()).toStdString();
-        ResetHostSeams();
-        Host.Warning = &RecordWarning;
-        Host.Error = &RecordWarning;
-        Warnings.clear();
-        std::fill(std::begin(Ram), std::end(Ram), Byte{0});
-        LcdRegs[0] = 0;
+        WindowFixture::SetUp();
         // A machine that runs no steps, so nothing but the test changes its state.
-        QByteArray rom(0x7F00, '\xFF');
-        Write("rom.bin", rom);
-        Write("ravo.ini", "[Settings]\nCpuSpeed=0\n");
-    }
-
-    void TearDown() override {
-        ResetHostSeams();
-        WorkDir.clear();
-        CpuSpeed = DefaultCpuSpeed;
-        ResetRunControl();
-        ReleaseKeys();
-        std::fill(std::begin(Ram), std::end(Ram), Byte{0});
-        LcdRegs[0] = 0;
-    }
-
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-
-    void Write(const QString& name, const QByteArray& bytes) const {
-        QFile file(Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
+        Write("rom.bin", QByteArray(0x7F00, '\xFF'));
+        WriteIni("[Settings]\nCpuSpeed=0\n");
     }
 
     void WriteTestSkin() const {
         ASSERT_TRUE(TestFace().save(Path(FaceFileName), "BMP"));
         ASSERT_TRUE(TestKeys().save(Path(KeysFileName), "BMP"));
         ASSERT_TRUE(TestOverlay().save(Path(OverlayFileName), "BMP"));
-    }
-
-    void CopyBuiltSkin() const {
-        for (const char* name : {FaceFileName, KeysFileName, OverlayFileName})
-            ASSERT_TRUE(QFile::copy(QString(RAVO_SKIN_DIR "/") + name, Path(name))) << name;
     }
 
     // Shown, with the timers still so that only the test paints.
@@ -157,8 +127,6 @@ class FaceWindow : public ::testing::Test {
         const KeyPlace place = PlaceOfKey(key);
         return face.pixel(place.x, place.y + 5);
     }
-
-    QTemporaryDir dir_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -433,21 +401,22 @@ TEST_F(FaceWindow, AMissingOrBrokenSkinFileIsAWarningAndTheEmulatorGoesOn) {
         {"no skin",
          {FaceFileName, KeysFileName, OverlayFileName},
          false,
-         {"Failed to load the file keys.bmp", "Failed to load the file overlay.bmp",
-          "Failed to load the file face.bmp"}},
-        {"no keys", {KeysFileName}, false, {"Failed to load the file keys.bmp"}},
-        {"a broken face", {}, true, {"Failed to load the file face.bmp"}},
+         {"warning: Failed to load the file keys.bmp",
+          "warning: Failed to load the file overlay.bmp",
+          "warning: Failed to load the file face.bmp"}},
+        {"no keys", {KeysFileName}, false, {"warning: Failed to load the file keys.bmp"}},
+        {"a broken face", {}, true, {"warning: Failed to load the file face.bmp"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Warnings.clear();
+        HostMessages.clear();
         WriteTestSkin();
         for (const std::string& name : c.missing) QFile::remove(Path(QString::fromStdString(name)));
         if (c.brokenFace) Write(FaceFileName, "BM not really a picture");
 
         TMainForm form;
         Show(form);
-        EXPECT_EQ(Warnings, c.warnings);
+        EXPECT_EQ(HostMessages, c.warnings);
         EXPECT_EQ(Regs[PC], 0xF600) << "start-up went on to the machine reset";
         Press(form, {600, 120});
         EXPECT_EQ(MouseKey, 20);
@@ -507,8 +476,9 @@ TEST_F(FaceWindow, SkinFilesOfTheWrongKindOrSize) {
          QByteArray(),
          QByteArray(),
          QByteArray(),
-         {"Failed to load the file keys.bmp", "Failed to load the file overlay.bmp",
-          "Failed to load the file face.bmp"},
+         {"warning: Failed to load the file keys.bmp",
+          "warning: Failed to load the file overlay.bmp",
+          "warning: Failed to load the file face.bmp"},
          false,
          false},
         {"pictures in another format",
@@ -522,21 +492,21 @@ TEST_F(FaceWindow, SkinFilesOfTheWrongKindOrSize) {
          faceBmp.left(faceBmp.size() / 2),
          {},
          {},
-         {"Failed to load the file face.bmp"},
+         {"warning: Failed to load the file face.bmp"},
          false,
          false},
         {"a bitmap header without its pixels",
          BmpHeaderOnly(FaceWidth, FaceHeight),
          {},
          {},
-         {"Failed to load the file face.bmp"},
+         {"warning: Failed to load the file face.bmp"},
          false,
          false},
         {"a bitmap that claims 30000 x 30000 pixels",
          BmpHeaderOnly(30000, 30000),
          {},
          {},
-         {"Failed to load the file face.bmp"},
+         {"warning: Failed to load the file face.bmp"},
          false,
          false},
         {"pictures too small",
@@ -556,7 +526,7 @@ TEST_F(FaceWindow, SkinFilesOfTheWrongKindOrSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Warnings.clear();
+        HostMessages.clear();
         WriteTestSkin();
         if (c.face) Write(FaceFileName, *c.face);
         if (c.keys) Write(KeysFileName, *c.keys);
@@ -564,7 +534,7 @@ TEST_F(FaceWindow, SkinFilesOfTheWrongKindOrSize) {
 
         TMainForm form;
         Show(form);
-        EXPECT_EQ(Warnings, c.warnings);
+        EXPECT_EQ(HostMessages, c.warnings);
         EXPECT_EQ(form.FaceBuffer.size(), QSize(FaceWidth, FaceHeight));
         EXPECT_EQ(form.FaceBuffer.pixel(0, 0) == FacePixel(0, 0), c.originShown);
         EXPECT_EQ(form.FaceBuffer.pixel(789, 311) == FacePixel(789, 311), c.cornerShown);
@@ -703,7 +673,7 @@ TEST_F(FaceWindow, TheBuiltSkinComesBackExactlyAfterEveryKey) {
     CopyBuiltSkin();
     TMainForm form;
     Show(form);
-    EXPECT_TRUE(Warnings.empty());
+    EXPECT_TRUE(HostMessages.empty());
     const QImage face = form.FaceBuffer;
     for (int key = 1; key <= FaceKeys; ++key) {
         SCOPED_TRACE(testing::Message() << "key " << key);
