@@ -587,6 +587,49 @@ TEST_F(Panels, BinaryPaintShowsBytesWordsAndCharacters) {
     EXPECT_EQ(Line(last, 1), "") << "nothing beyond RAM";
 }
 
+// In base 8 a word takes six digits and a byte three: every column and field moves and widens.
+TEST_F(Panels, InBaseEightTheColumnsWiden) {
+    SetRadix(8);
+    Ram[0x100] = 0x41;
+    struct Case {
+        const char* panel;
+        int unit, column;
+        Opened opened;
+    };
+    const Case cases[] = {
+        {"list", 1, 5, {EditListAddr, 0x1000, FieldPlace{0, 0, 6, true}}},
+        {"list", 1, 7, {EditNone, NoTarget, {}}},
+        {"list", 1, 8, {EditListInstr, 0x1000, FieldPlace{8, 0, Columns - 8, false}}},
+        {"reg", 1, 9, {EditRegister, 0, FieldPlace{4, 0, 6, true}}},
+        {"reg", 1, 10, {EditNone, NoTarget, {}}},
+        {"bin", 1, 5, {EditBinAddr, 0, FieldPlace{0, 0, 6, true}}},
+        {"bin", 1, 10, {EditBinValue, 0x100, FieldPlace{8, 0, 3, true}}},
+        {"bin", 1, 11, {EditNone, NoTarget, {}}},
+        {"bin", 1, 12, {EditBinValue, 0x101, FieldPlace{12, 0, 3, true}}},
+        {"bin", 2, 13, {EditBinValue, 0x100, FieldPlace{8, 0, 6, true}}},
+        {"bin", 2, 14, {EditNone, NoTarget, {}}},
+        {"bin", 2, 16, {EditBinValue, 0x102, FieldPlace{16, 0, 6, true}}},
+        {"bin", 1, 71, {EditNone, NoTarget, {}}},
+        {"bin", 1, 72, {EditBinChar, 0x100, FieldPlace{72, 0, 1, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.panel << " unit " << c.unit << " column " << c.column);
+        SetListTop(0x1000);
+        BinTop = 0x100;
+        BinUnit = c.unit;
+        EditMode = EditNone;
+        EditTarget = NoTarget;
+        const std::string panel = c.panel;
+        ExpectOpened(panel == "list"  ? ListMouseDown(c.column, 0, Columns, Rows)
+                     : panel == "reg" ? RegMouseDown(c.column, 0, Rows)
+                                      : BinMouseDown(c.column, 0, Rows),
+                     c.opened);
+    }
+    BinUnit = 1;
+    EXPECT_EQ(Line(BinPaint(1), 0).substr(0, 20), "000400: 101 000 000 ");
+    EXPECT_EQ(Line(RegPaint(Rows), 0), "R0: 000000");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The window's showing and hiding, and the run controls
 

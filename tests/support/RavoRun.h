@@ -14,6 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
+#ifndef RAVO_RUN_EXE
+#error "support/RavoRun.h needs RAVO_RUN_EXE, the path of the ravo-run under test"
+#endif
+
 namespace ravo::test {
 
 struct RunOutcome {
