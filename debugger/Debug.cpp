@@ -10,7 +10,8 @@
 #include <QSignalBlocker>
 
 #include "debugger/Numbers.h"
-#include "frontend/MainCore.h"
+#include "machine/Host.h"
+#include "machine/RunControl.h"
 
 namespace ravo {
 

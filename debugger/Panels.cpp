@@ -4,9 +4,10 @@
 
 #include "debugger/Numbers.h"
 #include "debugger/Pdp11dis.h"
-#include "frontend/IniFile.h"
-#include "frontend/MainCore.h"
 #include "machine/Def.h"
+#include "machine/Host.h"
+#include "machine/IniFile.h"
+#include "machine/RunControl.h"
 #include "processor/cpu.h"
 
 namespace ravo {

@@ -1,6 +1,7 @@
 ; The firmware's font: 96 glyphs of 5 x 7 dots in 6 x 8 cells, for the codes 20..7F.
-; 20..5F are ASCII; 60..7F are the Cyrillic letters in the order of the KOI-7 character
-; set (the Latin letter in the same place of 40..5F stands for each on the keyboard).
+; The codes are those of the KOI-7 character set: 20..5F are ASCII but for the currency sign
+; ¤ at 24 in place of the dollar; 60..7F are the Cyrillic letters (the Latin letter in the
+; same place of 40..5F stands for each on the keyboard).
 ; Each glyph is eight bytes, one per dot row from the top, the leftmost dot in bit 7;
 ; bits 2..0 stay clear for the gap between characters. The dots are drawn beside the
 ; bytes ("#" dark).
@@ -10,7 +11,7 @@ Font:
         .byte 20,20,20,20,20,00,20,00 ; 21 '!'  ..#.. ..#.. ..#.. ..#.. ..#.. ..... ..#..
         .byte 50,50,50,00,00,00,00,00 ; 22 '"'  .#.#. .#.#. .#.#. ..... ..... ..... .....
         .byte 50,50,F8,50,F8,50,50,00 ; 23 '#'  .#.#. .#.#. ##### .#.#. ##### .#.#. .#.#.
-        .byte 20,78,A0,70,28,F0,20,00 ; 24 '$'  ..#.. .#### #.#.. .###. ..#.# ####. ..#..
+        .byte 00,88,70,50,70,88,00,00 ; 24 ¤    ..... #...# .###. .#.#. .###. #...# .....
         .byte C0,C8,10,20,40,98,18,00 ; 25 '%'  ##... ##..# ...#. ..#.. .#... #..## ...##
         .byte 60,90,A0,40,A8,90,68,00 ; 26 '&'  .##.. #..#. #.#.. .#... #.#.# #..#. .##.#
         .byte 20,20,40,00,00,00,00,00 ; 27 "'"  ..#.. ..#.. .#... ..... ..... ..... .....

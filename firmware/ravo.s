@@ -9,8 +9,9 @@
 ; Cyrillic and the Latin mode (host Page Up and Page Down) switch the letter keys between the two
 ; alphabets; the arrows move the cursor (up and down by a screen row); the first function key
 ; (host F6) clears the line, the second and third (F7, F8) go to its start and its end; the
-; delete key (Backspace) removes the character before the cursor; Enter saves the line to
-; cartridge 0.
+; fourth (F9) is a one-shot shift: the next key types the sign printed above it on the face
+; (! " # ¤ % & ' ( ) * + ? = < >), or, when it has none, acts as usual; the delete key
+; (Backspace) removes the character before the cursor; Enter saves the line to cartridge 0.
 ; At start-up the line saved last is read back from cartridge 0.
 ;
 ; The processor waits with WAIT whenever there is nothing to do; the clock's once-a-second
@@ -61,7 +62,8 @@ LineLen  = 618          ; characters in the line
 Cursor   = 61A          ; 0..LineLen
 Inverse  = 61C          ; 0FC: cells are drawn inverted
 LastDay  = 61E          ; the day of month last drawn
-Line     = 620          ; the line's characters
+Shift    = 620          ; not 0: the next key types the sign above it
+Line     = 622          ; the line's characters
 
 LineMax  = 59.          ; so that the cursor always has a cell
 Columns  = 20.
@@ -190,6 +192,19 @@ HandleKey:
         asr r0
         asr r0
         bic #0FFC0,r0           ; the key's place in the 8 x 8 grid
+        tst @#Shift
+        beq Unshifted
+        clr @#Shift             ; the shift serves one key, whichever it is
+        mov r0,-(sp)
+        jsr pc,DrawTitle
+        mov (sp)+,r0
+        cmp r0,#ShiftPlace
+        beq KeyDone             ; the shift key again: no shift
+        movb SignTable(r0),r1
+        beq Unshifted           ; no sign above this key: it acts as usual
+        mov r1,r0
+        br Insert
+Unshifted:
         movb KeyTable(r0),r0
         bic #0FF00,r0
         beq KeyDone
@@ -289,6 +304,10 @@ KeyClear:
         clr r3
         jmp @#RedrawRange
 
+KeyShift:
+        inc @#Shift
+        jmp @#DrawTitle
+
 KeyCyrillic:
         mov #20,@#Mode
         jmp @#DrawTitle
@@ -374,8 +393,64 @@ CartReadHeader:
         mov @#SerData,r4
         rts pc
 
+; r0: a cartridge address; r2: the byte written there. Keeps r0.
+CartPut:
+        jsr pc,CartAddress
+        mov #CmdWrite,@#SerXfer
+        mov r2,@#SerData
+        tst @#SerXfer
+        rts pc
+
+; r0: a cartridge address; r2: the byte read there (0FF past the end and in an empty slot).
+; Keeps r0.
+CartGet:
+        jsr pc,CartAddress
+        mov #CmdRead,@#SerXfer
+        mov #CtlRecv0,@#SerCtl
+        mov @#SerData,r2
+        tst @#SerXfer
+        rts pc
+
+; r0: a cartridge address. Z set when the byte there takes 55 and then 0AA: it exists and can be
+; written. No other answer gives both (a byte past the end reads 0FF, a read-only one keeps its
+; value). r2: the byte read last. Keeps r0.
+CartProbe:
+        mov #55,r2
+        jsr pc,CartPut
+        jsr pc,CartGet
+        cmp r2,#55
+        bne ProbeDone
+        mov #0AA,r2
+        jsr pc,CartPut
+        jsr pc,CartGet
+        cmp r2,#0AA
+ProbeDone:
+        rts pc
+
+; The record is written only when its last byte can be, so that a line that does not fit
+; leaves the cartridge as it was; "LINE SAVED" only when the whole record reads back.
 SaveLine:
         mtps #80
+        mov @#LineLen,r0
+        add #2,r0               ; the record's last byte
+        jsr pc,CartProbe
+        beq SaveRecord
+        clr r0                  ; no room that far: say why
+        jsr pc,CartGet
+        mov r2,r3               ; the mark's first byte, put back after the probe
+        jsr pc,CartProbe
+        bne SaveNoWrite
+        mov r3,r2
+        jsr pc,CartPut
+        mov #MsgNoRoom,r5
+        br SaveSays
+SaveNoWrite:
+        mov #MsgNoCart,r5
+        cmp r2,#0FF
+        beq SaveSays
+        mov #MsgReadOnly,r5
+        br SaveSays
+SaveRecord:
         clr r0
         jsr pc,CartAddress
         mov #CmdWrite,@#SerXfer
@@ -392,22 +467,32 @@ SaveChar:
 SaveCheck:
         tst @#SerXfer
         jsr pc,CartReadHeader   ; what the cartridge holds now
-        tst @#SerXfer
-        mtps #0
-        mov #MsgNoCart,r5
-        cmp r1,#0FF
-        beq SaveSays
-        mov #MsgReadOnly,r5
+        mov #MsgFailed,r5
         cmp r1,#'R'
-        bne SaveSays
+        bne SaveChecked
         cmp r2,#'V'
-        bne SaveSays
+        bne SaveChecked
         cmp r4,@#LineLen
-        bne SaveSays
+        bne SaveChecked
+        clr r3
+CheckChar:
+        cmp r3,r4
+        bge CheckDone
+        mov @#SerData,r0
+        cmpb r0,Line(r3)
+        bne SaveChecked
+        inc r3
+        br CheckChar
+CheckDone:
         mov #MsgSaved,r5
+SaveChecked:
+        tst @#SerXfer
 SaveSays:
+        mtps #0
         jmp @#ShowMessage
 
+; A record whose characters are not all ones the editor types (a length that runs past the end
+; of the image reads 0FF there) is not shown.
 LoadLine:
         mtps #80
         jsr pc,CartReadHeader
@@ -419,6 +504,7 @@ LoadLine:
         bne LoadDone
         cmp r2,#'V'
         bne LoadDone
+        mov #MsgDamaged,r5
         cmp r4,#LineMax
         bhi LoadDone
         clr r3
@@ -426,6 +512,10 @@ LoadChar:
         cmp r3,r4
         bge LoadEnd
         mov @#SerData,r0
+        cmp r0,#' '
+        blo LoadDone
+        cmp r0,#7F
+        bhi LoadDone
         movb r0,Line(r3)
         inc r3
         br LoadChar
@@ -494,6 +584,12 @@ DrawTitle:
         clr r2
         mov #MsgTitle,r5
         jsr pc,DrawText
+        tst @#Shift
+        beq TitleNoShift
+        mov #11.,r1
+        mov #MsgShift,r5
+        jsr pc,DrawText
+TitleNoShift:
         mov #MsgLatin,r5
         tst @#Mode
         beq TitleMode
@@ -628,7 +724,21 @@ KeyTable:
 KeyActions:
         .word KeyUp, KeyDown, KeyLeft, KeyRight        ; 80..83: the arrows
         .word KeyBack, KeyEnter, KeyClear, KeyHome     ; 84..87: delete, enter, F6, F7
-        .word KeyEnd, KeyDone, KeyCyrillic, KeyLatin   ; 88..8B: F8, F9, Page Up, Page Down
+        .word KeyEnd, KeyShift, KeyCyrillic, KeyLatin  ; 88..8B: F8, F9, Page Up, Page Down
+
+ShiftPlace = 3F         ; the shift key's place in the grid (column 7, row 7)
+
+; The signs printed above the keys, by the same places; 0 where a key has none. 24 is the
+; currency sign in our character set.
+SignTable:
+        .byte 0,   0,   0,   0,   0,   0,   0,   0      ; column 0
+        .byte '!', '&', 0,   0,   0,   0,   0,   0      ; column 1
+        .byte '"', 27,  0,   0,   0,   0,   0,   0      ; column 2
+        .byte '#', '(', 0,   0,   0,   0,   '<', 0      ; column 3
+        .byte 24,  ')', 0,   0,   0,   0,   '>', 0      ; column 4
+        .byte '%', 0,   0,   0,   0,   0,   0,   0      ; column 5
+        .byte '*', '?', 0,   0,   0,   0,   0,   0      ; column 6
+        .byte '+', '=', 0,   0,   0,   0,   0,   0      ; column 7
 
 DayNames:
         .asciz "MON"
@@ -643,6 +753,7 @@ DayNames:
 MsgTitle:    .asciz "  RAVO              "
 MsgLatin:    .asciz " LAT"
 MsgCyrillic: .byte ' ', 72, 75, 73, 0           ; the same in Cyrillic letters
+MsgShift:    .asciz "SIGN"
 MsgCentury:  .asciz "20"
 MsgBlank:    .asciz "                    "
 MsgNoCart:   .asciz "NO CARTRIDGE"
@@ -650,6 +761,9 @@ MsgEmpty:    .asciz "NEW CARTRIDGE"
 MsgLoaded:   .asciz "LAST LINE LOADED"
 MsgSaved:    .asciz "LINE SAVED"
 MsgReadOnly: .asciz "NOT SAVED: READ-ONLY"
+MsgNoRoom:   .asciz "NOT SAVED: NO ROOM"
+MsgFailed:   .asciz "NOT SAVED: BAD WRITE"
+MsgDamaged:  .asciz "LAST LINE DAMAGED"
 MsgFault:    .asciz "FAULT"
         .even
 

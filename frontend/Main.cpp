@@ -14,7 +14,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
 #include "machine/Rtc.h"
@@ -104,16 +104,17 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
 
-    RunTimer.setInterval(10);
-    RunTimer.setOnTimer(&ravo::OnRunTimer);
-    RtcTimer.setInterval(RtcIdleInterval);
+    // Each timer runs its row of the session's table and follows the interval it returns.
+    RtcTimer.setInterval(static_cast<int>(SessionTimers[RtcTimerId].intervalMs));
     RtcTimer.setOnTimer([this] { OnRtcTimer(); });
-    RefreshTimer.setInterval(32);
-    connect(&RefreshTimer, &QTimer::timeout, this, &TMainForm::OnRefreshTimer);
     // The clock counts these ticks as seconds; a coarse timer would let it drift.
     SecTimer.setTimerType(Qt::PreciseTimer);
-    SecTimer.setInterval(1000);
+    SecTimer.setInterval(static_cast<int>(SessionTimers[SecTimerId].intervalMs));
     connect(&SecTimer, &QTimer::timeout, this, &TMainForm::OnSecTimer);
+    RunTimer.setInterval(static_cast<int>(SessionTimers[RunTimerId].intervalMs));
+    RunTimer.setOnTimer([this] { OnRunTimer(); });
+    RefreshTimer.setInterval(static_cast<int>(SessionTimers[RefreshTimerId].intervalMs));
+    connect(&RefreshTimer, &QTimer::timeout, this, &TMainForm::OnRefreshTimer);
 
     FormCreate();
 }
@@ -125,12 +126,11 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
     ScratchBitmap = QImage();
     FaceBuffer = BlankBitmap(FaceWidth, FaceHeight);
-    lcdPixels_ = std::make_unique<LcdPixels>();
     LcdBitmap =
-        QImage(&lcdPixels_->pixels[0][0], LcdWidth, LcdHeight, LcdWidth, QImage::Format_Grayscale8);
+        QImage(&SessionLcd.pixels[0][0], LcdWidth, LcdHeight, LcdWidth, QImage::Format_Grayscale8);
     KeysBitmap = BlankBitmap(KeysWidth, KeysHeight);
     OverlayBitmap = BlankBitmap(OverlayWidth, OverlayHeight);
-    StartUp();
+    SessionLoad();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -142,11 +142,8 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
-    ReleaseKeys();
-    ResetRunControl();
     LoadSkin();
-    PrimeLcdPicture();
-    MachineReset();
+    SessionStart();
     RtcTimer.setEnabled(true);
     SecTimer.start();
     RunTimer.setEnabled(true);
@@ -188,28 +185,34 @@ void TMainForm::FormClose() {
     SecTimer.stop();
     RunTimer.setEnabled(false);
     RefreshTimer.stop();
-    ShutDownDevices();
-    SaveModifiedRom();
+    SessionClose();
     // The bitmaps go with the window: a hidden window is not painted.
 }
 
-// The interval follows the clock's rate from the tick after a change; the timer applies a new
-// interval once this handler has returned.
-void TMainForm::OnRtcTimer() {
-    const int interval = RtcTimerTick();
-    if (interval != RtcTimer.interval()) RtcTimer.setInterval(interval);
+namespace {
+
+// A timer takes the interval its handler returned: the clock's periodic tick follows the rate
+// from the tick after a change. The threaded timer applies it once the handler has returned.
+template <class Timer>
+void Follow(Timer& timer, std::uint32_t interval) {
+    if (static_cast<int>(interval) != timer.interval())
+        timer.setInterval(static_cast<int>(interval));
 }
 
-void TMainForm::OnSecTimer() { RtcSecond(); }
+} // namespace
+
+void TMainForm::OnRtcTimer() { Follow(RtcTimer, FireTimer(RtcTimerId)); }
+
+void TMainForm::OnSecTimer() { Follow(SecTimer, FireTimer(SecTimerId)); }
+
+void TMainForm::OnRunTimer() { Follow(RunTimer, FireTimer(RunTimerId)); }
 
 // ---------------------------------------------------------------------------------------------
 // The LCD picture
 
-void TMainForm::PaintLcd() { ravo::PaintLcd(*lcdPixels_); }
-
-// Only a picture that changed goes to the window.
+// The session paints the picture; only a picture that changed goes to the window.
 void TMainForm::OnRefreshTimer() {
-    PaintLcd();
+    Follow(RefreshTimer, FireTimer(RefreshTimerId));
     if (LcdChanged) update(LcdLeft, LcdTop, LcdWidth, LcdHeight);
     LcdChanged = false;
 }

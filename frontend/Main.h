@@ -1,10 +1,8 @@
 // The main window: the machine's face without a border, with the live LCD and the keys, the four
 // timers that drive the machine, and the window's part of start-up and shut-down. What these do
-// lives in MainCore, LcdPicture and Face, so that the headless runner and the tests share it;
+// lives in Session, LcdPicture and Face, so that the headless runner and the tests share it;
 // this class ties it to the toolkit's events and draws.
 #pragma once
-
-#include <memory>
 
 #include <QImage>
 #include <QTimer>
@@ -69,17 +67,16 @@ class TMainForm : public QWidget {
     void FormClose();
     void OnRtcTimer();
     void OnSecTimer();
+    void OnRunTimer();
 
     void LoadSkin();
-    void PaintLcd();
     void ReleaseKey(int X, int Y);
     void DrawKey(int block, int x, int y, bool pressed);
     // Moves the label inside a key's frame between its raised and pressed places.
     void MoveKeyLabel(const KeyPlace& place, int from, int to);
     void StartWindowDrag(QPoint globalPos);
 
-    bool shown_ = false; // FormShow ran (a window restored from the task bar is shown again)
-    std::unique_ptr<LcdPixels> lcdPixels_;
+    bool shown_ = false;    // FormShow ran (a window restored from the task bar is shown again)
     bool dragging_ = false; // the window follows the pointer itself
     QPoint dragOffset_;     // the pointer's place on the window while it does
 };

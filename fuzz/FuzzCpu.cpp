@@ -35,7 +35,7 @@
 
 #include "FuzzSupport.h"
 #include "frontend/LcdPicture.h"
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 #include "machine/Def.h"
 #include "machine/IoSystem.h"
 #include "machine/Keyboard.h"
@@ -149,7 +149,7 @@ HostDateTime FixedTime() { return {2024, 3, 15, 5, 13, 45, 30}; }
 // Every device back to one fixed state, so that an input always does the same.
 void ResetDevices(const ScratchFolder& folder) {
     WorkDir = folder.Path().string();
-    HostLocalTime = &FixedTime;
+    Host.LocalTime = &FixedTime;
     Host.Warning = &Quiet;
     Host.Error = &Quiet;
     RunStopped = false;

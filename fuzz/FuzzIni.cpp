@@ -19,9 +19,9 @@
 
 #include "FuzzSupport.h"
 #include "debugger/Numbers.h"
-#include "frontend/IniFile.h"
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 #include "machine/Def.h"
+#include "machine/IniFile.h"
 
 namespace ravo::fuzz {
 namespace {

@@ -31,9 +31,10 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "frontend/MainCore.h"
 #include "machine/Def.h"
+#include "machine/Host.h"
 #include "machine/IoSystem.h"
+#include "machine/RunControl.h"
 #include "machine/Smp.h"
 #include "machine/SysCon.h"
 

@@ -8,13 +8,6 @@
 
 namespace ravo {
 
-std::string WorkPath(const std::string& name) {
-    if (WorkDir.empty()) return name;
-    std::string path = WorkDir;
-    if (path.back() != '/') path += '/';
-    return path + name;
-}
-
 void SetRamSize(Word size) {
     RamSize = size;
     RamTop = static_cast<Word>(size - 1);

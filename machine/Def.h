@@ -6,24 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "machine/SysCon.h"
 #include "machine/Types.h"
 
 namespace ravo {
-
-// ---------------------------------------------------------------------------------------------
-// Files of the working folder
-
-inline constexpr const char* SettingsFileName = "ravo.ini";
-
-// The folder the emulator reads and writes its files in; empty means the current directory.
-// Tests and tools point it elsewhere instead of changing the process's directory.
-inline std::string WorkDir;
-
-// The path of a file of the working folder.
-std::string WorkPath(const std::string& name);
 
 // ---------------------------------------------------------------------------------------------
 // Storage

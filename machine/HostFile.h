@@ -19,6 +19,9 @@ long ReadFilePrefix(const std::string& path, Byte* dest, std::size_t max, std::s
 // Writes size bytes as the whole new content of path, without ever leaving a half-written file
 // where a whole one stood: the bytes go to a new file beside it, which then replaces it. On
 // failure the old file is untouched, no stray file is left, and error holds the reason.
+// A symbolic link stays: the file it leads to is replaced (or made). In a folder that takes no
+// new files, an existing file that can be written is overwritten in place instead, which cannot
+// promise the whole-or-nothing.
 bool ReplaceFile(const std::string& path, const Byte* data, std::size_t size, std::string& error);
 
 } // namespace ravo

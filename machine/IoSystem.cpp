@@ -1,8 +1,8 @@
 #include "machine/IoSystem.h"
 
-#include "frontend/MainCore.h"
 #include "machine/Def.h"
 #include "machine/Keyboard.h"
+#include "machine/RunControl.h"
 #include "machine/Smp.h"
 
 namespace ravo {

@@ -3,10 +3,11 @@
 #include <ctime>
 #include <string>
 
-#include "frontend/MainCore.h"
 #include "machine/Def.h"
+#include "machine/Host.h"
 #include "machine/HostFile.h"
 #include "machine/IoSystem.h"
+#include "machine/RunControl.h"
 
 namespace ravo {
 
@@ -85,19 +86,6 @@ void SetD() { RtcRegs[RtcD] = 0x80; }
 
 } // namespace
 
-HostDateTime SystemLocalTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    ::localtime_r(&now, &t);
-    return {t.tm_year + 1900,
-            t.tm_mon + 1,
-            t.tm_mday,
-            t.tm_wday == 0 ? 7 : t.tm_wday,
-            t.tm_hour,
-            t.tm_min,
-            t.tm_sec > 59 ? 59 : t.tm_sec}; // a leap second waits for the next one
-}
-
 // C and D cannot be written.
 void RtcCommit() {
     if (RtcPending < RtcRegisterCount && RtcPending != RtcC && RtcPending != RtcD)
@@ -128,7 +116,7 @@ void RtcReset() {
     RtcRegs[RtcB] = 0x07; // binary, interrupts off
     RtcRegs[RtcA] = 0x7F;
     RtcRegs[RtcSecondsAlarm] = RtcRegs[RtcMinutesAlarm] = RtcRegs[RtcHoursAlarm] = 0;
-    const HostDateTime t = HostLocalTime();
+    const HostDateTime t = Host.LocalTime();
     RtcRegs[RtcYear] = static_cast<Byte>((t.year % 100 + 100) % 100);
     RtcRegs[RtcMonth] = static_cast<Byte>(t.month);
     RtcRegs[RtcDay] = static_cast<Byte>(t.day);
@@ -182,6 +170,7 @@ int RtcTimerTick() {
 // A failure leaves the old image as it was; the rest of the shut-down goes on.
 void RtcSave() {
     RtcCommit();
+    if (!SaveFiles) return;
     std::string error;
     if (!ReplaceFile(WorkPath(ImageName), RtcRegs, RtcRegisterCount, error))
         Host.Error(std::string("Cannot write the file ") + ImageName + ": " + error);

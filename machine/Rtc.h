@@ -4,6 +4,7 @@
 // SecTimer advances the time once a second; RtcTimer gives the periodic ticks.
 #pragma once
 
+#include "machine/Host.h"
 #include "machine/Types.h"
 
 namespace ravo {
@@ -49,29 +50,13 @@ inline Word RtcPending = RtcNoPending; // the register a write waits to reach
 // RtcTimer's interval while no periodic rate is selected.
 inline constexpr int RtcIdleInterval = 31;
 
-// The host's local date and time, as the clock is set from it at every machine reset.
-struct HostDateTime {
-    int year;      // full year
-    int month;     // 1..12
-    int day;       // 1..31
-    int dayOfWeek; // Monday 1 .. Sunday 7
-    int hour;      // 0..23
-    int minute;
-    int second;
-};
-HostDateTime SystemLocalTime();
-
-// Where RtcReset asks for the time; tests and the headless runner put a fixed time here.
-using HostTimeProc = HostDateTime (*)();
-inline HostTimeProc HostLocalTime = &SystemLocalTime;
-
 // Both commit a waiting write first. A read of C or D leaves their change to PostHook.
 Byte* RtcReadCell(Word offset);
 // The written word stays in the cell until the next commit: the next access, second or save.
 Byte* RtcWriteCell(Word offset);
 void RtcCommit();
 
-// Binary mode, interrupts off, 500 ms rate selected, the time and date from HostLocalTime.
+// Binary mode, interrupts off, 500 ms rate selected, the time and date from Host.LocalTime.
 // The general storage keeps its contents.
 void RtcReset();
 
@@ -87,8 +72,8 @@ void RtcPeriodic();
 // is to run at from now on: the rate, or RtcIdleInterval when none is selected.
 int RtcTimerTick();
 
-// Writes the 64 registers to "rtc.bin" of the working folder, whole or not at all. A failure is
-// reported through Host.Error.
+// Writes the 64 registers to "rtc.bin" of the working folder, whole or not at all (and not at all
+// while SaveFiles is off). A failure is reported through Host.Error.
 void RtcSave();
 
 } // namespace ravo

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frontend/MainCore.h"
 #include "machine/Def.h"
+#include "machine/Host.h"
 #include "machine/HostFile.h"
 
 namespace ravo {
@@ -56,7 +56,12 @@ void SmpOpen(unsigned slot) {
     s.present = FileExists(path);
     if (!s.present) return;
 
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // A write-protected file still serves as a cartridge that cannot be written. While files
+    // are not saved, none is opened for writing.
+    int fd = SaveFiles ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    const bool writeProtected =
+        SaveFiles && fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+    if (fd < 0 && (writeProtected || !SaveFiles)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         const std::string reason = std::strerror(errno);
@@ -72,6 +77,22 @@ void SmpOpen(unsigned slot) {
     s.size = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(length);
     s.mask = s.size < SmpLargeSize ? 0xFFFFu : 0xFFFFFFu;
     s.command = 0;
+    s.writeProtected = writeProtected;
+    if (writeProtected && s.size < SmpLargeSize)
+        Host.Warning(std::string("The file ") + FileNames[slot] +
+                     " is write-protected: the cartridge can be read, and what the machine "
+                     "writes to it is lost");
+    if (!SaveFiles && s.size < SmpLargeSize) {
+        // The bytes the file fails to give stay 0xFF, as a read beyond the image answers.
+        s.copy.assign(s.size, 0xFF);
+        std::uint32_t got = 0;
+        while (got < s.size) {
+            const ssize_t n = ::pread(fd, &s.copy[got], s.size - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::uint32_t>(n);
+        }
+    }
 }
 
 void SmpClose(unsigned slot) {
@@ -80,6 +101,8 @@ void SmpClose(unsigned slot) {
     if (s.image >= 0) ::close(s.image);
     s.image = -1;
     s.present = false;
+    s.writeProtected = false;
+    s.copy.clear();
 }
 
 Byte SmpSetCommand(unsigned slot, Byte command) {
@@ -99,14 +122,24 @@ Byte SmpExchange(unsigned slot, Byte g) {
     case 0xD: // read, stepping up
     {
         Byte answer = 0xFF;
-        if (s.address < s.size && !ReadImageByte(s.image, s.address, answer)) answer = 0xFF;
+        if (s.address >= s.size)
+            answer = 0xFF;
+        else if (!s.copy.empty())
+            answer = s.copy[s.address];
+        else if (!ReadImageByte(s.image, s.address, answer))
+            answer = 0xFF;
         s.address = StepAddress(s, (s.command & 0x80) != 0);
         return answer;
     }
     case 0x2: // write, stepping down
     case 0xC: // write, stepping up
     case 0xE: // write, stepping down
-        if (s.address < s.size && s.size < SmpLargeSize) WriteImageByte(s.image, s.address, g);
+        if (s.address < s.size && s.size < SmpLargeSize) {
+            if (!s.copy.empty())
+                s.copy[s.address] = g;
+            else if (!s.writeProtected)
+                WriteImageByte(s.image, s.address, g);
+        }
         s.address = StepAddress(s, (s.command & 0x20) == 0);
         return 0xFF;
     case 0xA: // load the address, most significant byte first

@@ -1,10 +1,12 @@
 // The two memory cartridge slots. A cartridge is a byte memory with an address register and a
 // command byte, reached one byte at a time through the serial interface. Slot 0 is backed by
 // "smp0.bin", slot 1 by "smp1.bin" in the working folder: the file is the cartridge's memory,
-// read and written in place, byte by byte, with nothing cached.
+// read and written in place, byte by byte, with nothing cached (unless SaveFiles is off: then a
+// writable image is copied into memory when it opens, and the machine's writes stay there).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "machine/Types.h"
 
@@ -17,19 +19,23 @@ inline constexpr unsigned SmpSlotCount = 2;
 inline constexpr std::uint32_t SmpLargeSize = 0x10000;
 
 struct CartridgeSlot {
-    int image = -1;            // the open image file, -1 when none is open
-    bool present = false;      // the image was there and opened at the last machine reset
-    std::uint32_t size = 0;    // the image's length, read when it was opened
-    std::uint32_t address = 0; // the address register
-    std::uint32_t mask = 0;    // 0xFFFF or 0xFFFFFF, by size
-    Byte command = 0;          // its high four bits select what an exchange does
+    int image = -1;              // the open image file, -1 when none is open
+    bool present = false;        // the image was there and opened at the last machine reset
+    std::uint32_t size = 0;      // the image's length, read when it was opened
+    std::uint32_t address = 0;   // the address register
+    std::uint32_t mask = 0;      // 0xFFFF or 0xFFFFFF, by size
+    Byte command = 0;            // its high four bits select what an exchange does
+    bool writeProtected = false; // the file could only be opened for reading
+    std::vector<Byte> copy;      // the image in memory while SaveFiles is off; else empty
 };
 
 inline CartridgeSlot SmpSlots[SmpSlotCount];
 
 // Opens the slot's image anew (closing one still open). A missing image leaves the slot empty;
-// one that exists but cannot be opened for reading and writing is reported through Host.Warning
-// and the slot counts as empty too. Other slot numbers do nothing.
+// one that exists but cannot be opened is reported through Host.Warning and the slot counts as
+// empty too. An image that can be read but not written (a write-protected file) is opened for
+// reading: a large image is read-only anyway; a small one is reported, and the machine's writes
+// to it are lost. Other slot numbers do nothing.
 void SmpOpen(unsigned slot);
 void SmpClose(unsigned slot);
 

@@ -20,7 +20,7 @@ using WideWord = std::uint32_t;
 // bits above it stay 0; reads give the whole WideWord, so that every access is of the same width
 // and a read straight after a store passes through. Its byte cell is its low byte, as for a Word.
 class WordSlot {
-public:
+  public:
     constexpr WordSlot(Word w = 0) : value_(w) {}
     // The empty asm hands the compiler the whole WideWord as an opaque value: without it, a read
     // whose low bits alone are used can be narrowed to a 16-bit load of the 32-bit store.
@@ -46,7 +46,7 @@ public:
     constexpr void Put(WideWord w) { value_ = w; }
     Byte* Cell() { return reinterpret_cast<Byte*>(&value_); }
 
-private:
+  private:
     WideWord value_;
 };
 

@@ -58,10 +58,15 @@ void CpuReset() {
 bool ServeRequestOrWait() {
     const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
     if (requested) WaitFlag = false;
-    if (WaitFlag) return true;
+    if (WaitFlag) {
+        if (StepObserver) StepObserver(StepEvent::Waited, 0);
+        return true;
+    }
     if (!requested || (PSW & PswPriority)) return false;
-    EnterTrap(TakeInterrupt());
+    const Word vector = TakeInterrupt();
+    EnterTrap(vector);
     TraceInhibit = false;
+    if (StepObserver) StepObserver(StepEvent::Interrupt, vector);
     return true;
 }
 
@@ -74,7 +79,10 @@ void FinishStep(Word vector) {
         hook();
     }
     if ((PSW & PswT) && vector == 0 && !TraceInhibit) vector = VecTrace;
-    if (vector != 0) EnterTrap(vector);
+    if (vector != 0) {
+        EnterTrap(vector);
+        if (StepObserver) StepObserver(StepEvent::Trap, vector);
+    }
 }
 
 } // namespace ravo

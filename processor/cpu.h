@@ -10,13 +10,22 @@ namespace ravo {
 
 void CpuReset();
 
+// What a step did besides its instruction, or in its place, for a trace or a debugger that
+// follows the run: it only waited, it entered an interrupt in place of the instruction, or the
+// instruction ended in a trap (a trap instruction, an error, the trace trap).
+enum class StepEvent : std::uint8_t { Waited, Interrupt, Trap };
+
+// Told of every such step, with the vector entered (0 for a waiting step). Called only on the
+// step's rare paths, so an empty observer costs nothing.
+using StepObserverProc = void (*)(StepEvent event, Word vector);
+inline StepObserverProc StepObserver;
+
 // The rare parts of a step, kept out of line so that the common path stays short.
 // A request is pending or the processor waits. Returns whether the step is done: still waiting,
 // or an interrupt entered in place of the instruction (no fetch, no hook, no trace test).
 [[gnu::noinline]] bool ServeRequestOrWait();
 // After the instruction: PC made even, the device commit, the trace trap and the trap entry.
 [[gnu::noinline]] void FinishStep(Word vector);
-
 
 // Always returns 1: every call counts as one step, whatever it did. Defined here so that the
 // loops that run steps (the run tick, the headless runner) take it in without a call.

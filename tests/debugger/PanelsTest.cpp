@@ -9,7 +9,7 @@
 
 #include "DebuggerFixture.h"
 #include "debugger/Panels.h"
-#include "frontend/MainCore.h"
+#include "machine/RunControl.h"
 #include "machine/SysCon.h"
 #include "processor/cpu.h"
 

@@ -107,6 +107,56 @@ TEST_F(Firmware, SavingToACartridgeItCannotWriteChangesNothing) {
     }
 }
 
+// An 8-byte cartridge holds "RV", the length and five characters. A longer line is not saved
+// and the image stays as it was, so the next start shows a new cartridge, not a cut line.
+TEST_F(Firmware, ALineSavedOnlyWhenItFitsTheCartridge) {
+    const std::vector<unsigned char> blank(8, 0);
+    const struct {
+        const char* text;
+        const char* golden;
+        std::vector<unsigned char> image; // after the save
+    } cases[] = {
+        {"abcde", "small-cartridge-fits.txt", {'R', 'V', 5, 'A', 'B', 'C', 'D', 'E'}},
+        {"abcdef", "small-cartridge-one-over.txt", blank},
+        {"abcdefghij", "small-cartridge-full.txt", blank},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        dir.Write("smp0.bin", blank);
+        ExpectScreen(Screen({"--time", "2024-03-15T13:45:30", "--ms", "3500", "--type", c.text,
+                             "--key", "enter"}),
+                     c.golden);
+        EXPECT_EQ(dir.Read("smp0.bin"), c.image);
+    }
+    ExpectScreen(Screen({"--time", "2024-03-15T13:45:30", "--ms", "1500"}), "boot.txt");
+}
+
+// What an earlier firmware left on an 8-byte cartridge: a length of 10 with five characters.
+TEST_F(Firmware, AStoredLineThatRunsPastTheImageIsNotShown) {
+    dir.Write("smp0.bin", std::string("RV\x0a"
+                                      "ABCDE"));
+    ExpectScreen(Screen({"--time", "2024-03-15T13:45:30", "--ms", "1500"}), "damaged-line.txt");
+    EXPECT_EQ(dir.Read("smp0.bin").size(), 8u);
+}
+
+// F9 (the machine's fourth function key) before each key with a sign above it types the sign;
+// before a key without one (A) it is dropped and the key types as usual; twice it cancels
+// itself. Enter saves the line, and a last F9 waits, shown in the title row.
+TEST_F(Firmware, TheSignShiftTypesTheSignAboveTheNextKey) {
+    Args args = {"--time", "2024-03-15T13:45:30", "--ms", "6500"};
+    for (const char* key :
+         {"1", "2", "3", "4", "5", ":", ";", "6", "7", "8", "9", "/", "-", ",", ".", "a"})
+        args.insert(args.end(), {"--key", "f9", "--type", key});
+    args.insert(args.end(),
+                {"--key", "f9", "--key", "f9", "--type", "2", "--key", "enter", "--key", "f9"});
+    ExpectScreen(Screen(args), "sign-shift.txt");
+    const std::string line = "!\"#\x24%*+&'()?=<>A2";
+    const auto image = dir.Read("smp0.bin");
+    ASSERT_GE(image.size(), 3 + line.size());
+    EXPECT_EQ(image[2], line.size());
+    EXPECT_EQ(std::string(image.begin() + 3, image.begin() + 3 + line.size()), line);
+}
+
 TEST_F(Firmware, SameInputsGiveTheSameTrace) {
     const Args args = {"--time", "2024-03-15T13:45:30", "--ms", "1200", "--type", "AB", "--trace"};
     for (const char* trace : {"one.txt", "two.txt"}) {

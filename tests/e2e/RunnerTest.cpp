@@ -9,7 +9,7 @@
 
 #include <png.h>
 
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 #include "machine/Rtc.h"
 #include "support/RavoRun.h"
 #include "support/TempDir.h"
@@ -65,6 +65,33 @@ TEST(RunArgs, GoodAndBadCommandLines) {
     EXPECT_TRUE(help);
 }
 
+// A character that no key types is named as it was given; a Cyrillic letter gets the way to type
+// it.
+TEST(RunArgs, TypeNamesTheCharacterNoKeyTypes) {
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"ok~", "--type: no key types \"~\""},
+        {"\xC3\xA9t\xC3\xA9", "--type: no key types \"\xC3\xA9\""},
+        {"\xD0\x96", "--type: no key types \"\xD0\x96\"; Cyrillic letters are typed on the Latin "
+                     "keys after \xD0\xA0\xD0\xA3\xD0\xA1: --key pageup, then \"V\" for \xD0\x96 "
+                     "(--key pagedown goes back to Latin)"},
+        {"\xD1\x8F", "--type: no key types \"\xD1\x8F\"; Cyrillic letters are typed on the Latin "
+                     "keys after \xD0\xA0\xD0\xA3\xD0\xA1: --key pageup, then \"Q\" for \xD1\x8F "
+                     "(--key pagedown goes back to Latin)"},
+        {"a\xFFz", "--type: no key types \"\\xFF\""},
+        {"\t", "--type: no key types \"\\x09\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<InputKey> keys;
+        std::string error;
+        EXPECT_FALSE(TypedKeys(c.text, keys, error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
 TEST(RunArgs, DateAndTime) {
     struct Case {
         const char* text;
@@ -107,24 +134,6 @@ TEST(RunArgs, DateAndTime) {
         EXPECT_EQ(t->minute, c.time.minute);
         EXPECT_EQ(t->second, c.time.second);
     }
-}
-
-TEST(VirtualClock, TimersKeepTheirOwnPaceAndOrder) {
-    VirtualClock clock;
-    std::string log;
-    std::size_t fast = 0;
-    clock.Add(30, [&] { log += 'A'; });
-    fast = clock.Add(10, [&] {
-        log += 'b';
-        // Slows itself down from inside its handler, as the clock's timer does.
-        if (clock.Now() == 20) clock.SetInterval(fast, 40);
-    });
-    clock.Advance(65);
-    // b at 10, 20; then every 40 ms: 60. A at 30, 60: A was added first and wins the tie.
-    EXPECT_EQ(log, "bbAAb");
-    EXPECT_EQ(clock.Now(), 65u);
-    clock.Advance(35); // up to 100: b at 100, A at 90
-    EXPECT_EQ(log, "bbAAbAb");
 }
 
 // The runner on the working folder's files, in this process: every step traps through 0x08 to
@@ -189,7 +198,7 @@ TEST_F(RunHeadlessTest, VirtualTimeDrivesTheClock) {
     ASSERT_EQ(image.size(), 64u);
     EXPECT_EQ(image[RtcSeconds], 32);
     EXPECT_EQ(image[RtcC], RtcPeriodicFlag | RtcUpdateFlag);
-    EXPECT_EQ(HostLocalTime, &SystemLocalTime) << "the host's clock is back";
+    EXPECT_EQ(Host.LocalTime, &SystemLocalTime) << "the host's clock is back";
 }
 
 TEST_F(RunHeadlessTest, DumpsTheConfiguredRam) {
@@ -240,6 +249,8 @@ TEST(RavoRun, BadArgumentsExitWithStatusTwo) {
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err.rfind("ravo-run: ", 0), 0u) << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
+        EXPECT_TRUE(o.err.ends_with(" (see ravo-run --help)\n")) << o.err;
     }
 }
 
@@ -265,9 +276,9 @@ TEST(RavoRun, ABadTimeIsABadArgument) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("rtc.bin")));
 }
 
-// A cartridge image that exists but cannot be opened for writing is reported on stderr; the
-// run goes on with the slot empty.
-TEST(RavoRun, AnUnopenableCartridgeIsReported) {
+// A cartridge image that can be read but not written is a write-protected cartridge: reported
+// on stderr, and the run goes on with it in the slot.
+TEST(RavoRun, AWriteProtectedCartridgeIsReported) {
     const char* readOnly = "/proc/sys/kernel/osrelease";
     if (!std::filesystem::exists(readOnly)) GTEST_SKIP() << "no " << readOnly;
     test::TempDir dir;
@@ -276,8 +287,53 @@ TEST(RavoRun, AnUnopenableCartridgeIsReported) {
     std::filesystem::create_symlink(readOnly, dir.File("smp1.bin"));
     const RunOutcome o = RunRavoRun(dir.Path(), {"--steps", "0"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "ravo-run: Cannot open the file smp1.bin: Permission denied\n");
+    EXPECT_EQ(o.err, "ravo-run: The file smp1.bin is write-protected: the cartridge can be read, "
+                     "and what the machine writes to it is lost\n");
     EXPECT_EQ(dir.Read("rtc.bin").size(), 64u);
+}
+
+// A file of the folder that cannot be written is reported, the run and its outputs finish, and
+// the exit status tells a script: 3. A missing file is a warning only.
+TEST(RavoRun, AFileThatCannotBeWrittenGivesStatusThree) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("rtc.bin"));
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--steps", "0", "--regs"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.out.rfind("R0=", 0), 0u) << "the outputs still come";
+    EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin\n"
+                     "ravo-run: Cannot write the file rtc.bin: Is a directory\n");
+}
+
+// --no-save: the firmware saves a line (into a copy of the cartridge that it reads back, so the
+// screen is the one a saving run shows), and every file of the folder stays as it was.
+TEST(RavoRun, NoSaveLeavesEveryFileAsItWas) {
+    const std::vector<std::string> args = {
+        "--time", "2024-03-15T13:45:30", "--ms", "3000", "--type", "Hi\\n", "--lcd-text"};
+    auto prepare = [](const test::TempDir& dir) {
+        std::filesystem::copy_file(RAVO_ROM_IMAGE, dir.File("rom.bin"));
+        dir.Write("smp0.bin", std::vector<unsigned char>(8192, 0xFF));
+        dir.Write("ravo.ini", "[Debugger]\nSaveRom=1\n");
+    };
+    test::TempDir saving, kept;
+    prepare(saving);
+    prepare(kept);
+    const RunOutcome saved = RunRavoRun(saving.Path(), args);
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    std::vector<std::string> noSave = args;
+    noSave.push_back("--no-save");
+    const RunOutcome o = RunRavoRun(kept.Path(), noSave);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, saved.out);
+    EXPECT_NE(saving.Read("smp0.bin"), kept.Read("smp0.bin")) << "the saving run wrote the line";
+    test::TempDir fresh;
+    prepare(fresh);
+    for (const char* name : {"rom.bin", "smp0.bin", "ravo.ini"})
+        EXPECT_EQ(kept.Read(name), fresh.Read(name)) << name;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kept.Path()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"ravo.ini", "rom.bin", "smp0.bin"}));
 }
 
 // A ROM program that puts the display at 0x0300 and darkens one dot in each corner of both

@@ -56,6 +56,7 @@ struct Model {
     std::string line;
     std::size_t cursor = 0;
     bool cyrillic = false;
+    bool shift = false; // F9 was pressed: the next key types the sign above it
     std::vector<unsigned char> image = std::vector<unsigned char>(ImageSize, 0);
     int saves = 0;
 
@@ -66,9 +67,27 @@ struct Model {
             line.assign(image.begin() + 3, image.begin() + 3 + image[2]);
         cursor = line.size();
         cyrillic = false;
+        shift = false;
+    }
+
+    // The sign printed above the key that host character c presses, 0 for none.
+    static char SignAbove(char c) {
+        constexpr const char* Keys = "12345:;6789/-,.";
+        constexpr const char* Signs = "!\"#\x24%*+&'()?=<>";
+        for (int i = 0; Keys[i]; ++i)
+            if (Keys[i] == c) return Signs[i];
+        return 0;
     }
 
     void Apply(const Press& p) {
+        if (shift) {
+            shift = false;
+            if (p.key == Key::F9) return;
+            if (const char sign = p.key == Key::Char ? SignAbove(p.c) : 0; sign) {
+                if (line.size() < LineMax) line.insert(cursor++, 1, sign);
+                return;
+            }
+        }
         switch (p.key) {
         case Key::Char:
             if (line.size() < LineMax) {
@@ -103,6 +122,7 @@ struct Model {
             cursor = 0;
             break;
         case Key::F9:
+            shift = true;
             break;
         case Key::Cyrillic:
         case Key::Latin:

@@ -2,9 +2,10 @@
 // the shut-down leaves behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 #include "support/DeviceFixture.h"
 
 namespace ravo {
@@ -18,7 +19,7 @@ HostDateTime NewYearsEve() { return {2099, 12, 31, 4, 23, 59, 58}; }
 class DeviceLifecycle : public DeviceFixture {};
 
 TEST_F(DeviceLifecycle, MachineResetResetsEveryDevice) {
-    HostLocalTime = &NewYearsEve;
+    Host.LocalTime = &NewYearsEve;
     dir.Write("smp1.bin", std::vector<unsigned char>{0x42, 0x43});
     LcdRegs[0] = 0x0200;
     BusWriteWord(0xE800, 0x0300); // still waiting when the reset comes
@@ -81,13 +82,58 @@ TEST_F(DeviceLifecycle, PipesInPlaceOfTheFilesNeverHoldUpTheStart) {
     for (const char* name : {"ravo.ini", "romt.bin", "rom.bin", "smp0.bin", "smp1.bin"})
         ASSERT_EQ(::mkfifo(dir.File(name).c_str(), 0600), 0) << name;
     CpuSpeed = 1;
-    StartUp();
+    SessionLoad();
     MachineReset();
     EXPECT_EQ(CpuSpeed, DefaultCpuSpeed);
     EXPECT_EQ(HostMessages, std::vector<std::string>{"warning: Failed to load the file rom.bin"});
     EXPECT_FALSE(SmpSlots[0].present || SmpSlots[1].present);
     EXPECT_EQ(Regs[PC], 0xF600);
     CpuSpeed = DefaultCpuSpeed;
+}
+
+TEST_F(DeviceLifecycle, TheClockImageIsWrittenWholeAtShutDown) {
+    RtcRegs[RtcSeconds] = 30;
+    for (unsigned i = 14; i < RtcRegisterCount; ++i) RtcRegs[i] = static_cast<Byte>(i * 5);
+    dir.Write("rtc.bin", std::string(200, 'x'));
+    WriteWord(0xEA7E, 0x01FE); // waits for its commit
+    ShutDownDevices();
+    const auto image = dir.Read("rtc.bin");
+    ASSERT_EQ(image.size(), 64u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), RtcRegs));
+    EXPECT_EQ(image[0], 30);
+    EXPECT_EQ(image[63], 0xFF);
+    EXPECT_TRUE(HostMessages.empty());
+}
+
+// A failed save is reported and the rest of the shut-down has run: the cartridges are closed.
+TEST_F(DeviceLifecycle, AFailedClockSaveIsReportedAndTheRestShutsDown) {
+    dir.Write("smp0.bin", std::vector<unsigned char>(4));
+    SerialReset();
+    ASSERT_GE(SmpSlots[0].image, 0);
+    WorkDir = dir.File("no-such-folder");
+    ShutDownDevices();
+    ASSERT_EQ(HostMessages.size(), 1u);
+    EXPECT_EQ(HostMessages[0].rfind("error: Cannot write the file rtc.bin: ", 0), 0u)
+        << HostMessages[0];
+    EXPECT_LT(SmpSlots[0].image, 0);
+}
+
+// A message box shown while the machine resets runs an event loop, in which the timers run: the
+// devices' messages wait until the reset is whole, so a tick in there finds the processor reset.
+Word PcWhenTold;
+TEST_F(DeviceLifecycle, MessagesOfAResetComeWhenItIsWhole) {
+    const char* readOnly = "/proc/sys/kernel/osrelease";
+    if (!std::filesystem::exists(readOnly)) GTEST_SKIP() << "no " << readOnly;
+    std::filesystem::create_symlink(readOnly, dir.File("smp0.bin")); // write-protected: reported
+    Regs[PC] = 0x1234;
+    PcWhenTold = 0;
+    Host.Warning = [](const std::string& text) {
+        test::RecordWarning(text);
+        PcWhenTold = Regs[PC];
+    };
+    MachineReset();
+    ASSERT_EQ(HostMessages.size(), 1u);
+    EXPECT_EQ(PcWhenTold, 0xF600);
 }
 
 } // namespace

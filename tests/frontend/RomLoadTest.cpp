@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 #include "machine/SysCon.h"
 #include "processor/cpu.h"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "frontend/IniFile.h"
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
+#include "machine/IniFile.h"
 #include "support/TempDir.h"
 
 namespace ravo {
@@ -72,6 +72,9 @@ TEST(IniInteger, FindsKeysAsWindowsIniFilesDo) {
     EXPECT_EQ(IniInteger(text, "Debugger", "Radix", 16), 16);
     EXPECT_EQ(IniInteger(text, "Other", "CpuSpeed", 0), 3000);
     EXPECT_EQ(IniInteger(text, "Missing", "CpuSpeed", 5), 5);
+    // An editor's UTF-8 byte-order mark does not hide the first section; elsewhere it is text.
+    EXPECT_EQ(IniInteger("\xEF\xBB\xBF[Settings]\nCpuSpeed=9\n", "Settings", "CpuSpeed", 0), 9);
+    EXPECT_EQ(IniInteger("\n\xEF\xBB\xBF[Settings]\nCpuSpeed=9\n", "Settings", "CpuSpeed", 0), 0);
 }
 
 TEST(IniInteger, GarbageGivesTheFallback) {
@@ -119,7 +122,7 @@ class LoadSettingsTest : public ::testing::Test {
 TEST_F(LoadSettingsTest, MissingFileGivesDefaults) {
     CpuSpeed = 1;
     SaveRom = 1;
-    StartUp();
+    SessionLoad();
     EXPECT_EQ(CpuSpeed, 400);
     EXPECT_EQ(SaveRom, 0);
     EXPECT_EQ(RamSize, 0x4000);
@@ -128,7 +131,7 @@ TEST_F(LoadSettingsTest, MissingFileGivesDefaults) {
 
 TEST_F(LoadSettingsTest, ReadsTheThreeKeysAndFixesRamSize) {
     dir.Write("ravo.ini", "[Settings]\nCpuSpeed=$100\nRamSize=20001\n[Debugger]\nSaveRom=1\n");
-    StartUp();
+    SessionLoad();
     EXPECT_EQ(CpuSpeed, 256);
     EXPECT_EQ(SaveRom, 1);
     EXPECT_EQ(RamSize, 20016);
@@ -137,7 +140,7 @@ TEST_F(LoadSettingsTest, ReadsTheThreeKeysAndFixesRamSize) {
 
 TEST_F(LoadSettingsTest, AFolderNamedLikeTheFileGivesDefaults) {
     std::filesystem::create_directory(dir.Path() / "ravo.ini");
-    StartUp();
+    SessionLoad();
     EXPECT_EQ(CpuSpeed, 400);
     EXPECT_EQ(RamSize, 0x4000);
 }
@@ -180,7 +183,7 @@ TEST_F(LoadSettingsTest, OddFilesGiveDefaultsWhereTheyHaveNoValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.Write("ravo.ini", c.text);
-        StartUp();
+        SessionLoad();
         EXPECT_EQ(CpuSpeed, c.cpuSpeed);
         EXPECT_EQ(RamSize, c.ramSize);
         EXPECT_EQ(SaveRom, c.saveRom);
@@ -193,7 +196,7 @@ TEST_F(LoadSettingsTest, OddFilesGiveDefaultsWhereTheyHaveNoValue) {
     ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ASSERT_EQ(::ftruncate(fd, off_t{5} << 30), 0);
     ::close(fd);
-    StartUp();
+    SessionLoad();
     EXPECT_EQ(CpuSpeed, 9);
 }
 

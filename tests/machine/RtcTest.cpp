@@ -10,6 +10,7 @@
 
 #include "support/DeviceFixture.h"
 #include "support/FileSizeLimit.h"
+#include "support/Unprivileged.h"
 
 namespace ravo {
 namespace {
@@ -23,7 +24,7 @@ class RtcTest : public DeviceFixture {
   protected:
     void SetUp() override {
         DeviceFixture::SetUp();
-        HostLocalTime = &FridayAfternoon;
+        Host.LocalTime = &FridayAfternoon;
         RtcReset();
     }
     static Word RegisterAddress(unsigned i) { return static_cast<Word>(0xEA00 + 2 * i); }
@@ -333,32 +334,6 @@ TEST_F(RtcTest, AWriteReachesItsRegisterAtTheNextCommit) {
     EXPECT_TRUE(HostMessages.empty());
 }
 
-TEST_F(RtcTest, TheImageIsWrittenWholeAtShutDown) {
-    for (unsigned i = 14; i < RtcRegisterCount; ++i) RtcRegs[i] = static_cast<Byte>(i * 5);
-    dir.Write("rtc.bin", std::string(200, 'x'));
-    WriteWord(0xEA7E, 0x01FE); // waits for its commit
-    ShutDownDevices();
-    const auto image = dir.Read("rtc.bin");
-    ASSERT_EQ(image.size(), 64u);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), RtcRegs));
-    EXPECT_EQ(image[0], 30);
-    EXPECT_EQ(image[63], 0xFF);
-    EXPECT_TRUE(HostMessages.empty());
-}
-
-// A failed save is reported and the rest of the shut-down has run: the cartridges are closed.
-TEST_F(RtcTest, AFailedSaveIsReported) {
-    dir.Write("smp0.bin", std::vector<unsigned char>(4));
-    SerialReset();
-    ASSERT_GE(SmpSlots[0].image, 0);
-    WorkDir = dir.File("no-such-folder");
-    ShutDownDevices();
-    ASSERT_EQ(HostMessages.size(), 1u);
-    EXPECT_EQ(HostMessages[0].rfind("error: Cannot write the file rtc.bin: ", 0), 0u)
-        << HostMessages[0];
-    EXPECT_LT(SmpSlots[0].image, 0);
-}
-
 // The clock image cannot be written whole: the disk fills up half way, its name is taken by a
 // folder, or the working folder takes no new files. Each is one error naming the file; an old
 // image keeps its bytes and no part-written file is left beside it.
@@ -403,6 +378,66 @@ TEST_F(RtcTest, AnImageThatCannotBeWrittenLeavesTheOldOneWhole) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
             << "a part-written file was left behind";
     }
+}
+
+// The clock image behind symbolic links: the file at the end of them is written (made when it is
+// missing), and the links stay links.
+TEST_F(RtcTest, AnImageBehindALinkIsWrittenAndTheLinkStays) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::string link;  // where rtc.bin points
+        std::string chain; // a second link it passes through, when not empty
+        std::string target;
+    };
+    const Case cases[] = {
+        {"a relative link", "data/clock.bin", "", "data/clock.bin"},
+        {"an absolute link", dir.File("data/clock.bin"), "", "data/clock.bin"},
+        {"a link to a file not there yet", "data/new.bin", "", "data/new.bin"},
+        {"a link to a link", "data/hop.bin", "clock.bin", "data/clock.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.File("rtc.bin"));
+        fs::remove_all(dir.File("data"));
+        fs::create_directory(dir.File("data"));
+        dir.Write("data/clock.bin", std::string(200, 'x'));
+        fs::create_symlink(c.link, dir.File("rtc.bin"));
+        if (!c.chain.empty()) fs::create_symlink(c.chain, dir.File("data/hop.bin"));
+        RtcRegs[40] = 0x5A;
+        RtcSave();
+        EXPECT_TRUE(HostMessages.empty());
+        EXPECT_TRUE(fs::is_symlink(dir.File("rtc.bin")));
+        const auto image = dir.Read(c.target);
+        ASSERT_EQ(image.size(), 64u);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), RtcRegs));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("data")), {}),
+                  c.chain.empty() ? (c.target == "data/new.bin" ? 2 : 1) : 2)
+            << "a part-written file was left behind";
+    }
+}
+
+// A working folder that takes no new files, with a clock image that may be written: the image is
+// written in place.
+TEST_F(RtcTest, AFolderThatTakesNoNewFilesGetsTheImageInPlace) {
+    namespace fs = std::filesystem;
+    dir.Write("rtc.bin", std::string(200, 'x'));
+    fs::permissions(dir.File("rtc.bin"), fs::perms::owner_all | fs::perms::group_all |
+                                             fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    RtcRegs[40] = 0xA5;
+    const int failed = test::RunUnprivileged([] {
+        RtcSave();
+        return HostMessages.empty() ? 0 : 1;
+    });
+    fs::permissions(dir.Path(), fs::perms::owner_all);
+    EXPECT_EQ(failed, 0);
+    const auto image = dir.Read("rtc.bin");
+    ASSERT_EQ(image.size(), 64u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), RtcRegs));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 1);
 }
 
 } // namespace

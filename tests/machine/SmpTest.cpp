@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/DeviceFixture.h"
+#include "support/Unprivileged.h"
 
 namespace ravo {
 namespace {
@@ -160,9 +161,9 @@ TEST_F(SmpTest, AMissingImageIsAnEmptySlotUntilTheNextReset) {
     EXPECT_TRUE(HostMessages.empty());
 }
 
-// What an image path can turn out to be on this system. Only something that exists as a file
-// but cannot be opened for reading and writing is reported; every odd case leaves an empty
-// slot behind and the other slot works.
+// What an image path can turn out to be on this system. A file that can be read but not written
+// serves as a write-protected cartridge and is reported; every other odd case leaves an empty
+// slot behind unreported; the other slot always works.
 TEST_F(SmpTest, ImagesThatAreNotUsableFiles) {
     const std::string readOnlySysctl = "/proc/sys/kernel/osrelease"; // 0444, also for root
     if (!std::filesystem::exists(readOnlySysctl)) GTEST_SKIP() << "no " << readOnlySysctl;
@@ -175,7 +176,8 @@ TEST_F(SmpTest, ImagesThatAreNotUsableFiles) {
     const Case cases[] = {
         {"a folder", "", false, false},
         {"a dangling link", dir.File("gone.bin"), false, false},
-        {"a read-only system file", readOnlySysctl, true, false},
+        // Opens for reading, has no length: a write-protected cartridge with nothing in it.
+        {"a read-only system file", readOnlySysctl, true, true},
         // Opens, but has no length: every byte lies beyond its end, and no I/O is tried.
         {"the process's memory", "/proc/self/mem", false, true},
     };
@@ -192,8 +194,9 @@ TEST_F(SmpTest, ImagesThatAreNotUsableFiles) {
         SmpOpen(1);
         if (c.reported) {
             EXPECT_EQ(HostMessages,
-                      std::vector<std::string>{"warning: Cannot open the file smp0.bin: "
-                                               "Permission denied"});
+                      std::vector<std::string>{"warning: The file smp0.bin is write-protected: the "
+                                               "cartridge can be read, and what the machine "
+                                               "writes to it is lost"});
         } else {
             EXPECT_TRUE(HostMessages.empty());
         }
@@ -412,6 +415,55 @@ TEST_F(SmpTest, AnImageCutShortWhileOpenDoesNotGrowBack) {
 
     SmpOpen(0);
     EXPECT_EQ(SmpSlots[0].size, 4u);
+}
+
+// A write-protected image (here: read-only to a process that cannot override that) serves as a
+// cartridge that can be read. A large one is read-only anyway and says nothing; a small one is
+// reported, and what the machine writes to it is lost, the file staying as it was.
+TEST_F(SmpTest, AWriteProtectedImageIsACartridgeThatCanOnlyBeRead) {
+    for (const std::size_t size : {std::size_t{16}, std::size_t{SmpLargeSize}}) {
+        SCOPED_TRACE(size);
+        const Bytes image = Pattern(size);
+        dir.Write("smp0.bin", image);
+        std::filesystem::permissions(dir.File("smp0.bin"), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::group_read |
+                                                               std::filesystem::perms::others_read);
+        std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+        const int failed = test::RunUnprivileged([&] {
+            HostMessages.clear();
+            SmpOpen(0);
+            if (!SmpSlots[0].present) return 1;
+            if (HostMessages.size() != (size < SmpLargeSize ? 1u : 0u)) return 2;
+            SmpSetCommand(0, 0xC0); // write, stepping up, from 0
+            SmpExchange(0, static_cast<Byte>(~image[0]));
+            LoadAddress(0, {0, 0, 0});
+            SmpSetCommand(0, 0xD0);
+            if (SmpExchange(0, 0) != image[0]) return 3;
+            if (SmpExchange(0, 0) != image[1]) return 4;
+            return 0;
+        });
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(dir.Read("smp0.bin"), image);
+    }
+}
+
+// While files are not saved, a writable image is a copy in memory: the machine reads back what
+// it wrote, and the file keeps every byte.
+TEST_F(SmpTest, WithoutSavingWritesStayInMemory) {
+    const Bytes image = Pattern(16);
+    SaveFiles = false;
+    Insert(image);
+    SmpSetCommand(0, 0xC0);
+    for (Byte b : {0x11, 0x22, 0x33}) SmpExchange(0, b);
+    LoadAddress(0, {0, 1});
+    SmpSetCommand(0, 0xD0);
+    EXPECT_EQ(SmpExchange(0, 0), 0x22);
+    EXPECT_EQ(SmpExchange(0, 0), 0x33);
+    EXPECT_EQ(SmpExchange(0, 0), image[3]);
+    SmpClose(0);
+    SaveFiles = true;
+    EXPECT_EQ(dir.Read("smp0.bin"), image);
+    EXPECT_TRUE(HostMessages.empty());
 }
 
 } // namespace

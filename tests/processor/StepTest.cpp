@@ -320,5 +320,43 @@ TEST_F(StepTest, TraceInhibitIsClearedByTheNextStep) {
     }
 }
 
+// The observer hears of each step that waited, entered an interrupt or ended in a trap, and of no
+// other: a plain instruction, and one that wakes from a wait with the request masked, say nothing.
+std::vector<std::pair<StepEvent, Word>> Told;
+void Listen(StepEvent event, Word vector) { Told.push_back({event, vector}); }
+
+TEST_F(StepTest, TheObserverHearsWaitsInterruptsAndTraps) {
+    constexpr Word Mov = 0x1001; // mov r0,r1
+    const struct {
+        const char* what;
+        Word opcode;
+        bool wait;
+        Word psw;
+        bool request;
+        std::vector<std::pair<StepEvent, Word>> told;
+    } cases[] = {
+        {"plain instruction", Mov, false, 0, false, {}},
+        {"waiting", Mov, true, 0, false, {{StepEvent::Waited, 0}}},
+        {"interrupt", Mov, false, 0, true, {{StepEvent::Interrupt, 0xC8}}},
+        {"interrupt ends a wait", Mov, true, 0, true, {{StepEvent::Interrupt, 0xC8}}},
+        {"masked request ends a wait", Mov, true, PswPriority, true, {}},
+        {"reserved instruction", ReservedOp, false, 0, false, {{StepEvent::Trap, 0x08}}},
+        {"trace trap", Mov, false, PswT, false, {{StepEvent::Trap, 0x0C}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        PutRam(Program, c.opcode);
+        WaitFlag = c.wait;
+        PSW = c.psw;
+        IrqC8 = c.request;
+        Told.clear();
+        StepObserver = &Listen;
+        Step();
+        StepObserver = nullptr;
+        EXPECT_EQ(Told, c.told);
+    }
+}
+
 } // namespace
 } // namespace ravo

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend/MainCore.h"
+#include "machine/Host.h"
 #include "machine/IoSystem.h"
 #include "machine/Keyboard.h"
 #include "machine/Lcd.h"
 #include "machine/Rtc.h"
+#include "machine/RunControl.h"
 #include "machine/Smp.h"
 #include "support/MachineFixture.h"
 #include "support/TempDir.h"
@@ -41,10 +42,10 @@ inline void ResetDeviceState() {
     std::fill(std::begin(RtcRegs), std::end(RtcRegs), Byte{0});
     RtcCell = 0;
     RtcPending = RtcNoPending;
-    HostLocalTime = &SystemLocalTime;
     ReleaseKeys();
     RunStopped = false;
     WorkDir.clear();
+    SaveFiles = true;
     ResetHostSeams();
     HostMessages.clear();
 }

@@ -1,6 +1,7 @@
-// ravo-run started as a user's script starts it: a child process in a working folder, its
-// arguments passed as they are (no shell in between, so nothing needs quoting), standard input
-// empty, standard output and error captured whole. Every end-to-end test starts it through here.
+// ravo-run (or another of our tools) started as a user's script starts it: a child process in a
+// working folder, its arguments passed as they are (no shell in between, so nothing needs
+// quoting), standard input empty, standard output and error captured whole. Every end-to-end
+// test starts it through here.
 //
 // The including test program defines RAVO_RUN_EXE, the path of the ravo-run it tests.
 #pragma once
@@ -25,9 +26,9 @@ struct RunOutcome {
     std::string out, err;
 };
 
-inline RunOutcome RunRavoRun(const std::filesystem::path& folder,
-                             const std::vector<std::string>& args,
-                             const std::string& exe = RAVO_RUN_EXE) {
+// exe (any of our command-line tools) in folder with args.
+inline RunOutcome RunTool(const std::string& exe, const std::filesystem::path& folder,
+                          const std::vector<std::string>& args) {
     RunOutcome outcome;
     // Everything the child needs is made before the fork: after it, only async-signal-safe calls.
     std::vector<std::string> copies;
@@ -53,7 +54,7 @@ inline RunOutcome RunRavoRun(const std::filesystem::path& folder,
             ::dup2(errPipe[1], 2) < 0 || ::chdir(where.c_str()) != 0)
             ::_exit(127);
         ::execv(argv[0], argv.data());
-        constexpr char failed[] = "cannot start ravo-run\n";
+        constexpr char failed[] = "cannot start the program\n";
         [[maybe_unused]] const ssize_t said = ::write(2, failed, sizeof failed - 1);
         ::_exit(127);
     }
@@ -97,6 +98,11 @@ inline RunOutcome RunRavoRun(const std::filesystem::path& folder,
     } while (waited < 0 && errno == EINTR);
     if (waited == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
     return outcome;
+}
+
+inline RunOutcome RunRavoRun(const std::filesystem::path& folder,
+                             const std::vector<std::string>& args) {
+    return RunTool(RAVO_RUN_EXE, folder, args);
 }
 
 } // namespace ravo::test

@@ -9,7 +9,8 @@
 #include "debugger/Pdp11dis.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
+#include "machine/Host.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
 #include "machine/Rtc.h"
@@ -21,16 +22,19 @@ namespace ravo {
 
 namespace {
 
-constexpr std::uint32_t RunTickMs = 10;
-
 bool ParseCount(const std::string& text, std::uint64_t& value) {
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
+// A file of the folder could not be opened, read or written: the run goes on, as the window's
+// does, and the exit status tells a script.
+bool FileErrorReported;
+
 void PrintToStderr(const std::string& text) {
     std::fprintf(stderr, "ravo-run: %s\n", text.c_str());
+    if (text.starts_with("Cannot ")) FileErrorReported = true;
 }
 
 // The digits of text[pos, pos + count) as a number, or -1 when one is not a digit.
@@ -92,9 +96,11 @@ std::string UsageText() {
     return "usage: ravo-run [--steps N | --ms N] [--regs] [--dump-ram FILE]\n"
            "                [--time YYYY-MM-DDTHH:MM:SS] [--lcd-png FILE] [--lcd-text]\n"
            "                [--type TEXT | --key NAME]... [--type-delay MS] [--key-ms MS]\n"
-           "                [--trace FILE]\n"
+           "                [--trace FILE] [--no-save]\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
-           "shuts it down as the emulator's window does.\n"
+           "shuts it down as the emulator's window does. Like the window, a run writes the\n"
+           "cartridge images smp0.bin and smp1.bin as the machine writes to them, and rtc.bin\n"
+           "at the end; --no-save leaves every file of the folder as it was.\n"
            "  --steps N        exactly N processor steps after the machine reset, no timers\n"
            "  --ms N           N milliseconds of virtual time: a run tick every 10 ms and the\n"
            "                   other timers at their intervals\n"
@@ -113,7 +119,11 @@ std::string UsageText() {
            "                   (default 50)\n"
            "  --trace FILE     write one line per executed instruction: its address, the\n"
            "                   instruction, then the registers and PSW as it left them\n"
-           "Several --type and --key options are typed in the order given.\n";
+           "  --no-save        write none of the folder's files: cartridge writes go to a copy\n"
+           "                   in memory, no rtc.bin; only the files named above are written\n"
+           "Several --type and --key options are typed in the order given.\n"
+           "Exit status: 0 done; 1 an output could not be written; 2 a bad argument; 3 a file\n"
+           "of the folder could not be opened, read or written (the run still went on).\n";
 }
 
 std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std::string& error,
@@ -134,6 +144,8 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
             return std::nullopt;
         } else if (arg == "--regs") {
             options.regs = true;
+        } else if (arg == "--no-save") {
+            options.noSave = true;
         } else if (arg == "--steps" || arg == "--ms") {
             const std::string* text = value();
             if (!text) return std::nullopt;
@@ -219,45 +231,58 @@ std::string RegsLine() {
     return line + field;
 }
 
-std::size_t VirtualClock::Add(std::uint32_t intervalMs, Handler handler) {
-    timers_.push_back({intervalMs, now_ + intervalMs, std::move(handler)});
-    return timers_.size() - 1;
-}
+namespace {
 
-void VirtualClock::SetInterval(std::size_t timer, std::uint32_t intervalMs) {
-    timers_[timer].interval = intervalMs;
-}
-
-void VirtualClock::At(std::uint64_t when, Handler handler) {
-    const auto after = std::upper_bound(
-        events_.begin(), events_.end(), when,
-        [](std::uint64_t t, const std::pair<std::uint64_t, Handler>& e) { return t < e.first; });
-    events_.insert(after, {when, std::move(handler)});
-}
-
-void VirtualClock::Advance(std::uint64_t ms) {
-    const std::uint64_t end = now_ + ms;
-    for (;;) {
-        // The earliest due timer; the first added wins a tie.
-        Timer* next = nullptr;
-        for (Timer& t : timers_)
-            if (t.due <= end && (!next || t.due < next->due)) next = &t;
-        // A one-off event due no later goes first.
-        if (!events_.empty() && events_.front().first <= end &&
-            (!next || events_.front().first <= next->due)) {
-            now_ = std::max(now_, events_.front().first);
-            const Handler handler = std::move(events_.front().second);
-            events_.erase(events_.begin());
-            handler();
-            continue;
-        }
-        if (!next) break;
-        now_ = next->due;
-        next->handler();
-        next->due = now_ + (next->interval ? next->interval : 1);
+// The character that starts at text[i] (UTF-8), and how many bytes it takes; a byte that starts
+// no character is taken alone, as 0xFFFD.
+char32_t DecodeUtf8(const std::string& text, std::size_t i, std::size_t& length) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    length = 1;
+    if (b < 0x80) return b;
+    const std::size_t n = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (n == 0 || i + n > text.size()) return 0xFFFD;
+    char32_t c = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0xFFFD;
+        c = c << 6 | (byte(i + k) & 0x3F);
     }
-    now_ = end;
+    length = n;
+    return c;
 }
+
+// The Cyrillic capitals in the order of their codes 0x60..0x7F, which are the codes of the Latin
+// keys they share (@, A..Z, [, \, ], ^, _) plus 0x20.
+constexpr char32_t CyrillicKeys[] = U"ЮАБЦДЕФГХИЙКЛМНОПЯРСТУЖВЬЫЗШЭЩЧЪ";
+
+// The key of the host keyboard that types a Cyrillic letter after РУС, or 0 for another character.
+char LatinKeyOf(char32_t c) {
+    if (c >= U'а' && c <= U'я') c -= 0x20;
+    for (int i = 0; CyrillicKeys[i]; ++i)
+        if (CyrillicKeys[i] == c) return static_cast<char>(0x40 + i);
+    return 0;
+}
+
+std::string NoKeyTypes(const std::string& text, std::size_t i, std::size_t length, char32_t c) {
+    std::string shown = text.substr(i, length);
+    if (c == 0xFFFD || c < 0x20 || c == 0x7F) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i]));
+        shown = hex;
+    }
+    std::string message = "--type: no key types \"" + shown + "\"";
+    if (const char latin = LatinKeyOf(c)) {
+        message += "; Cyrillic letters are typed on the Latin keys after РУС: --key pageup, "
+                   "then \"";
+        message.push_back(latin);
+        message += "\" for ";
+        message += shown;
+        message += " (--key pagedown goes back to Latin)";
+    }
+    return message;
+}
+
+} // namespace
 
 bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string& error) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -273,7 +298,10 @@ bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string
                 continue;
             }
             if (e != '\\') {
-                error = std::string("--type does not know the escape \"\\") + e + "\"";
+                std::size_t length;
+                const char32_t shown = DecodeUtf8(text, i, length);
+                error = "--type does not know the escape \"\\" +
+                        (shown == 0xFFFD ? std::string("?") : text.substr(i, length)) + "\"";
                 return false;
             }
             c = e;
@@ -282,10 +310,13 @@ bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string
             keys.push_back({0, VkReturn});
         } else if (c == ' ') {
             keys.push_back({0, VkSpace});
-        } else if (KeyOfChar(UpperCaseKeyChar(static_cast<unsigned char>(c))) != 0) {
+        } else if (static_cast<unsigned char>(c) < 0x80 &&
+                   KeyOfChar(UpperCaseKeyChar(static_cast<unsigned char>(c))) != 0) {
             keys.push_back({static_cast<unsigned char>(c), 0});
         } else {
-            error = std::string("--type: no key types \"") + c + "\"";
+            std::size_t length;
+            const char32_t full = DecodeUtf8(text, i, length);
+            error = NoKeyTypes(text, i, length, full);
             return false;
         }
     }
@@ -294,9 +325,9 @@ bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string
 
 int NamedKey(const std::string& name) {
     static constexpr std::pair<const char*, int> Names[] = {
-        {"enter", VkReturn}, {"backspace", VkBack}, {"space", VkSpace}, {"up", VkUp},
-        {"down", VkDown},    {"left", VkLeft},      {"right", VkRight}, {"pageup", VkPrior},
-        {"pagedown", VkNext}, {"f6", VkF6},         {"f7", VkF7},       {"f8", VkF8},
+        {"enter", VkReturn},  {"backspace", VkBack}, {"space", VkSpace}, {"up", VkUp},
+        {"down", VkDown},     {"left", VkLeft},      {"right", VkRight}, {"pageup", VkPrior},
+        {"pagedown", VkNext}, {"f6", VkF6},          {"f7", VkF7},       {"f8", VkF8},
         {"f9", VkF9},
     };
     std::string lower = name;
@@ -310,7 +341,8 @@ int NamedKey(const std::string& name) {
 std::string TraceLine(Word pc, const std::array<Word, 3>& words) {
     const Disassembly d = DisassembleWords(pc, words);
     char head[64];
-    std::snprintf(head, sizeof head, "%04X  %-6s%-24s ", pc, d.Mnemonic.c_str(), d.Operands.c_str());
+    std::snprintf(head, sizeof head, "%04X  %-6s%-24s ", pc, d.Mnemonic.c_str(),
+                  d.Operands.c_str());
     return head + RegsLine();
 }
 
@@ -334,22 +366,29 @@ Word PeekWord(Word a) {
     return static_cast<Word>(PeekByte(a) | PeekByte(static_cast<Word>(a + 1)) << 8);
 }
 
+// What the step just taken told its observer.
+struct {
+    bool told;
+    StepEvent event;
+    Word vector;
+} Seen;
+
+void SeeStep(StepEvent event, Word vector) { Seen = {true, event, vector}; }
+
+std::FILE* TraceFile;
+
 // The step, with a line written for each instruction and interrupt entry it makes (a waiting
-// step makes none). Which one it will be is read off the state as the step itself decides it.
-int TracedStep(std::FILE* trace) {
-    const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
+// step makes none). The step itself tells which it was.
+int TracedStep() {
     const Word pc = Regs[PC];
-    if (requested && !(PSW & PswPriority)) {
-        const Word vector = Irq40 ? 0x40 : IrqC0 ? 0xC0 : IrqC4 ? 0xC4 : 0xC8;
-        CpuStep();
-        std::fprintf(trace, "%s\n", InterruptTraceLine(pc, vector).c_str());
-        return 1;
-    }
-    if (WaitFlag && !requested) return CpuStep();
     const std::array<Word, 3> words = {PeekWord(pc), PeekWord(static_cast<Word>(pc + 2)),
                                        PeekWord(static_cast<Word>(pc + 4))};
+    Seen.told = false;
     CpuStep();
-    std::fprintf(trace, "%s\n", TraceLine(pc, words).c_str());
+    if (Seen.told && Seen.event == StepEvent::Interrupt)
+        std::fprintf(TraceFile, "%s\n", InterruptTraceLine(pc, Seen.vector).c_str());
+    else if (!Seen.told || Seen.event != StepEvent::Waited)
+        std::fprintf(TraceFile, "%s\n", TraceLine(pc, words).c_str());
     return 1;
 }
 
@@ -368,6 +407,13 @@ void PressKey(const InputKey& key) {
     }
 }
 
+// One moment of the typed input: a key pressed, or the held key let go.
+struct KeyEventAt {
+    std::uint64_t when;
+    bool press;
+    InputKey key;
+};
+
 } // namespace
 
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
@@ -378,55 +424,60 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
     Host.Warning = &PrintToStderr;
     Host.Error = &PrintToStderr;
-    const HostTimeProc hostClock = HostLocalTime;
+    FileErrorReported = false;
+    SaveFiles = !options.noSave;
+    const auto hostClock = Host.LocalTime;
     if (options.time) {
         FixedTime = *options.time;
-        HostLocalTime = &FixedHostTime;
+        Host.LocalTime = &FixedHostTime;
+    }
+    if (trace) {
+        TraceFile = trace;
+        TickStep = &TracedStep;
+        StepObserver = &SeeStep;
     }
 
-    // As the window: created, then shown.
-    StartUp();
-    ReleaseKeys();
-    ResetRunControl();
-    MachineReset();
-
-    const auto step = [trace] { return trace ? TracedStep(trace) : CpuStep(); };
+    SessionOpen();
 
     if (options.steps) {
         if (trace)
-            for (std::uint64_t i = 0; i < *options.steps; ++i) TracedStep(trace);
+            for (std::uint64_t i = 0; i < *options.steps; ++i) TracedStep();
         else
             RunSteps(*options.steps);
     } else if (options.ms) {
-        // The window's timers in the order it enables them, driving the machine as the
-        // window's handlers do. The LCD refresh joins its timer with the picture.
-        VirtualClock clock;
-        std::size_t rtcTimer = 0;
-        rtcTimer = clock.Add(RtcIdleInterval, [&] {
-            const int interval = RtcTimerTick();
-            if (static_cast<std::uint32_t>(interval) != clock.Interval(rtcTimer))
-                clock.SetInterval(rtcTimer, static_cast<std::uint32_t>(interval));
-        });
-        clock.Add(1000, [] { RtcSecond(); }); // SecTimer
-        clock.Add(RunTickMs, [&] { RunTick(step); });
-        // The typed keys: each pressed, held, let go, and followed by a gap as long.
+        // The session's timers on virtual time, and the typed keys between them: each pressed,
+        // held, let go, and followed by a gap as long. A key goes before the timers that fall
+        // due at the same moment.
+        std::vector<KeyEventAt> keys;
         std::uint64_t when = options.typeDelayMs;
         for (const InputKey& key : options.input) {
-            clock.At(when, [key] { PressKey(key); });
-            clock.At(when + options.keyMs, [] { HostKeyUp(); });
+            keys.push_back({when, true, key});
+            keys.push_back({when + options.keyMs, false, key});
             when += 2 * std::uint64_t{options.keyMs};
         }
-        clock.Add(32, [] {}); // RefreshTimer: the runner renders the picture whole at the end
-        clock.Advance(*options.ms);
+        std::uint64_t now = 0;
+        for (const KeyEventAt& key : keys) {
+            if (key.when > *options.ms) break;
+            AdvanceTimers(key.when - now);
+            now = key.when;
+            if (key.press)
+                PressKey(key.key);
+            else
+                HostKeyUp();
+        }
+        AdvanceTimers(*options.ms - now);
+        FireDueTimers();
     }
 
     const bool traceFailed = trace && std::fclose(trace) != 0;
+    TickStep = nullptr;
+    StepObserver = nullptr;
+    TraceFile = nullptr;
 
     // As the window closes.
-    RunStopped = true;
-    ShutDownDevices();
-    SaveModifiedRom();
-    HostLocalTime = hostClock;
+    SessionClose();
+    Host.LocalTime = hostClock;
+    SaveFiles = true;
 
     int status = 0;
     if (traceFailed) {
@@ -458,6 +509,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
             }
         }
     }
+    if (status == 0 && FileErrorReported) status = 3;
     return status;
 }
 

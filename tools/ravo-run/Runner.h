@@ -1,16 +1,15 @@
-// The headless runner: the window's start-up, run and shut-down on a deterministic virtual clock,
-// with the results printed or written to files instead of shown.
+// The headless runner: the window's session on a deterministic virtual clock, with the results
+// printed or written to files instead of shown.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "machine/Rtc.h"
+#include "machine/Host.h"
 #include "machine/Types.h"
 
 namespace ravo {
@@ -35,8 +34,9 @@ struct RunOptions {
     bool lcdText = false;               // print the LCD picture as text at the end
     std::vector<InputKey> input;        // --type and --key, in order
     std::uint32_t typeDelayMs = DefaultTypeDelayMs; // virtual time before the first key
-    std::uint32_t keyMs = DefaultKeyMs; // each key held this long, then as long a gap
-    std::string trace;                  // one line per executed instruction goes here
+    std::uint32_t keyMs = DefaultKeyMs;             // each key held this long, then as long a gap
+    std::string trace;                              // one line per executed instruction goes here
+    bool noSave = false;                            // read the folder's files, write none back
 };
 
 // The keys --type TEXT presses: a newline or the two characters "\n" are Enter, "\b" is
@@ -67,38 +67,9 @@ std::optional<HostDateTime> ParseDateTime(const std::string& text);
 // "R0=xxxx R1=xxxx R2=xxxx R3=xxxx R4=xxxx R5=xxxx SP=xxxx PC=xxxx PSW=xxxx"
 std::string RegsLine();
 
-// Timers on virtual time. Each fires at its interval; its next interval starts when its handler
-// has returned (which takes no virtual time), so a handler may change its own interval. Timers
-// due at the same moment fire in the order they were added.
-class VirtualClock {
-  public:
-    using Handler = std::function<void()>;
-
-    // Returns the timer's index, for changing its interval.
-    std::size_t Add(std::uint32_t intervalMs, Handler handler);
-    void SetInterval(std::size_t timer, std::uint32_t intervalMs);
-    std::uint32_t Interval(std::size_t timer) const { return timers_[timer].interval; }
-
-    // A handler run once, at the given moment (before the timers due at the same moment).
-    void At(std::uint64_t when, Handler handler);
-
-    // Runs every timer and event that falls due within the next ms milliseconds.
-    void Advance(std::uint64_t ms);
-    std::uint64_t Now() const { return now_; }
-
-  private:
-    struct Timer {
-        std::uint32_t interval;
-        std::uint64_t due;
-        Handler handler;
-    };
-    std::vector<Timer> timers_;
-    std::vector<std::pair<std::uint64_t, Handler>> events_; // in the order they fall due
-    std::uint64_t now_ = 0;
-};
-
 // Start-up from the working folder's files, the run, the shut-down, then the requested outputs.
-// Returns the process's exit status: 0, or 1 when an output could not be written.
+// Returns the process's exit status: 0; 1 when an output could not be written; else 3 when a
+// file of the folder could not be opened, read or written (the "Cannot ..." messages).
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 } // namespace ravo

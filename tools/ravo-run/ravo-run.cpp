@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options) {
-        std::cerr << "ravo-run: " << error << "\n" << ravo::UsageText();
+        std::cerr << "ravo-run: " << error << " (see ravo-run --help)\n";
         return 2;
     }
     return ravo::RunHeadless(*options, std::cout, std::cerr);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -437,9 +438,14 @@ int main(int argc, char** argv) {
     // Drawing needs fonts but no screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: ravo-skin FOLDER\n"
-                             "Draws face.bmp, keys.bmp and overlay.bmp into FOLDER.\n");
+    static constexpr char Usage[] = "usage: ravo-skin FOLDER\n"
+                                    "Draws face.bmp, keys.bmp and overlay.bmp into FOLDER.\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(Usage, stderr);
         return 2;
     }
     if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) {

@@ -18,7 +18,7 @@
 #include "debugger/Debug.h"
 #include "debugger/Numbers.h"
 #include "frontend/Main.h"
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 #include "machine/Def.h"
 #include "machine/SysCon.h"
 #include "processor/cpu.h"

@@ -24,7 +24,7 @@
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
 #include "frontend/Main.h"
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 #include "machine/IoSystem.h"
 #include "machine/Keyboard.h"
 #include "machine/Lcd.h"

@@ -18,7 +18,7 @@
 
 #include "WindowFixture.h"
 #include "frontend/Main.h"
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 #include "machine/Rtc.h"
 
 namespace ravo {
@@ -106,7 +106,7 @@ TEST_F(MainWindow, StartsShowsAndClosesInItsWorkingFolder) {
 // the clock's registers to "rtc.bin".
 TEST_F(MainWindow, TheTimersDriveTheClockAndTheCloseSavesIt) {
     WriteStillMachine();
-    HostLocalTime = [] { return HostDateTime{2024, 3, 15, 5, 13, 45, 30}; };
+    Host.LocalTime = [] { return HostDateTime{2024, 3, 15, 5, 13, 45, 30}; };
     TMainForm form;
     form.show();
     ASSERT_EQ(RtcRegs[RtcA], 0x7F);

@@ -15,7 +15,7 @@
 
 #include "debugger/Numbers.h"
 #include "debugger/Panels.h"
-#include "frontend/MainCore.h"
+#include "frontend/Session.h"
 #include "support/DeviceFixture.h"
 
 namespace ravo::test {

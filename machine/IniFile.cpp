@@ -1,4 +1,4 @@
-#include "frontend/IniFile.h"
+#include "machine/IniFile.h"
 
 #include <optional>
 
@@ -97,6 +97,9 @@ bool ParseInteger(std::string_view s, std::int32_t& value) {
 
 std::int32_t IniInteger(std::string_view text, std::string_view section, std::string_view key,
                         std::int32_t fallback) {
+    // Editors that save UTF-8 may start the file with a byte-order mark; it is no part of the
+    // first line.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const auto found = FindValue(text, section, key);
     std::int32_t value;
     return found && ParseInteger(*found, value) ? value : fallback;

@@ -8,6 +8,9 @@
 
 namespace ravo {
 
+// The settings file of the working folder.
+inline constexpr const char* SettingsFileName = "ravo.ini";
+
 // An integer as the settings write them: decimal, or hexadecimal after "0x", "0X" or "$", with
 // an optional sign. Decimal values must fit 32 signed bits; hexadecimal ones may use all 32 bits
 // (0xFFFFFFFF is -1). False for anything else, the empty text included.
@@ -15,7 +18,8 @@ bool ParseInteger(std::string_view text, std::int32_t& value);
 
 // The value of key in [section] of the INI text: sections and keys match without regard to case,
 // the first occurrence of a key counts, blanks around names and values are ignored, lines that
-// start with ';' are comments, and a value in matching quotes loses them.
+// start with ';' are comments, a value in matching quotes loses them, and a UTF-8 byte-order
+// mark before the first line is skipped.
 std::int32_t IniInteger(std::string_view text, std::string_view section, std::string_view key,
                         std::int32_t fallback);
 

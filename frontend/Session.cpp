@@ -1,0 +1,217 @@
+#include "frontend/Session.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "machine/HostFile.h"
+#include "machine/IniFile.h"
+#include "machine/IoSystem.h"
+#include "machine/Keyboard.h"
+#include "machine/Lcd.h"
+#include "machine/Rtc.h"
+#include "machine/SysCon.h"
+#include "processor/cpu.h"
+
+namespace ravo {
+
+namespace {
+
+struct RomImage {
+    const char* name;
+    Word address;
+    std::size_t maxBytes;
+    bool warnWhenMissing;
+};
+
+constexpr RomImage RomImages[] = {
+    {"romt.bin", 0x4000, 0x4000, false},
+    {"rom.bin", 0x8000, 0x7F00, true},
+};
+
+constexpr Word SavedRomAddress = 0x8000;
+constexpr std::size_t SavedRomBytes = 0x7F00;
+
+constexpr std::uint32_t RunTickMs = 10;
+constexpr std::uint32_t SecondMs = 1000;
+constexpr std::uint32_t RefreshMs = 32;
+
+std::uint32_t RtcTimerHandler() { return static_cast<std::uint32_t>(RtcTimerTick()); }
+
+std::uint32_t SecTimerHandler() {
+    RtcSecond();
+    return SecondMs;
+}
+
+std::uint32_t RunTimerHandler() {
+    OnRunTimer();
+    return RunTickMs;
+}
+
+std::uint32_t RefreshTimerHandler() {
+    PaintLcd(SessionLcd);
+    return RefreshMs;
+}
+
+// The messages of a machine reset, held until the reset is whole: a message box runs an event
+// loop of its own, in which the timers would run the machine half reset.
+struct HeldMessage {
+    bool error;
+    std::string text;
+};
+std::vector<HeldMessage> Held;
+
+void HoldWarning(const std::string& text) { Held.push_back({false, text}); }
+void HoldError(const std::string& text) { Held.push_back({true, text}); }
+
+// The interval a timer waits for before it fires again: never none, so that virtual time moves.
+std::uint32_t Remaining(int t) {
+    const std::uint32_t interval = std::max<std::uint32_t>(TimerInterval[t], 1);
+    return TimerElapsed[t] >= interval ? 0 : interval - TimerElapsed[t];
+}
+
+} // namespace
+
+const SessionTimer SessionTimers[SessionTimerCount] = {
+    {"RtcTimer", RtcIdleInterval, &RtcTimerHandler},
+    {"SecTimer", SecondMs, &SecTimerHandler},
+    {"RunTimer", RunTickMs, &RunTimerHandler},
+    {"RefreshTimer", RefreshMs, &RefreshTimerHandler},
+};
+
+LcdPixels SessionLcd;
+
+Word AdjustRamSize(Word value) {
+    unsigned size = value;
+    if (size < 0x4000) size = 0x4000;
+    if (size > 0x8000) size = 0x8000;
+    return static_cast<Word>((size + 15) & ~15u);
+}
+
+void LoadSettings() {
+    const std::string text = ReadIniText(WorkPath(SettingsFileName));
+    CpuSpeed = IniInteger(text, "Settings", "CpuSpeed", DefaultCpuSpeed);
+    RamSize = static_cast<Word>(
+        static_cast<std::uint32_t>(IniInteger(text, "Settings", "RamSize", DefaultRamSize)));
+    SaveRom = IniInteger(text, "Debugger", "SaveRom", 0);
+}
+
+bool LoadRoms() {
+    std::fill_n(Rom, RomLength, Byte{0xFF});
+    for (const RomImage& image : RomImages) {
+        const std::string path = WorkPath(image.name);
+        if (!FileExists(path)) {
+            if (image.warnWhenMissing)
+                Host.Warning(std::string("Failed to load the file ") + image.name);
+            continue;
+        }
+        std::string error;
+        if (ReadFilePrefix(path, &Rom[image.address - RomBase], image.maxBytes, error) < 0) {
+            Host.Error(std::string("Cannot read the file ") + image.name + ": " + error);
+            return false;
+        }
+    }
+    return true;
+}
+
+void SessionLoad() {
+    LoadSettings();
+    SetRamSize(AdjustRamSize(RamSize));
+    LoadRoms();
+}
+
+void SessionStart() {
+    ReleaseKeys();
+    ResetRunControl();
+    SessionLcd = LcdPixels();
+    PrimeLcdPicture();
+    MachineReset();
+    StartTimers();
+}
+
+void SessionOpen() {
+    SessionLoad();
+    SessionStart();
+}
+
+void MachineReset() {
+    const HostSeams host = Host;
+    Host.Warning = &HoldWarning;
+    Host.Error = &HoldError;
+    LcdReset();
+    SerialReset(); // opens the cartridge images again
+    SysConReset();
+    RtcReset(); // from the host's date and time
+    CpuReset();
+    Host.Warning = host.Warning;
+    Host.Error = host.Error;
+    std::vector<HeldMessage> messages;
+    messages.swap(Held);
+    for (const HeldMessage& m : messages) (m.error ? Host.Error : Host.Warning)(m.text);
+}
+
+void OnRunTimer() {
+    if (TickStep)
+        RunTick(TickStep);
+    else
+        RunTick([] { return CpuStep(); });
+}
+
+void StartTimers() {
+    for (int t = 0; t < SessionTimerCount; ++t) {
+        TimerInterval[t] = SessionTimers[t].intervalMs;
+        TimerElapsed[t] = 0;
+    }
+}
+
+std::uint32_t FireTimer(int timer) {
+    TimerInterval[timer] = SessionTimers[timer].handler();
+    TimerElapsed[timer] = 0;
+    return TimerInterval[timer];
+}
+
+void AdvanceTimers(std::uint64_t ms) {
+    for (;;) {
+        // The first timer to fall due; the table's first wins a tie.
+        int next = 0;
+        for (int t = 1; t < SessionTimerCount; ++t)
+            if (Remaining(t) < Remaining(next)) next = t;
+        const std::uint32_t wait = Remaining(next);
+        if (wait >= ms) break;
+        for (std::uint32_t& elapsed : TimerElapsed) elapsed += wait;
+        ms -= wait;
+        FireTimer(next);
+    }
+    for (std::uint32_t& elapsed : TimerElapsed) elapsed += static_cast<std::uint32_t>(ms);
+}
+
+void FireDueTimers() {
+    for (int t = 0; t < SessionTimerCount; ++t)
+        if (Remaining(t) == 0) FireTimer(t);
+}
+
+void ShutDownDevices() {
+    LcdClose();
+    SysConClose();
+    SerialClose(); // closes the cartridge images
+    RtcSave();     // writes "rtc.bin"
+}
+
+bool WriteRomImage(const std::string& path, std::string& error) {
+    return ReplaceFile(path, &Rom[SavedRomAddress - RomBase], SavedRomBytes, error);
+}
+
+void SaveModifiedRom() {
+    if (SaveRom == 0 || !RomModified || !SaveFiles) return;
+    const std::optional<std::string> path = Host.AskRomFileName();
+    if (!path) return;
+    std::string error;
+    if (!WriteRomImage(*path, error)) Host.Warning("Failed to save the file " + *path);
+}
+
+void SessionClose() {
+    RunStopped = true;
+    ShutDownDevices();
+    SaveModifiedRom();
+}
+
+} // namespace ravo

@@ -1,0 +1,151 @@
+// One run of the emulator, whoever drives it: the settings and ROM images, the machine reset, the
+// four timers that drive the machine, and the shut-down of the devices with the ROM save. The main
+// window wires the timers to its own, the headless runner to its virtual clock; both open and
+// close the machine only through here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/LcdPicture.h"
+#include "machine/Def.h"
+#include "machine/Host.h"
+#include "machine/RunControl.h"
+
+namespace ravo {
+
+// ---------------------------------------------------------------------------------------------
+// Settings ("ravo.ini"), read once when the session opens
+
+inline constexpr int DefaultCpuSpeed = 400;
+inline constexpr int DefaultRamSize = 0x4000;
+
+inline int CpuSpeed = DefaultCpuSpeed; // CpuStep calls per run tick; 0 or less runs nothing
+inline int SaveRom = 0;                // non-zero: offer to save a modified ROM image at exit
+
+// RamSize as the settings give it: the value's low 16 bits, raised to 0x4000, lowered to 0x8000,
+// rounded up to a multiple of 16.
+Word AdjustRamSize(Word value);
+
+// Reads CpuSpeed, RamSize (unadjusted) and SaveRom from "ravo.ini" of the working folder.
+void LoadSettings();
+
+// Fills Rom with 0xFF and loads "romt.bin" (0x4000..0x7FFF) and "rom.bin" (0x8000..0xFEFF).
+// A missing "rom.bin" is a warning; an image that exists but cannot be read is an error that
+// ends the loading there. Returns false after an error.
+bool LoadRoms();
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+// What the window does when it is created: settings, RAM size, ROM images.
+void SessionLoad();
+
+// What the window does when it is first shown: keys let go, the run controls reset, the LCD
+// picture dark and primed, the machine reset and every timer at the start of its interval.
+void SessionStart();
+
+// Both, as the headless runner opens a session.
+void SessionOpen();
+
+// Display controller, serial interface and cartridges, configuration registers, clock, then the
+// processor. Ram is not cleared. What the devices report (a cartridge that cannot be opened)
+// reaches the host once the reset is whole, so that no run tick meets a machine half reset.
+void MachineReset();
+
+// ---------------------------------------------------------------------------------------------
+// Running
+
+// The step the run tick runs in place of CpuStep when set: the runner's trace wraps the step
+// here. None: CpuStep itself, taken in.
+inline int (*TickStep)();
+
+// One run tick with step standing for CpuStep: up to CpuSpeed steps, stopping for the trace
+// count and the breakpoint, which show the debug window.
+template <class StepProc>
+void RunTick(StepProc step) {
+    if (RunDelay > 0) {
+        --RunDelay;
+        return;
+    }
+    if (RunStopped) return;
+    // Steps change none of the run controls, so without a trace count or a breakpoint nothing
+    // can end the tick early: only the count of steps is kept.
+    if (StepCount <= 0 && BreakPoint < 0) {
+        for (int n = 0; n < CpuSpeed;) n += step();
+        return;
+    }
+    for (int n = 0; n < CpuSpeed;) {
+        if (RunStopped) return;
+        n += step();
+        if (StepCount > 0 && --StepCount == 0) {
+            Host.ShowDebugger();
+            return;
+        }
+        if (BreakPoint >= 0 && static_cast<WideWord>(BreakPoint) == Regs[PC]) {
+            Host.ShowDebugger();
+            return;
+        }
+    }
+}
+
+// The run tick of RunTimer (every 10 ms), with TickStep or CpuStep.
+void OnRunTimer();
+
+// The LCD picture as the refresh timer last painted it; the window shows it.
+extern LcdPixels SessionLcd;
+
+// ---------------------------------------------------------------------------------------------
+// Timers
+
+// The four timers, in the order they start. Each fires at its interval and starts its next
+// interval when its handler has returned; the handler returns the interval to run at from then
+// on (the clock's periodic tick follows the rate the machine selects).
+enum SessionTimerId : int { RtcTimerId, SecTimerId, RunTimerId, RefreshTimerId, SessionTimerCount };
+
+struct SessionTimer {
+    const char* name;
+    std::uint32_t intervalMs; // at the start
+    std::uint32_t (*handler)();
+};
+
+extern const SessionTimer SessionTimers[SessionTimerCount];
+
+// Each timer's interval now, and how far it is into it (its phase), in milliseconds. A driver of
+// real timers keeps them when it fires a timer; AdvanceTimers keeps them on virtual time. A saved
+// machine reads and sets them here.
+inline std::uint32_t TimerInterval[SessionTimerCount];
+inline std::uint32_t TimerElapsed[SessionTimerCount];
+
+// Every timer at its first interval, at the start of it.
+void StartTimers();
+
+// Fires one timer: runs its handler and starts its next interval, which it returns.
+std::uint32_t FireTimer(int timer);
+
+// Virtual time passes by ms: every timer that falls due before its end fires, in the order they
+// fall due (the table's order for timers due at the same moment). A timer due exactly at the end
+// is left due, so that what happens at that moment (a key pressed) may go first; the next
+// AdvanceTimers or FireDueTimers fires it.
+void AdvanceTimers(std::uint64_t ms);
+
+// Fires, in the table's order, every timer that is due now.
+void FireDueTimers();
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+// Closes the devices in order: display controller, configuration registers, serial interface
+// with the cartridges, clock (which writes its image).
+void ShutDownDevices();
+
+// Writes the 0x7F00 bytes of Rom for 0x8000..0xFEFF as a whole new file at path.
+bool WriteRomImage(const std::string& path, std::string& error);
+
+// Offers to save the ROM image when SaveRom is set and the debugger changed memory.
+void SaveModifiedRom();
+
+// The machine stops, the devices shut down, the ROM save is offered.
+void SessionClose();
+
+} // namespace ravo

@@ -1,0 +1,158 @@
+// The example programs of examples/, each assembled with the README's command and run by ravo-run
+// on a fixed clock, their screens compared with golden text pictures in tests/e2e/golden (see
+// support/Golden.h for rebaselining them). And the
+// assembler of the README and of docs/programming.md: every ```asm block there is a whole
+// example or lines of one, so that no program in the documents can go stale unnoticed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <utility>
+
+#include "support/Golden.h"
+#include "support/RavoRun.h"
+#include "support/TempDir.h"
+
+namespace ravo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string SourceDir = RAVO_SOURCE_DIR;
+const std::string ExampleDir = SourceDir + "/examples/";
+const std::string GoldenDir = SourceDir + "/tests/e2e/golden/";
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+using Args = std::vector<std::string>;
+
+// args followed by key presses: each key name so many times.
+Args Keys(Args args, std::initializer_list<std::pair<const char*, int>> presses) {
+    for (const auto& [name, times] : presses)
+        for (int i = 0; i < times; ++i) args.insert(args.end(), {"--key", name});
+    return args;
+}
+
+struct Example {
+    std::string name;
+    Args args; // ravo-run's, besides --time and --lcd-text
+    int runs;  // one after another in the same folder, the screen of the last compared
+};
+
+// Every program of examples/, with what shows it at work.
+const std::vector<Example> Examples = {
+    {"count", {"--ms", "1000"}, 1},
+    {"hello", {"--ms", "500"}, 1},
+    // A held at 0.5 s for 0.6 s, B at 1.7 s, still held at the end.
+    {"keys", {"--ms", "2000", "--type-delay", "500", "--key-ms", "600", "--type", "AB"}, 1},
+    // A later --time wins over the one every run is given.
+    {"clock", {"--time", "2024-12-31T23:59:58", "--ms", "2500"}, 1},
+    // The second start counts 2.
+    {"cartridge", {"--ms", "500"}, 2},
+    // Right and down with the pen down, then left with the pen lifted and down again.
+    {"sketch",
+     Keys({"--ms", "3000", "--type-delay", "500", "--key-ms", "20"},
+          {{"right", 10}, {"down", 8}, {"space", 1}, {"left", 5}, {"space", 1}, {"left", 5}}),
+     1},
+};
+
+TEST(Examples, EachAssemblesAsTheReadmeSaysAndShowsItsScreen) {
+    for (const Example& e : Examples) {
+        SCOPED_TRACE(e.name);
+        test::TempDir dir;
+        dir.Write("smp0.bin", std::vector<unsigned char>(8192, 0));
+        const test::RunOutcome assembled =
+            test::RunTool(RAVO_ASM_EXE, dir.Path(),
+                          {ExampleDir + e.name + ".s", "-o", "rom.bin", "--range", "8000:FEFF"});
+        ASSERT_EQ(assembled.status, 0) << assembled.err;
+        Args args = {"--time", "2024-03-15T13:45:30", "--lcd-text"};
+        args.insert(args.end(), e.args.begin(), e.args.end());
+        std::string screen;
+        for (int run = 0; run < e.runs; ++run) {
+            const test::RunOutcome o = test::RunRavoRun(dir.Path(), args);
+            ASSERT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, "");
+            screen = o.out;
+        }
+        test::ExpectGolden(screen, GoldenDir + "example-" + e.name + ".txt");
+    }
+}
+
+TEST(Examples, EveryProgramInTheFolderIsRunHere) {
+    for (const auto& entry : fs::directory_iterator(ExampleDir)) {
+        if (entry.path().extension() != ".s") continue;
+        const std::string name = entry.path().stem().string();
+        EXPECT_TRUE(std::any_of(Examples.begin(), Examples.end(),
+                                [&](const Example& e) { return e.name == name; }))
+            << name << ".s has no row in Examples";
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The ```asm blocks of a Markdown file.
+std::vector<std::vector<std::string>> AsmBlocks(const std::string& path) {
+    std::vector<std::vector<std::string>> blocks;
+    bool inBlock = false;
+    for (const std::string& line : Lines(ReadText(path))) {
+        if (!inBlock && line == "```asm") {
+            inBlock = true;
+            blocks.emplace_back();
+        } else if (inBlock && line.rfind("```", 0) == 0) {
+            inBlock = false;
+        } else if (inBlock) {
+            blocks.back().push_back(line);
+        }
+    }
+    return blocks;
+}
+
+// A block that starts with "; NAME.s" is that example whole; any other is a run of lines of one
+// of the examples or of what they include.
+TEST(Examples, TheProgramsInTheDocumentsAreTheExamples) {
+    const std::regex WholeExample("^; ([a-z/]+\\.s)(:|$)");
+    std::map<std::string, std::vector<std::string>> sources;
+    for (const std::string& folder : {ExampleDir, ExampleDir + "lib/"})
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".s")
+                sources[entry.path().lexically_relative(ExampleDir).string()] =
+                    Lines(ReadText(entry.path().string()));
+
+    int blocks = 0;
+    for (const std::string document : {"README.md", "docs/programming.md"}) {
+        for (const auto& block : AsmBlocks(SourceDir + "/" + document)) {
+            ++blocks;
+            ASSERT_FALSE(block.empty()) << document;
+            SCOPED_TRACE(document + ": the block beginning \"" + block.front() + "\"");
+            if (std::smatch m; std::regex_search(block.front(), m, WholeExample)) {
+                const std::string name = m[1];
+                ASSERT_TRUE(sources.count(name)) << "no examples/" << name;
+                EXPECT_EQ(block, sources[name]) << "differs from examples/" << name;
+                continue;
+            }
+            const bool found = std::any_of(sources.begin(), sources.end(), [&](const auto& s) {
+                return std::search(s.second.begin(), s.second.end(), block.begin(), block.end()) !=
+                       s.second.end();
+            });
+            EXPECT_TRUE(found) << "these lines are in no example";
+        }
+    }
+    EXPECT_GT(blocks, 1) << "no ```asm blocks found: has the fence changed?";
+}
+
+} // namespace
+} // namespace ravo
