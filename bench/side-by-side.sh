@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs three reference loops from RAM in ravo-run and in Debian's SIMH PDP-11 simulator, the two
-# interleaved, and prints each one's instruction rate (median and best of the runs, start-up
-# subtracted) and Ravo's rate divided by SIMH's.
+# Runs the reference loops of bench/loops.md from RAM in ravo-run and in Debian's SIMH PDP-11
+# simulator, the two interleaved, and prints each one's instruction rate (median and best of the
+# runs, start-up subtracted) and Ravo's rate divided by SIMH's.
 #
 #   bench/side-by-side.sh [RUNS]        (default 7 runs of each loop in each emulator)
 #
@@ -39,38 +39,37 @@ if [ -n "$RAVO_BASE" ] && [ ! -x "$RAVO_BASE" ]; then
 fi
 
 # ---------------------------------------------------------------------------------------------
-# The loops, in octal: start address, words, outer count M, instructions per outer pass K.
-# Executed instructions including the HALT: 2 + M x K.
+# The loops, from bench/loops.md: name, start address (octal), outer count M, instructions per
+# outer pass K, and the words (octal, M for the outer count). A run executes 2 + M x K
+# instructions including the HALT.
 
-# alu: registers only.
-ALU_START=001000
-ALU_M=$((300 * SCALE))
-ALU_K=393212
-alu_words() {
-    echo 012700 "$(printf '%06o' "$ALU_M")" 012701 177777 060203 010304 042704 000001 005205 \
-        020405 077107 077012 000000
-}
-
-# rmw: absolute memory operands at 004000..004004.
-RMW_START=003000
-RMW_M=$((400 * SCALE))
-RMW_K=262142
-rmw_words() {
-    echo 012700 "$(printf '%06o' "$RMW_M")" 012701 177777 013702 004000 060237 004002 005237 \
-        004004 077107 077012 000000
-}
-
-# copy: 4 words per inner pass with autoincrement. The blocks are shrunk into 32 KiB of RAM:
-# 1024 passes (not 2048) from 010000..027776 to 030000..047776.
-COPY_START=002000
-COPY_M=$((20000 * SCALE))
-COPY_K=$((3 + 1024 * 5 + 1))
-copy_words() {
-    echo 012702 "$(printf '%06o' "$COPY_M")" 012700 010000 012701 030000 012703 002000 012021 \
-        012021 012021 012021 077305 077214 000000
-}
-
-LOOPS=(alu rmw copy)
+LOOPS_FILE=bench/loops.md
+declare -A LOOP_START LOOP_M LOOP_K LOOP_WORDS
+LOOPS=()
+while read -r name start m k words; do
+    LOOPS+=("$name")
+    LOOP_START[$name]=$start
+    LOOP_M[$name]=$((m * SCALE))
+    LOOP_K[$name]=$k
+    LOOP_WORDS[$name]=${words//M/$(printf '%06o' "${LOOP_M[$name]}")}
+done < <(awk '
+    function flush() {
+        if (name != "" && words != "") print name, start, m, k, words
+        name = ""; words = ""
+    }
+    /^## / { flush(); name = $2; m = k = start = ""; next }
+    /^- outer count: / { m = $4 }
+    /^- instructions per outer pass: / { k = $6 }
+    /^    [0-7][0-7][0-7][0-7][0-7][0-7]  / {
+        if (words == "") start = $1
+        for (i = 2; i <= NF && ($i ~ /^[0-7][0-7][0-7][0-7][0-7][0-7]$/ || $i == "M"); ++i)
+            words = words " " $i
+    }
+    END { flush() }' "$LOOPS_FILE")
+if [ ${#LOOPS[@]} -eq 0 ]; then
+    echo "no loops found in $LOOPS_FILE" >&2
+    exit 1
+fi
 
 # ---------------------------------------------------------------------------------------------
 # Helpers
@@ -145,10 +144,8 @@ make_simh_file() {
 declare -A STEPS HALT_PC
 
 for name in "${LOOPS[@]}"; do
-    upper=${name^^}
-    start_var=${upper}_START m_var=${upper}_M k_var=${upper}_K
-    start=${!start_var} m=${!m_var} k=${!k_var}
-    read -ra words <<<"$("${name}_words")"
+    start=${LOOP_START[$name]} m=${LOOP_M[$name]} k=${LOOP_K[$name]}
+    read -ra words <<<"${LOOP_WORDS[$name]}"
     make_ravo_folder "$name" "$start" "${words[@]}"
     halt=$((8#$start + 2 * (${#words[@]} - 1)))
     # The stub's steps, then the loop's instructions without the HALT.

@@ -360,11 +360,11 @@ void TDebugForm::WirePanels() {
         ActivatePanel(ListGroupBox, ListEdit);
     });
     connect(RegScrollBar, &QScrollBar::valueChanged, this, [this](int p) {
-        RegTop = p;
+        RegBoxScroll(p);
         ActivatePanel(RegGroupBox, RegEdit);
     });
     connect(BinScrollBar, &QScrollBar::valueChanged, this, [this](int p) {
-        BinTop = static_cast<Word>(16 * p);
+        BinBoxScroll(p);
         ActivatePanel(BinGroupBox, BinEdit);
     });
     const auto unit = [this](int tag) {
@@ -414,7 +414,7 @@ bool TDebugForm::PanelKeyDone(DebugPaintBox* box, DebugEdit* edit, KeyOutcome ou
     case KeyResult::Nothing:
         break;
     }
-    return key == PanelKey::Enter || key == PanelKey::Escape;
+    return KeyTaken(key, outcome);
 }
 
 void TDebugForm::SyncBar(QScrollBar* bar, const ScrollState& state) {

@@ -63,6 +63,11 @@ void FilterDigits(EditText& field, int base) {
     field.selection = selection;
 }
 
+bool KeyTaken(PanelKey key, const KeyOutcome& outcome) {
+    return outcome.result != KeyResult::Nothing || key == PanelKey::Enter ||
+           key == PanelKey::Escape;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Window
 
@@ -268,6 +273,8 @@ KeyOutcome RegEditKey(PanelKey key, const std::string& text) {
     return {};
 }
 
+void RegBoxScroll(int position) { RegTop = position; }
+
 // ---------------------------------------------------------------------------------------------
 // Binary editor
 
@@ -369,6 +376,8 @@ KeyOutcome BinEditKey(PanelKey key, const std::string& text, int rows) {
     if (key == PanelKey::Escape) return {KeyResult::Close};
     return {};
 }
+
+void BinBoxScroll(int position) { BinTop = static_cast<Word>(16 * position); }
 
 bool BinFiltered() { return EditMode == EditBinAddr || EditMode == EditBinValue; }
 

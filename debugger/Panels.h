@@ -77,6 +77,10 @@ struct KeyOutcome {
     int caret = 0; // for MoveCaret: 0-based caret position
 };
 
+// Whether a field keeps the key from its line editor: a key its panel acted on, and Enter and
+// Escape always, which are never text.
+bool KeyTaken(PanelKey key, const KeyOutcome& outcome);
+
 // ---------------------------------------------------------------------------------------------
 // Window
 
@@ -130,6 +134,7 @@ inline ScrollState RegScroll;
 std::vector<Cell> RegPaint(int rows);
 std::optional<FieldPlace> RegMouseDown(int column, int row, int rows);
 KeyOutcome RegEditKey(PanelKey key, const std::string& text);
+void RegBoxScroll(int position);
 
 // ---------------------------------------------------------------------------------------------
 // Binary editor
@@ -141,6 +146,7 @@ inline ScrollState BinScroll;
 std::vector<Cell> BinPaint(int rows);
 std::optional<FieldPlace> BinMouseDown(int column, int row, int rows);
 KeyOutcome BinEditKey(PanelKey key, const std::string& text, int rows);
+void BinBoxScroll(int position);
 // The character field takes any character.
 bool BinFiltered();
 

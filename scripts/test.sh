@@ -1,13 +1,35 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the release and the sanitizer configuration and runs every test in
-# each, then builds the fuzz configuration and runs each fuzz target for a minute
-# (RAVO_FUZZ_SECONDS sets the time per target; 0 only replays the corpus). Window tests run
-# on Qt's offscreen platform, so no display is needed.
+# The tests, in two depths:
+#
+#   bash scripts/test.sh          the complete run (the README's test command, and CI): sets
+#                                 everything up, builds the release and the sanitizer
+#                                 configuration and runs every test in each, the soak included,
+#                                 then builds the fuzz configuration and runs each fuzz target
+#                                 for a minute (RAVO_FUZZ_SECONDS sets the time per target; 0
+#                                 only replays the corpus)
+#   bash scripts/test.sh quick    for daily work: the release build and its tests without the
+#                                 soak (ctest's label "soak"); no sanitizers, no fuzzing
+#
+# Window tests run on Qt's offscreen platform, so no display is needed. The test presets of
+# CMakePresets.json hold the environment each run needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+mode=${1:-all}
+case "$mode" in
+  all | quick) ;;
+  *)
+    echo "usage: scripts/test.sh [quick]" >&2
+    exit 2 ;;
+esac
+
 bash scripts/setup.sh
 bash scripts/build.sh release
+
+if [ "$mode" = quick ]; then
+  exec ctest --preset quick
+fi
+
 bash scripts/build.sh sanitize
 bash scripts/build.sh fuzz
 
@@ -18,9 +40,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
 echo "== release tests =="
-ctest --test-dir build/release --output-on-failure || status=1
+ctest --preset release || status=1
 echo "== sanitizer tests =="
-ctest --test-dir build/sanitize --output-on-failure || status=1
+ctest --preset sanitize || status=1
 echo "== fuzzing =="
 bash scripts/fuzz.sh || status=1
 exit $status

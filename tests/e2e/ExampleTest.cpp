@@ -1,20 +1,20 @@
 // The example programs of examples/, each assembled with the README's command and run by ravo-run
-// on a fixed clock, their screens compared with golden text pictures in tests/e2e/golden
-// (RAVO_REBASELINE=1 in the environment rewrites them from the current run instead). And the
+// on a fixed clock, their screens compared with golden text pictures in tests/e2e/golden (see
+// support/Golden.h for rebaselining them). And the
 // assembler of the README and of docs/programming.md: every ```asm block there is a whole
 // example or lines of one, so that no program in the documents can go stale unnoticed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
-#include <sys/wait.h>
+#include <utility>
 
+#include "support/Golden.h"
+#include "support/RavoRun.h"
 #include "support/TempDir.h"
 
 namespace ravo {
@@ -33,53 +33,35 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-// command run in dir; its stdout, and its exit status in status.
-std::string RunIn(const test::TempDir& dir, const std::string& command, int& status) {
-    const std::string line =
-        "cd '" + dir.Path().string() + "' && " + command + " 2>'" + dir.File("stderr.txt") + "'";
-    std::string out;
-    FILE* pipe = ::popen(line.c_str(), "r");
-    char buffer[512];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int raw = pipe ? ::pclose(pipe) : -1;
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
+using Args = std::vector<std::string>;
 
-void ExpectScreen(const std::string& screen, const std::string& golden) {
-    const std::string path = GoldenDir + golden;
-    if (const char* rebase = std::getenv("RAVO_REBASELINE"); rebase && *rebase == '1') {
-        std::ofstream(path, std::ios::binary) << screen;
-        return;
-    }
-    EXPECT_EQ(screen, ReadText(path)) << "the screen differs from " << path;
-}
-
-std::string Keys(const char* name, int times) {
-    std::string keys;
-    for (int i = 0; i < times; ++i) keys += std::string(" --key ") + name;
-    return keys;
+// args followed by key presses: each key name so many times.
+Args Keys(Args args, std::initializer_list<std::pair<const char*, int>> presses) {
+    for (const auto& [name, times] : presses)
+        for (int i = 0; i < times; ++i) args.insert(args.end(), {"--key", name});
+    return args;
 }
 
 struct Example {
     std::string name;
-    std::string args; // ravo-run's, besides --lcd-text
-    int runs;         // one after another in the same folder, the screen of the last compared
+    Args args; // ravo-run's, besides --time and --lcd-text
+    int runs;  // one after another in the same folder, the screen of the last compared
 };
 
 // Every program of examples/, with what shows it at work.
 const std::vector<Example> Examples = {
-    {"count", "--ms 1000", 1},
-    {"hello", "--ms 500", 1},
+    {"count", {"--ms", "1000"}, 1},
+    {"hello", {"--ms", "500"}, 1},
     // A held at 0.5 s for 0.6 s, B at 1.7 s, still held at the end.
-    {"keys", "--ms 2000 --type-delay 500 --key-ms 600 --type AB", 1},
-    {"clock", "--time 2024-12-31T23:59:58 --ms 2500", 1},
+    {"keys", {"--ms", "2000", "--type-delay", "500", "--key-ms", "600", "--type", "AB"}, 1},
+    // A later --time wins over the one every run is given.
+    {"clock", {"--time", "2024-12-31T23:59:58", "--ms", "2500"}, 1},
     // The second start counts 2.
-    {"cartridge", "--ms 500", 2},
+    {"cartridge", {"--ms", "500"}, 2},
     // Right and down with the pen down, then left with the pen lifted and down again.
     {"sketch",
-     "--ms 3000 --type-delay 500 --key-ms 20" + Keys("right", 10) + Keys("down", 8) +
-         " --key space" + Keys("left", 5) + " --key space" + Keys("left", 5),
+     Keys({"--ms", "3000", "--type-delay", "500", "--key-ms", "20"},
+          {{"right", 10}, {"down", 8}, {"space", 1}, {"left", 5}, {"space", 1}, {"left", 5}}),
      1},
 };
 
@@ -88,19 +70,20 @@ TEST(Examples, EachAssemblesAsTheReadmeSaysAndShowsItsScreen) {
         SCOPED_TRACE(e.name);
         test::TempDir dir;
         dir.Write("smp0.bin", std::vector<unsigned char>(8192, 0));
-        int status = -1;
-        RunIn(dir,
-              "'" RAVO_ASM_EXE "' '" + ExampleDir + e.name + ".s' -o rom.bin --range 8000:FEFF",
-              status);
-        ASSERT_EQ(status, 0) << ReadText(dir.File("stderr.txt"));
+        const test::RunOutcome assembled =
+            test::RunTool(RAVO_ASM_EXE, dir.Path(),
+                          {ExampleDir + e.name + ".s", "-o", "rom.bin", "--range", "8000:FEFF"});
+        ASSERT_EQ(assembled.status, 0) << assembled.err;
+        Args args = {"--time", "2024-03-15T13:45:30", "--lcd-text"};
+        args.insert(args.end(), e.args.begin(), e.args.end());
         std::string screen;
         for (int run = 0; run < e.runs; ++run) {
-            screen = RunIn(
-                dir, "'" RAVO_RUN_EXE "' --time 2024-03-15T13:45:30 --lcd-text " + e.args, status);
-            ASSERT_EQ(status, 0) << ReadText(dir.File("stderr.txt"));
-            EXPECT_EQ(ReadText(dir.File("stderr.txt")), "");
+            const test::RunOutcome o = test::RunRavoRun(dir.Path(), args);
+            ASSERT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, "");
+            screen = o.out;
         }
-        ExpectScreen(screen, "example-" + e.name + ".txt");
+        test::ExpectGolden(screen, GoldenDir + "example-" + e.name + ".txt");
     }
 }
 

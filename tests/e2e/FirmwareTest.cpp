@@ -1,16 +1,14 @@
 // The firmware, end to end through ravo-run on a fixed clock: the boot screen, a typed line, the
 // line saved to the cartridge image and shown again at the next boot. Screens are compared with
-// golden text pictures in tests/e2e/golden; RAVO_REBASELINE=1 in the environment rewrites them
-// from the current run instead (then look at the difference before committing it).
+// golden text pictures in tests/e2e/golden (see support/Golden.h for rebaselining them).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <sys/wait.h>
 
+#include "support/Golden.h"
+#include "support/RavoRun.h"
 #include "support/TempDir.h"
 
 namespace ravo {
@@ -18,33 +16,10 @@ namespace {
 
 const std::string GoldenDir = std::string(RAVO_SOURCE_DIR) + "/tests/e2e/golden/";
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// ravo-run in dir with args; stdout as text.
-std::string RunRavo(const test::TempDir& dir, const std::string& args, int& status) {
-    const std::string command = "cd '" + dir.Path().string() + "' && '" RAVO_RUN_EXE "' " + args +
-                                " 2>'" + dir.File("stderr.txt") + "'";
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[512];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int raw = pipe ? ::pclose(pipe) : -1;
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
+using Args = std::vector<std::string>;
 
 void ExpectScreen(const std::string& screen, const std::string& golden) {
-    const std::string path = GoldenDir + golden;
-    if (const char* rebase = std::getenv("RAVO_REBASELINE"); rebase && *rebase == '1') {
-        std::ofstream(path, std::ios::binary) << screen;
-        return;
-    }
-    EXPECT_EQ(screen, ReadText(path)) << "the screen differs from " << path;
+    test::ExpectGolden(screen, GoldenDir + golden);
 }
 
 class Firmware : public ::testing::Test {
@@ -53,30 +28,40 @@ class Firmware : public ::testing::Test {
         std::filesystem::copy_file(RAVO_ROM_IMAGE, dir.File("rom.bin"));
         dir.Write("smp0.bin", std::vector<unsigned char>(8192, 0));
     }
-    std::string Screen(const std::string& args) {
-        int status = -1;
-        const std::string out = RunRavo(dir, "--lcd-text " + args, status);
-        EXPECT_EQ(status, 0) << ReadText(dir.File("stderr.txt"));
-        return out;
+    std::string Screen(Args args) {
+        args.insert(args.begin(), "--lcd-text");
+        const test::RunOutcome o = test::RunRavoRun(dir.Path(), args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        return o.out;
     }
     test::TempDir dir;
 };
 
 TEST_F(Firmware, BootsToTheClockOnANewCartridge) {
-    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 1500"), "boot.txt");
+    ExpectScreen(Screen({"--time", "2024-03-15T13:45:30", "--ms", "1500"}), "boot.txt");
 }
 
 TEST_F(Firmware, TheClockTicksOverMidnightAndTheYear) {
-    ExpectScreen(Screen("--time 2024-12-31T23:59:58 --ms 2500"), "new-year.txt");
+    ExpectScreen(Screen({"--time", "2024-12-31T23:59:58", "--ms", "2500"}), "new-year.txt");
 }
 
 TEST_F(Firmware, TypesEditsAndSavesALineThatTheNextBootShows) {
     // Latin with a character typed and deleted, then Cyrillic letters (W is the Cyrillic V on
     // this keyboard) with one put in two places back; Latin again, the cursor to the end (F8), and
     // Enter saves.
-    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 4000 --type \"Hello 12:30, x\" "
-                        "--key backspace --key pageup --type priet --key left --key left "
-                        "--type w --key pagedown --key f8 --type \".\\n\""),
+    ExpectScreen(Screen({"--time", "2024-03-15T13:45:30",
+                         "--ms",   "4000",
+                         "--type", "Hello 12:30, x",
+                         "--key",  "backspace",
+                         "--key",  "pageup",
+                         "--type", "priet",
+                         "--key",  "left",
+                         "--key",  "left",
+                         "--type", "w",
+                         "--key",  "pagedown",
+                         "--key",  "f8",
+                         "--type", ".\\n"}),
                  "typed.txt");
     const auto image = dir.Read("smp0.bin");
     ASSERT_EQ(image.size(), 8192u);
@@ -89,12 +74,12 @@ TEST_F(Firmware, TypesEditsAndSavesALineThatTheNextBootShows) {
     EXPECT_EQ(std::count(image.begin() + 3 + text.size(), image.end(), 0),
               static_cast<long>(image.size() - 3 - text.size()));
 
-    ExpectScreen(Screen("--time 2024-03-16T08:00:00 --ms 1500"), "reboot.txt");
+    ExpectScreen(Screen({"--time", "2024-03-16T08:00:00", "--ms", "1500"}), "reboot.txt");
 }
 
 TEST_F(Firmware, SaysSoWhenThereIsNoCartridge) {
     std::filesystem::remove(dir.File("smp0.bin"));
-    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 2500 --type \"NO\\n\""),
+    ExpectScreen(Screen({"--time", "2024-03-15T13:45:30", "--ms", "2500", "--type", "NO\\n"}),
                  "no-cartridge.txt");
     EXPECT_FALSE(std::filesystem::exists(dir.File("smp0.bin")));
 }
@@ -113,8 +98,8 @@ TEST_F(Firmware, SavingToACartridgeItCannotWriteChangesNothing) {
         for (std::size_t i = 0; i < start.size(); ++i) start[i] = static_cast<unsigned char>(i);
         dir.Write("smp0.bin", start);
         std::filesystem::resize_file(dir.File("smp0.bin"), c.size);
-        ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 2500 --type \"NO\\n\""), c.golden);
-        EXPECT_TRUE(dir.Read("stderr.txt").empty());
+        ExpectScreen(Screen({"--time", "2024-03-15T13:45:30", "--ms", "2500", "--type", "NO\\n"}),
+                     c.golden);
         EXPECT_EQ(std::filesystem::file_size(dir.File("smp0.bin")), c.size);
         auto now = dir.Read("smp0.bin");
         now.resize(start.size());
@@ -138,19 +123,19 @@ TEST_F(Firmware, ALineSavedOnlyWhenItFitsTheCartridge) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         dir.Write("smp0.bin", blank);
-        ExpectScreen(Screen(std::string("--time 2024-03-15T13:45:30 --ms 3500 --type ") + c.text +
-                            " --key enter"),
+        ExpectScreen(Screen({"--time", "2024-03-15T13:45:30", "--ms", "3500", "--type", c.text,
+                             "--key", "enter"}),
                      c.golden);
         EXPECT_EQ(dir.Read("smp0.bin"), c.image);
     }
-    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 1500"), "boot.txt");
+    ExpectScreen(Screen({"--time", "2024-03-15T13:45:30", "--ms", "1500"}), "boot.txt");
 }
 
 // What an earlier firmware left on an 8-byte cartridge: a length of 10 with five characters.
 TEST_F(Firmware, AStoredLineThatRunsPastTheImageIsNotShown) {
     dir.Write("smp0.bin", std::string("RV\x0a"
                                       "ABCDE"));
-    ExpectScreen(Screen("--time 2024-03-15T13:45:30 --ms 1500"), "damaged-line.txt");
+    ExpectScreen(Screen({"--time", "2024-03-15T13:45:30", "--ms", "1500"}), "damaged-line.txt");
     EXPECT_EQ(dir.Read("smp0.bin").size(), 8u);
 }
 
@@ -158,11 +143,12 @@ TEST_F(Firmware, AStoredLineThatRunsPastTheImageIsNotShown) {
 // before a key without one (A) it is dropped and the key types as usual; twice it cancels
 // itself. Enter saves the line, and a last F9 waits, shown in the title row.
 TEST_F(Firmware, TheSignShiftTypesTheSignAboveTheNextKey) {
-    std::string args = "--time 2024-03-15T13:45:30 --ms 6500";
+    Args args = {"--time", "2024-03-15T13:45:30", "--ms", "6500"};
     for (const char* key :
          {"1", "2", "3", "4", "5", ":", ";", "6", "7", "8", "9", "/", "-", ",", ".", "a"})
-        args += std::string(" --key f9 --type '") + key + "'";
-    args += " --key f9 --key f9 --type 2 --key enter --key f9";
+        args.insert(args.end(), {"--key", "f9", "--type", key});
+    args.insert(args.end(),
+                {"--key", "f9", "--key", "f9", "--type", "2", "--key", "enter", "--key", "f9"});
     ExpectScreen(Screen(args), "sign-shift.txt");
     const std::string line = "!\"#\x24%*+&'()?=<>A2";
     const auto image = dir.Read("smp0.bin");
@@ -172,16 +158,17 @@ TEST_F(Firmware, TheSignShiftTypesTheSignAboveTheNextKey) {
 }
 
 TEST_F(Firmware, SameInputsGiveTheSameTrace) {
-    const std::string args = "--time 2024-03-15T13:45:30 --ms 1200 --type AB --trace ";
-    int status = -1;
-    RunRavo(dir, args + "one.txt", status);
-    ASSERT_EQ(status, 0);
-    dir.Write("smp0.bin", std::vector<unsigned char>(8192, 0));
-    RunRavo(dir, args + "two.txt", status);
-    ASSERT_EQ(status, 0);
-    const std::string one = ReadText(dir.File("one.txt"));
+    const Args args = {"--time", "2024-03-15T13:45:30", "--ms", "1200", "--type", "AB", "--trace"};
+    for (const char* trace : {"one.txt", "two.txt"}) {
+        dir.Write("smp0.bin", std::vector<unsigned char>(8192, 0));
+        Args traced = args;
+        traced.push_back(trace);
+        ASSERT_EQ(test::RunRavoRun(dir.Path(), traced).status, 0);
+    }
+    const auto bytes = dir.Read("one.txt");
+    const std::string one(bytes.begin(), bytes.end());
     EXPECT_GT(one.size(), 10000u);
-    EXPECT_EQ(one, ReadText(dir.File("two.txt")));
+    EXPECT_EQ(bytes, dir.Read("two.txt"));
     EXPECT_EQ(one.substr(0, 26), "F600  mov   #A00,@#E81A   ");
     EXPECT_NE(one.find("interrupt through 00C8"), std::string::npos) << "the key interrupts";
 }

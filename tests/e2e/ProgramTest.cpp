@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/wait.h>
 
 #include "machine/Types.h"
+#include "support/RavoRun.h"
 #include "support/TempDir.h"
 
 namespace ravo {
@@ -48,17 +48,6 @@ class Program {
   private:
     std::vector<Word> words_;
 };
-
-std::string RunIn(const test::TempDir& dir, const std::string& args, int& status) {
-    const std::string command = "cd '" + dir.Path().string() + "' && '" RAVO_RUN_EXE "' " + args;
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[256];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int raw = pipe ? ::pclose(pipe) : -1;
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
 
 TEST(RomProgram, EveryInstructionFamilyRuns) {
     constexpr Word MOV = 0x1000, ADD = 0x6000, CLR = 0x0A00, INC = 0x0A80, MFPS = 0x8DC0;
@@ -124,16 +113,17 @@ TEST(RomProgram, EveryInstructionFamilyRuns) {
 
     test::TempDir dir;
     dir.Write("rom.bin", p.Image());
-    int status = -1;
-    const std::string out = RunIn(dir, "--steps 500 --regs --dump-ram ram.bin", status);
-    EXPECT_EQ(status, 0);
+    const test::RunOutcome o =
+        test::RunRavoRun(dir.Path(), {"--steps", "500", "--regs", "--dump-ram", "ram.bin"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
     // The RTI from the EMT handler returned to an address above 0xE000, which enters halt mode;
     // the last MOV left N, Z and V clear.
     char expected[128];
     std::snprintf(expected, sizeof expected,
                   "R0=8000 R1=0037 R2=1234 R3=3412 R4=0271 R5=0000 SP=1000 PC=%04X PSW=01E0\n",
                   done);
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(o.out, expected);
 
     const auto ram = dir.Read("ram.bin");
     ASSERT_EQ(ram.size(), 0x4000u);
@@ -186,14 +176,14 @@ TEST(RomProgram, KeyboardAndCartridgeThroughTheSerialInterface) {
     test::TempDir dir;
     dir.Write("rom.bin", p.Image());
     dir.Write("smp0.bin", std::vector<unsigned char>(64, 0));
-    int status = -1;
-    const std::string out = RunIn(dir, "--steps 100 --regs", status);
-    EXPECT_EQ(status, 0);
+    const test::RunOutcome o = test::RunRavoRun(dir.Path(), {"--steps", "100", "--regs"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
     char expected[128];
     std::snprintf(expected, sizeof expected,
                   "R0=0000 R1=0052 R2=0041 R3=0056 R4=0000 R5=0000 SP=1000 PC=%04X PSW=00E4\n",
                   done);
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(o.out, expected);
     const auto image = dir.Read("smp0.bin");
     ASSERT_EQ(image.size(), 64u);
     EXPECT_EQ(std::string(image.begin() + 0x10, image.begin() + 0x14), "RAVO");

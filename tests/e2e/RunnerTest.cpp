@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <iterator>
 #include <sstream>
-#include <sys/wait.h>
+
+#include <png.h>
 
 #include "frontend/Session.h"
 #include "machine/Rtc.h"
+#include "support/RavoRun.h"
 #include "support/TempDir.h"
 #include "tools/ravo-run/Runner.h"
 
@@ -223,25 +225,8 @@ TEST_F(RunHeadlessTest, AnUnwritableDumpFails) {
 // ---------------------------------------------------------------------------------------------
 // The program itself, started in a folder of its own.
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome RunProgram(const test::TempDir& dir, const std::string& args) {
-    const std::string command = "cd '" + dir.Path().string() + "' && '" RAVO_RUN_EXE "' " + args +
-                                " 2>'" + dir.File("stderr.txt") + "'";
-    Outcome outcome{-1, {}, {}};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) outcome.out += buffer;
-    const int raw = ::pclose(pipe);
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const auto err = dir.Read("stderr.txt");
-    outcome.err.assign(err.begin(), err.end());
-    return outcome;
-}
+using test::RunOutcome;
+using test::RunRavoRun;
 
 // The full path of a file of the folder, as the messages name it.
 std::string Where(const test::TempDir& dir, const std::string& name) {
@@ -253,7 +238,7 @@ TEST(RavoRun, TheFirstStepFromAnErasedResetAddressTraps) {
     std::vector<unsigned char> rom(0x7602, 0x00);
     rom[0x7600] = rom[0x7601] = 0xFF;
     dir.Write("rom.bin", rom);
-    const Outcome o = RunProgram(dir, "--steps 1 --regs");
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--steps", "1", "--regs"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "R0=0000 R1=0000 R2=0000 R3=0000 R4=0000 R5=0000 SP=FFFC PC=0000 PSW=0000\n");
     EXPECT_EQ(o.err, "");
@@ -261,9 +246,11 @@ TEST(RavoRun, TheFirstStepFromAnErasedResetAddressTraps) {
 
 TEST(RavoRun, BadArgumentsExitWithStatusTwo) {
     test::TempDir dir;
-    for (const char* args : {"--steps", "--steps ten", "--frobnicate", "--steps 1 --ms 1"}) {
-        SCOPED_TRACE(args);
-        const Outcome o = RunProgram(dir, args);
+    const std::vector<std::string> cases[] = {
+        {"--steps"}, {"--steps", "ten"}, {"--frobnicate"}, {"--steps", "1", "--ms", "1"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.size() > 1 ? args[0] + " " + args[1] : args[0]);
+        const RunOutcome o = RunRavoRun(dir.Path(), args);
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err.rfind("ravo-run: ", 0), 0u) << o.err;
@@ -275,7 +262,8 @@ TEST(RavoRun, BadArgumentsExitWithStatusTwo) {
 // Started at a fixed time and shut down at once, the run leaves the clock image of that time.
 TEST(RavoRun, ShutDownWritesTheClockImage) {
     test::TempDir dir;
-    const Outcome o = RunProgram(dir, "--time 2024-03-15T13:45:30 --steps 0 --dump-ram F");
+    const RunOutcome o = RunRavoRun(
+        dir.Path(), {"--time", "2024-03-15T13:45:30", "--steps", "0", "--dump-ram", "F"});
     EXPECT_EQ(o.status, 0);
     const auto image = dir.Read("rtc.bin");
     ASSERT_EQ(image.size(), 64u);
@@ -287,7 +275,7 @@ TEST(RavoRun, ShutDownWritesTheClockImage) {
 
 TEST(RavoRun, ABadTimeIsABadArgument) {
     test::TempDir dir;
-    const Outcome o = RunProgram(dir, "--time 2024-03-15T25:00:00 --steps 0");
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--time", "2024-03-15T25:00:00", "--steps", "0"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err.rfind("ravo-run: --time needs a date and time", 0), 0u) << o.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("rtc.bin")));
@@ -302,7 +290,7 @@ TEST(RavoRun, AWriteProtectedCartridgeIsReported) {
     std::vector<unsigned char> rom(0x7602, 0xFF);
     dir.Write("rom.bin", rom);
     std::filesystem::create_symlink(readOnly, dir.File("smp1.bin"));
-    const Outcome o = RunProgram(dir, "--steps 0");
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--steps", "0"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "ravo-run: The file smp1.bin is write-protected: the cartridge can be read, "
                      "and what the machine writes to it is lost (" +
@@ -315,7 +303,7 @@ TEST(RavoRun, AWriteProtectedCartridgeIsReported) {
 TEST(RavoRun, AFileThatCannotBeWrittenGivesStatusThree) {
     test::TempDir dir;
     std::filesystem::create_directory(dir.File("rtc.bin"));
-    const Outcome o = RunProgram(dir, "--steps 0 --regs");
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--steps", "0", "--regs"});
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.out.rfind("R0=", 0), 0u) << "the outputs still come";
     EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin (" + Where(dir, "rom.bin") +
@@ -326,7 +314,8 @@ TEST(RavoRun, AFileThatCannotBeWrittenGivesStatusThree) {
 // --no-save: the firmware saves a line (into a copy of the cartridge that it reads back, so the
 // screen is the one a saving run shows), and every file of the folder stays as it was.
 TEST(RavoRun, NoSaveLeavesEveryFileAsItWas) {
-    const std::string args = "--time 2024-03-15T13:45:30 --ms 3000 --type 'Hi\\n' --lcd-text";
+    const std::vector<std::string> args = {
+        "--time", "2024-03-15T13:45:30", "--ms", "3000", "--type", "Hi\\n", "--lcd-text"};
     auto prepare = [](const test::TempDir& dir) {
         std::filesystem::copy_file(RAVO_ROM_IMAGE, dir.File("rom.bin"));
         dir.Write("smp0.bin", std::vector<unsigned char>(8192, 0xFF));
@@ -335,9 +324,11 @@ TEST(RavoRun, NoSaveLeavesEveryFileAsItWas) {
     test::TempDir saving, kept;
     prepare(saving);
     prepare(kept);
-    const Outcome saved = RunProgram(saving, args);
+    const RunOutcome saved = RunRavoRun(saving.Path(), args);
     ASSERT_EQ(saved.status, 0) << saved.err;
-    const Outcome o = RunProgram(kept, args + " --no-save");
+    std::vector<std::string> noSave = args;
+    noSave.push_back("--no-save");
+    const RunOutcome o = RunRavoRun(kept.Path(), noSave);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, saved.out);
     EXPECT_NE(saving.Read("smp0.bin"), kept.Read("smp0.bin")) << "the saving run wrote the line";
@@ -349,7 +340,7 @@ TEST(RavoRun, NoSaveLeavesEveryFileAsItWas) {
     for (const auto& entry : std::filesystem::directory_iterator(kept.Path()))
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"ravo.ini", "rom.bin", "smp0.bin", "stderr.txt"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"ravo.ini", "rom.bin", "smp0.bin"}));
 }
 
 // A ROM program that puts the display at 0x0300 and darkens one dot in each corner of both
@@ -374,7 +365,7 @@ std::vector<unsigned char> CornerDotsRom() {
 TEST(RavoRun, PrintsTheLcdAsText) {
     test::TempDir dir;
     dir.Write("rom.bin", CornerDotsRom());
-    const Outcome o = RunProgram(dir, "--steps 10 --lcd-text");
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--steps", "10", "--lcd-text"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     std::string expected;
@@ -387,17 +378,53 @@ TEST(RavoRun, PrintsTheLcdAsText) {
     EXPECT_EQ(o.out, expected);
 }
 
+// The PNG, decoded by libpng: an 8-bit grey picture of 360 x 192 whose 3 x 3 blocks are black
+// exactly where the text shows a dark dot and white elsewhere.
+TEST(RavoRun, WritesTheLcdAsAGreyPng) {
+    test::TempDir dir;
+    dir.Write("rom.bin", CornerDotsRom());
+    const RunOutcome o =
+        RunRavoRun(dir.Path(), {"--steps", "10", "--lcd-text", "--lcd-png", "lcd.png"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto file = dir.Read("lcd.png");
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, file.data(), file.size()))
+        << image.message;
+    EXPECT_EQ(image.format, PNG_FORMAT_GRAY) << "stored as grey, without alpha or colour";
+    ASSERT_EQ(image.width, 360u);
+    ASSERT_EQ(image.height, 192u);
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
+
+    std::string text;
+    for (unsigned y = 0; y < image.height; y += 3) {
+        for (unsigned x = 0; x < image.width; x += 3) {
+            const unsigned char dot = pixels[y * image.width + x];
+            for (unsigned dy = 0; dy < 3; ++dy)
+                for (unsigned dx = 0; dx < 3; ++dx)
+                    ASSERT_EQ(pixels[(y + dy) * image.width + x + dx], dot) << x << "," << y;
+            ASSERT_TRUE(dot == 0 || dot == 255) << int(dot);
+            text += dot == 0 ? '#' : '.';
+        }
+        text += '\n';
+    }
+    EXPECT_EQ(text, o.out);
+}
+
 TEST(RavoRun, AnUnwritableLcdPictureFails) {
     test::TempDir dir;
     dir.Write("rom.bin", CornerDotsRom());
-    const Outcome o = RunProgram(dir, "--steps 10 --lcd-png no-such-folder/lcd.png");
+    const RunOutcome o =
+        RunRavoRun(dir.Path(), {"--steps", "10", "--lcd-png", "no-such-folder/lcd.png"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("cannot write no-such-folder/lcd.png"), std::string::npos) << o.err;
 }
 
 TEST(RavoRun, AMissingRomIsReportedAndTheRunGoesOn) {
     test::TempDir dir;
-    const Outcome o = RunProgram(dir, "--ms 20 --regs");
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--ms", "20", "--regs"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin (" + Where(dir, "rom.bin") + ")\n")
         << "the message names the file's full path";

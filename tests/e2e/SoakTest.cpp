@@ -13,14 +13,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include "support/RavoRun.h"
 #include "support/TempDir.h"
 
 namespace ravo {
@@ -38,30 +36,6 @@ constexpr std::size_t ImageSize = 8192;
 int EnvNumber(const char* name, int fallback) {
     const char* text = std::getenv(name);
     return text && *text ? std::atoi(text) : fallback;
-}
-
-// ravo-run in dir with args; its exit status, or -1 when it did not exit.
-int RunRavoRun(const test::TempDir& dir, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::string exe = RAVO_RUN_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = dir.File("stdout.txt"), err = dir.File("stderr.txt");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
-            ::chdir(dir.Path().c_str()) != 0)
-            ::_exit(127);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The keys the soak presses, and what they do to the line editor.
@@ -249,9 +223,9 @@ TEST(Soak, AnHourOfTypingAndSavingLosesNothing) {
             AddArgs(p, args);
             model.Apply(p);
         }
-        ASSERT_EQ(RunRavoRun(dir, args), 0);
-        EXPECT_TRUE(dir.Read("stderr.txt").empty())
-            << std::string(dir.Read("stderr.txt").begin(), dir.Read("stderr.txt").end());
+        const test::RunOutcome run = test::RunRavoRun(dir.Path(), args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
 
         const auto image = dir.Read("smp0.bin");
         ASSERT_EQ(image.size(), ImageSize);

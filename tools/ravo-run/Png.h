@@ -1,5 +1,4 @@
-// A small PNG writer for the runner's LCD snapshots: 8-bit grey, no filtering, and the image
-// data in stored (uncompressed) deflate blocks, which every PNG reader takes.
+// The runner's LCD snapshots as PNG files, encoded by libpng.
 #pragma once
 
 #include <vector>
@@ -8,7 +7,8 @@
 
 namespace ravo {
 
-// The PNG file of a width x height grey picture given row by row, one byte per pixel.
+// The PNG file of a width x height 8-bit grey picture given row by row, one byte per pixel;
+// empty when libpng could not encode it (it ran out of memory).
 std::vector<Byte> EncodeGreyPng(const Byte* pixels, int width, int height);
 
 } // namespace ravo

@@ -502,8 +502,8 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         if (!options.lcdPng.empty()) {
             const std::vector<Byte> png =
                 EncodeGreyPng(&picture->pixels[0][0], LcdWidth, LcdHeight);
-            std::string error;
-            if (!ReplaceFile(options.lcdPng, png.data(), png.size(), error)) {
+            std::string error = "the picture could not be encoded";
+            if (png.empty() || !ReplaceFile(options.lcdPng, png.data(), png.size(), error)) {
                 err << "ravo-run: cannot write " << options.lcdPng << ": " << error << '\n';
                 status = 1;
             }

@@ -1,8 +1,8 @@
 // The debug window as a person uses it: clicks on its panels and groups, typing into its fields,
-// its buttons, and the run loop that hides and shows it.
-#include <algorithm>
+// its buttons, and the run loop that hides and shows it. What each panel's clicks and keys do is
+// tested in full without the window (tests/debugger/PanelsTest.cpp); here a few of each show
+// that the window hands them over and shows the result.
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "WindowFixture.h"
 #include "debugger/Debug.h"
 #include "debugger/Numbers.h"
 #include "frontend/Main.h"
@@ -26,42 +26,12 @@
 namespace ravo {
 namespace {
 
-std::string SavedRomPath;
-std::optional<std::string> AnswerSavedRomPath() { return SavedRomPath; }
-
-class DebugWindow : public ::testing::Test {
+class DebugWindow : public test::WindowFixture {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        WorkDir = QFile::encodeName(dir_.path()).toStdString();
-        ResetHostSeams();
-        Host.Warning = [](const std::string&, const std::string&) {};
-        ResetRunControl();
-        RomModified = false;
-        SetRamSize(0x4000);
-        std::memset(Ram, 0, sizeof Ram);
-        std::fill(std::begin(Regs), std::end(Regs), 0);
+        WindowFixture::SetUp();
         PSW = 0x00E0;
-        WaitFlag = false;
-        Irq40 = IrqC0 = IrqC4 = IrqC8 = false;
         SysConReset(); // the memory map of a reset machine: ROM visible
-        BinUnit = 1;
-    }
-
-    void TearDown() override {
-        ResetHostSeams();
-        WorkDir.clear();
-        ResetRunControl();
-        RomModified = false;
-        CpuSpeed = DefaultCpuSpeed;
-        SaveRom = 0;
-        SetRadix(16);
-    }
-
-    void WriteIni(const QByteArray& text) const {
-        QFile file(dir_.filePath("ravo.ini"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
     }
 
     // Shows the window as the run loop would and waits until it can take keys.
@@ -107,8 +77,6 @@ class DebugWindow : public ::testing::Test {
     }
 
     static bool Open(const QLineEdit* edit) { return edit->width() > 0; }
-
-    QTemporaryDir dir_;
 };
 
 TEST_F(DebugWindow, F3OnTheMainWindowStopsTheMachineAndListsFromPc) {
@@ -137,13 +105,8 @@ TEST_F(DebugWindow, F3OnTheMainWindowStopsTheMachineAndListsFromPc) {
 
 TEST_F(DebugWindow, AnInstructionStoredIntoRomIsOfferedForSavingAtExit) {
     WriteIni("[Settings]\nCpuSpeed=0\n[Debugger]\nSaveRom=1\n");
-    {
-        QFile rom(dir_.filePath("rom.bin"));
-        ASSERT_TRUE(rom.open(QIODevice::WriteOnly));
-        rom.write(QByteArray(0x7F00, '\xFF'));
-    }
-    SavedRomPath = QFile::encodeName(dir_.filePath("saved.bin")).toStdString();
-    Host.AskRomFileName = &AnswerSavedRomPath;
+    Write("rom.bin", QByteArray(0x7F00, '\xFF'));
+    test::RomNameAnswer = QFile::encodeName(Path("saved.bin")).toStdString();
     TMainForm main;
     TDebugForm form;
     main.show();
@@ -158,7 +121,8 @@ TEST_F(DebugWindow, AnInstructionStoredIntoRomIsOfferedForSavingAtExit) {
     Key(Qt::Key_Return);
     EXPECT_TRUE(RomModified);
     main.close();
-    QFile saved(dir_.filePath("saved.bin"));
+    EXPECT_EQ(test::RomNameAsks, 1);
+    QFile saved(Path("saved.bin"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
     ASSERT_EQ(bytes.size(), 0x7F00);
@@ -221,49 +185,33 @@ TEST_F(DebugWindow, TraceAndBreakpointShowTheWindowAgainAtTheRightPc) {
     EXPECT_TRUE(form.isVisible());
 }
 
-TEST_F(DebugWindow, RegisterEdits) {
-    struct Case {
-        int row;
-        const char* typed;
-        int index; // 8: PSW
-        Word expected;
-    };
-    const Case cases[] = {
-        {1, "1235", 1, 0x1235}, {7, "1235", 7, 0x1234}, {6, "ffff", 6, 0xFFFE},
-        {8, "FFFF", 8, 0xFFFF}, {0, "", 0, 0},          {2, "12G4", 2, 0x0124},
-    };
+// The panels' clicks, keys and scroll bars reach their logic (tested in full without the
+// window in tests/debugger/PanelsTest.cpp): a field opens over the cell clicked, takes what is
+// typed, applies it with Enter and closes; Escape closes it unapplied.
+TEST_F(DebugWindow, RegisterPanel) {
     TDebugForm form;
     Open(form);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        Regs[c.index < 8 ? c.index : 0] = 0x5555;
-        ClickCell(form, form.RegPaintBox, 5, c.row);
-        ASSERT_TRUE(Open(form.RegEdit));
-        ASSERT_EQ(Focus(), form.RegEdit);
-        Type(c.typed);
-        Key(Qt::Key_Return);
-        EXPECT_EQ(c.index == 8 ? PSW : Regs[c.index], c.expected);
-        EXPECT_FALSE(Open(form.RegEdit));
-    }
-    EXPECT_EQ(Row(form.RegPaintBox, 8), "PSW:FFFF");
-    EXPECT_EQ(Row(form.RegPaintBox, 9), "TNZVC");
+    Regs[1] = 0x5555;
+    ClickCell(form, form.RegPaintBox, 5, 1);
+    ASSERT_TRUE(Open(form.RegEdit));
+    EXPECT_EQ(Focus(), form.RegEdit);
+    EXPECT_EQ(form.RegEdit->geometry(), QRect(form.RegPaintBox->x() + 4 * form.CellWidth(),
+                                              form.RegPaintBox->y() + form.CellHeight(),
+                                              4 * form.CellWidth(), form.CellHeight()));
+    Type("1235");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(static_cast<Word>(Regs[1]), 0x1235);
+    EXPECT_FALSE(Open(form.RegEdit));
+    EXPECT_EQ(Row(form.RegPaintBox, 1), "R1: 1235");
     PSW = 0x0019;
     EXPECT_EQ(Row(form.RegPaintBox, 9), "TN--C");
-    Regs[0] = 0x12;
-    EXPECT_EQ(Row(form.RegPaintBox, 0), "R0: 0012");
     EXPECT_EQ(form.RegScrollBar->maximum(), 0) << "all ten rows show";
 
-    // Labels, the flag row and the right of the values open nothing.
-    for (const auto& [column, row] : {std::pair{1, 0}, {5, 9}, {8, 3}}) {
-        ClickCell(form, form.RegPaintBox, column, row);
-        EXPECT_FALSE(Open(form.RegEdit)) << column << "," << row;
-    }
-    // Escape closes a field unapplied.
     Regs[3] = 7;
     ClickCell(form, form.RegPaintBox, 4, 3);
     Type("99");
     Key(Qt::Key_Escape);
-    EXPECT_EQ(Regs[3], 7);
+    EXPECT_EQ(static_cast<Word>(Regs[3]), 7);
     EXPECT_FALSE(Open(form.RegEdit));
 }
 
@@ -274,21 +222,8 @@ TEST_F(DebugWindow, BinaryEditor) {
     Open(form);
     EXPECT_EQ(form.BinScrollBar->maximum(), 1014);
 
-    // Address field: a page that would end beyond RamTop is refused; the last whole page, the
-    // one the scroll bar ends at, is taken.
-    ClickCell(form, form.BinPaintBox, 0, 0);
-    ASSERT_TRUE(Open(form.BinEdit));
-    Type("3f70");
-    EXPECT_EQ(form.BinEdit->text(), "3F70");
-    Key(Qt::Key_Return);
-    EXPECT_EQ(BinTop, 0);
-    ClickCell(form, form.BinPaintBox, 0, 0);
-    Type("3F6F");
-    Key(Qt::Key_Return);
-    EXPECT_EQ(BinTop, 0x3F60);
-    EXPECT_EQ(Row(form.BinPaintBox, 9).substr(0, 5), "3FF0:");
-    EXPECT_EQ(form.BinScrollBar->value(), 1014);
     ClickCell(form, form.BinPaintBox, 1, 0);
+    ASSERT_TRUE(Open(form.BinEdit));
     Type("105");
     Key(Qt::Key_Return);
     EXPECT_EQ(BinTop, 0x100);
@@ -297,55 +232,32 @@ TEST_F(DebugWindow, BinaryEditor) {
     EXPECT_EQ(form.BinScrollBar->value(), 0x10);
     Key(Qt::Key_End); // closed field: keys scroll
     EXPECT_EQ(BinTop, 1014 * 16);
-    Key(Qt::Key_Home);
-    EXPECT_EQ(BinTop, 0);
-    Key(Qt::Key_PageDown);
-    EXPECT_EQ(BinTop, 10 * 16);
-    Key(Qt::Key_Up);
-    EXPECT_EQ(BinTop, 9 * 16);
     Row(form.BinPaintBox, 0); // the bar shows where the page is
+    EXPECT_EQ(form.BinScrollBar->value(), 1014);
     form.BinScrollBar->setValue(0x10);
     EXPECT_EQ(BinTop, 0x100);
 
-    // Byte mode: a value's digits open the field, the blank after it does not.
-    ClickCell(form, form.BinPaintBox, 6 + 3 * 2 + 2, 0);
-    EXPECT_FALSE(Open(form.BinEdit));
     ClickCell(form, form.BinPaintBox, 6 + 3 * 2 + 1, 0);
     ASSERT_TRUE(Open(form.BinEdit));
     Type("7g7");
     Key(Qt::Key_Return);
     EXPECT_EQ(Ram[0x102], 0x77);
 
-    // Word mode.
     QTest::mouseClick(form.RadioButtonWord, Qt::LeftButton);
     EXPECT_EQ(BinUnit, 2);
-    Ram[0x100] = 0x34;
-    Ram[0x101] = 0x12;
-    EXPECT_EQ(Row(form.BinPaintBox, 0).substr(0, 22), "0100: 1234  0077  0000");
+    EXPECT_EQ(Row(form.BinPaintBox, 0).substr(0, 22), "0100: 4241  0077  0000");
     ClickCell(form, form.BinPaintBox, 6, 0);
     ASSERT_TRUE(Open(form.BinEdit));
     EXPECT_EQ(form.BinEdit->width(), 4 * form.CellWidth());
-    Type("1ff");
-    Key(Qt::Key_Return);
-    EXPECT_EQ(Ram[0x100], 0xFF);
-    EXPECT_EQ(Ram[0x101], 0x01);
+    QTest::mouseClick(form.RadioButtonByte, Qt::LeftButton);
+    EXPECT_FALSE(Open(form.BinEdit)) << "switching the unit closes the field";
+    EXPECT_EQ(BinUnit, 1);
 
-    // The character field takes any character; an empty one stores nothing.
     ClickCell(form, form.BinPaintBox, 54 + 4, 1);
     ASSERT_TRUE(Open(form.BinEdit));
     Type("z");
     Key(Qt::Key_Return);
     EXPECT_EQ(Ram[0x114], 'z');
-    ClickCell(form, form.BinPaintBox, 54 + 4, 1);
-    Key(Qt::Key_Return);
-    EXPECT_EQ(Ram[0x114], 'z');
-
-    // Switching the unit closes an open field.
-    ClickCell(form, form.BinPaintBox, 6, 0);
-    ASSERT_TRUE(Open(form.BinEdit));
-    QTest::mouseClick(form.RadioButtonByte, Qt::LeftButton);
-    EXPECT_FALSE(Open(form.BinEdit));
-    EXPECT_EQ(BinUnit, 1);
 }
 
 TEST_F(DebugWindow, DisassemblyPanel) {
@@ -355,7 +267,6 @@ TEST_F(DebugWindow, DisassemblyPanel) {
     EXPECT_EQ(ListLow, 0);
     EXPECT_EQ(ListHigh, RamTop);
 
-    // The address field moves between the regions.
     ClickCell(form, form.ListPaintBox, 0, 0);
     ASSERT_TRUE(Open(form.ListEdit));
     Type("5000");
@@ -366,60 +277,28 @@ TEST_F(DebugWindow, DisassemblyPanel) {
     EXPECT_EQ(form.ListScrollBar->value(), 0x800);
     Key(Qt::Key_Down);
     EXPECT_EQ(ListTop, 0x5002);
-    ClickCell(form, form.ListPaintBox, 2, 0);
-    Type("3FFF");
-    Key(Qt::Key_Return);
-    EXPECT_EQ(ListTop, 0x3FFE);
-    EXPECT_EQ(ListLow, 0);
-    EXPECT_EQ(Row(form.ListPaintBox, 0).substr(0, 5), "3FFE:");
-    EXPECT_EQ(form.ListScrollBar->maximum(), RamTop / 2);
+    form.ListScrollBar->setValue(0);
+    EXPECT_EQ(ListTop, 0x4000);
     ClickCell(form, form.ListPaintBox, 0, 0);
     Type("1000");
     Key(Qt::Key_Return);
 
-    // An instruction typed over row 0 is stored there and listed.
-    ClickCell(form, form.ListPaintBox, 7, 0);
-    ASSERT_TRUE(Open(form.ListEdit));
-    EXPECT_EQ(EditTarget, 0x1000);
-    Type("mov #1,r0");
-    Key(Qt::Key_Return);
-    EXPECT_FALSE(Open(form.ListEdit));
-    EXPECT_EQ(Ram[0x1000] | Ram[0x1001] << 8, 0x15C0);
-    EXPECT_EQ(Ram[0x1002] | Ram[0x1003] << 8, 0x0001);
-    EXPECT_TRUE(RomModified);
-    EXPECT_EQ(Row(form.ListPaintBox, 0), "1000: mov   #1,r0");
-    EXPECT_EQ(Row(form.ListPaintBox, 1).substr(0, 5), "1004:");
-
     // A line that does not assemble keeps the field open with the caret at the fault.
-    RomModified = false;
     ClickCell(form, form.ListPaintBox, 20, 1);
     ASSERT_TRUE(Open(form.ListEdit));
-    EXPECT_EQ(EditTarget, 0x1004) << "the row below a two-word instruction";
+    EXPECT_EQ(EditTarget, 0x1002);
     Type("mov r1,q0");
     Key(Qt::Key_Return);
     EXPECT_TRUE(Open(form.ListEdit));
     EXPECT_EQ(form.ListEdit->cursorPosition(), 7);
-    EXPECT_EQ(Ram[0x1004], 0);
     EXPECT_FALSE(RomModified);
     Key(Qt::Key_Delete);
     Type("r");
     Key(Qt::Key_Return);
     EXPECT_FALSE(Open(form.ListEdit));
-    EXPECT_EQ(Ram[0x1004] | Ram[0x1005] << 8, 0x1040);
+    EXPECT_EQ(Ram[0x1002] | Ram[0x1003] << 8, 0x1040);
     EXPECT_TRUE(RomModified);
-
-    // Into ROM where the map shows it, through the debugger's store.
-    RomModified = false;
-    ClickCell(form, form.ListPaintBox, 0, 0);
-    Type("F000");
-    Key(Qt::Key_Return);
-    ClickCell(form, form.ListPaintBox, 7, 0);
-    Type("nop");
-    Key(Qt::Key_Return);
-    EXPECT_EQ(Rom[0xF000 - RomBase], 0xA0);
-    EXPECT_EQ(Rom[0xF001 - RomBase], 0x00);
-    EXPECT_TRUE(RomModified);
-    EXPECT_EQ(Row(form.ListPaintBox, 0).substr(0, 9), "F000: nop");
+    EXPECT_EQ(Row(form.ListPaintBox, 1), "1002: mov   r1,r0");
 }
 
 TEST_F(DebugWindow, ClicksInAnyGroupCloseAnOpenFieldUnapplied) {

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WindowFixture.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
 #include "frontend/Main.h"
@@ -32,8 +33,8 @@
 namespace ravo {
 namespace {
 
-std::vector<std::string> Warnings;
-void RecordWarning(const std::string& text, const std::string&) { Warnings.push_back(text); }
+using test::HostMessages;
+using Messages = std::vector<std::string>;
 
 // The test skin: a face whose every pixel differs from its neighbours, so a moved label shows;
 // key frames two pixels wide, red when pressed and blue when raised, lime inside; overlay bands
@@ -87,50 +88,19 @@ class PaintCounter : public QObject {
     std::vector<QRect> rects;
 };
 
-class FaceWindow : public ::testing::Test {
+class FaceWindow : public test::WindowFixture {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        WorkDir = QFile::encodeName(dir_.path()).toStdString();
-        ResetHostSeams();
-        Host.Warning = &RecordWarning;
-        Host.Error = &RecordWarning;
-        Warnings.clear();
-        std::fill(std::begin(Ram), std::end(Ram), Byte{0});
-        LcdRegs[0] = 0;
+        WindowFixture::SetUp();
         // A machine that runs no steps, so nothing but the test changes its state.
-        QByteArray rom(0x7F00, '\xFF');
-        Write("rom.bin", rom);
-        Write("ravo.ini", "[Settings]\nCpuSpeed=0\n");
-    }
-
-    void TearDown() override {
-        ResetHostSeams();
-        WorkDir.clear();
-        CpuSpeed = DefaultCpuSpeed;
-        ResetRunControl();
-        ReleaseKeys();
-        std::fill(std::begin(Ram), std::end(Ram), Byte{0});
-        LcdRegs[0] = 0;
-    }
-
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-
-    void Write(const QString& name, const QByteArray& bytes) const {
-        QFile file(Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
+        Write("rom.bin", QByteArray(0x7F00, '\xFF'));
+        WriteIni("[Settings]\nCpuSpeed=0\n");
     }
 
     void WriteTestSkin() const {
         ASSERT_TRUE(TestFace().save(Path(FaceFileName), "BMP"));
         ASSERT_TRUE(TestKeys().save(Path(KeysFileName), "BMP"));
         ASSERT_TRUE(TestOverlay().save(Path(OverlayFileName), "BMP"));
-    }
-
-    void CopyBuiltSkin() const {
-        for (const char* name : {FaceFileName, KeysFileName, OverlayFileName})
-            ASSERT_TRUE(QFile::copy(QString(RAVO_SKIN_DIR "/") + name, Path(name))) << name;
     }
 
     // Shown, with the timers still so that only the test paints.
@@ -158,8 +128,6 @@ class FaceWindow : public ::testing::Test {
         const KeyPlace place = PlaceOfKey(key);
         return face.pixel(place.x, place.y + 5);
     }
-
-    QTemporaryDir dir_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -434,21 +402,22 @@ TEST_F(FaceWindow, AMissingOrBrokenSkinFileIsAWarningAndTheEmulatorGoesOn) {
         {"no skin",
          {FaceFileName, KeysFileName, OverlayFileName},
          false,
-         {"Failed to load the file keys.bmp", "Failed to load the file overlay.bmp",
-          "Failed to load the file face.bmp"}},
-        {"no keys", {KeysFileName}, false, {"Failed to load the file keys.bmp"}},
-        {"a broken face", {}, true, {"Failed to load the file face.bmp"}},
+         {"warning: Failed to load the file keys.bmp",
+          "warning: Failed to load the file overlay.bmp",
+          "warning: Failed to load the file face.bmp"}},
+        {"no keys", {KeysFileName}, false, {"warning: Failed to load the file keys.bmp"}},
+        {"a broken face", {}, true, {"warning: Failed to load the file face.bmp"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Warnings.clear();
+        HostMessages.clear();
         WriteTestSkin();
         for (const std::string& name : c.missing) QFile::remove(Path(QString::fromStdString(name)));
         if (c.brokenFace) Write(FaceFileName, "BM not really a picture");
 
         TMainForm form;
         Show(form);
-        EXPECT_EQ(Warnings, c.warnings);
+        EXPECT_EQ(HostMessages, c.warnings);
         EXPECT_EQ(Regs[PC], 0xF600) << "start-up went on to the machine reset";
         Press(form, {600, 120});
         EXPECT_EQ(MouseKey, 20);
@@ -508,8 +477,9 @@ TEST_F(FaceWindow, SkinFilesOfTheWrongKindOrSize) {
          QByteArray(),
          QByteArray(),
          QByteArray(),
-         {"Failed to load the file keys.bmp", "Failed to load the file overlay.bmp",
-          "Failed to load the file face.bmp"},
+         {"warning: Failed to load the file keys.bmp",
+          "warning: Failed to load the file overlay.bmp",
+          "warning: Failed to load the file face.bmp"},
          false,
          false},
         {"pictures in another format",
@@ -523,21 +493,21 @@ TEST_F(FaceWindow, SkinFilesOfTheWrongKindOrSize) {
          faceBmp.left(faceBmp.size() / 2),
          {},
          {},
-         {"Failed to load the file face.bmp"},
+         {"warning: Failed to load the file face.bmp"},
          false,
          false},
         {"a bitmap header without its pixels",
          BmpHeaderOnly(FaceWidth, FaceHeight),
          {},
          {},
-         {"Failed to load the file face.bmp"},
+         {"warning: Failed to load the file face.bmp"},
          false,
          false},
         {"a bitmap that claims 30000 x 30000 pixels",
          BmpHeaderOnly(30000, 30000),
          {},
          {},
-         {"Failed to load the file face.bmp"},
+         {"warning: Failed to load the file face.bmp"},
          false,
          false},
         {"pictures too small",
@@ -557,7 +527,7 @@ TEST_F(FaceWindow, SkinFilesOfTheWrongKindOrSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Warnings.clear();
+        HostMessages.clear();
         WriteTestSkin();
         if (c.face) Write(FaceFileName, *c.face);
         if (c.keys) Write(KeysFileName, *c.keys);
@@ -565,7 +535,7 @@ TEST_F(FaceWindow, SkinFilesOfTheWrongKindOrSize) {
 
         TMainForm form;
         Show(form);
-        EXPECT_EQ(Warnings, c.warnings);
+        EXPECT_EQ(HostMessages, c.warnings);
         EXPECT_EQ(form.FaceBuffer.size(), QSize(FaceWidth, FaceHeight));
         EXPECT_EQ(form.FaceBuffer.pixel(0, 0) == FacePixel(0, 0), c.originShown);
         EXPECT_EQ(form.FaceBuffer.pixel(789, 311) == FacePixel(789, 311), c.cornerShown);
@@ -721,7 +691,7 @@ TEST_F(FaceWindow, TheBuiltSkinComesBackExactlyAfterEveryKey) {
     CopyBuiltSkin();
     TMainForm form;
     Show(form);
-    EXPECT_TRUE(Warnings.empty());
+    EXPECT_TRUE(HostMessages.empty());
     const QImage face = form.FaceBuffer;
     for (int key = 1; key <= FaceKeys; ++key) {
         SCOPED_TRACE(testing::Message() << "key " << key);
@@ -738,50 +708,6 @@ TEST_F(FaceWindow, TheBuiltSkinComesBackExactlyAfterEveryKey) {
         Press(form, centre);
         Release(form, centre);
         EXPECT_EQ(form.FaceBuffer, face) << "released on the key";
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// ravo-run's LCD picture as a PNG, read back by Qt
-
-TEST(RavoRunLcdPng, ThePictureReadsBackWithItsDots) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    // MOV #0x300, @#0xE800; MOVB #0x80, @#0x301; MOVB #0x01, @#0x6BE; BR .
-    const Word program[] = {0x15DF, 0x0300, 0xE800, 0x95DF, 0x0080,
-                            0x0301, 0x95DF, 0x0001, 0x06BE, 0x01FF};
-    QByteArray rom(0x7600, '\xFF');
-    for (Word w : program) {
-        rom.append(static_cast<char>(w & 0xFF));
-        rom.append(static_cast<char>(w >> 8));
-    }
-    QFile romFile(dir.filePath("rom.bin"));
-    ASSERT_TRUE(romFile.open(QIODevice::WriteOnly));
-    romFile.write(rom);
-    romFile.close();
-
-    const std::string command = "cd '" + QFile::encodeName(dir.path()).toStdString() +
-                                "' && '" RAVO_RUN_EXE "' --steps 8 --lcd-png lcd.png";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-
-    const QByteArray png = ReadAll(dir.filePath("lcd.png"));
-    ASSERT_GT(png.size(), 33);
-    EXPECT_EQ(png.left(8), QByteArray("\x89PNG\r\n\x1A\n", 8));
-    EXPECT_EQ(png.mid(12, 4), "IHDR");
-    EXPECT_EQ(png.mid(16, 8), QByteArray("\0\0\x01\x68\0\0\0\xC0", 8)) << "360 x 192";
-
-    QImage image;
-    ASSERT_TRUE(image.loadFromData(png, "PNG"));
-    ASSERT_EQ(image.size(), QSize(LcdWidth, LcdHeight));
-    const struct {
-        int x, y;
-        bool dark;
-    } pixels[] = {{0, 96, true},   {2, 98, true},   {3, 96, false},   {0, 0, false},
-                  {357, 93, true}, {359, 95, true}, {356, 93, false}, {359, 191, false}};
-    for (const auto& p : pixels) {
-        SCOPED_TRACE(testing::Message() << "(" << p.x << ", " << p.y << ")");
-        EXPECT_EQ(image.pixel(p.x, p.y), p.dark ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     }
 }
 

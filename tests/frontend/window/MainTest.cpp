@@ -11,12 +11,12 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "WindowFixture.h"
 #include "frontend/Main.h"
 #include "frontend/Session.h"
 #include "machine/Rtc.h"
@@ -26,18 +26,10 @@ namespace {
 
 constexpr std::size_t RomImageBytes = 0x7F00;
 
-// What the window asked of its host.
-std::vector<std::string> Warnings;
-std::vector<std::string> Errors;
-int RomNameAsks;
-std::optional<std::string> RomNameAnswer;
-
-void RecordWarning(const std::string& text, const std::string&) { Warnings.push_back(text); }
-void RecordError(const std::string& text, const std::string&) { Errors.push_back(text); }
-std::optional<std::string> AnswerRomName() {
-    ++RomNameAsks;
-    return RomNameAnswer;
-}
+using test::HostMessages;
+using test::RomNameAnswer;
+using test::RomNameAsks;
+using Messages = std::vector<std::string>;
 
 QByteArray RomImage() {
     QByteArray bytes(RomImageBytes, '\0');
@@ -49,51 +41,16 @@ QByteArray RomArea() {
     return QByteArray(reinterpret_cast<const char*>(&Rom[0x8000 - RomBase]), RomImageBytes);
 }
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public test::WindowFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        WorkDir = QFile::encodeName(dir_.path()).toStdString();
-        ResetHostSeams();
-        Host.Warning = &RecordWarning;
-        Host.Error = &RecordError;
-        Host.AskRomFileName = &AnswerRomName;
-        Warnings.clear();
-        Errors.clear();
-        RomNameAsks = 0;
-        RomNameAnswer.reset();
-        RomModified = false;
-    }
-
-    void TearDown() override {
-        ResetHostSeams();
-        Host.LocalTime = &SystemLocalTime;
-        WorkDir.clear();
-        RomModified = false;
-        SaveRom = 0;
-        CpuSpeed = DefaultCpuSpeed;
-        ResetRunControl();
-    }
-
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-
-    void Write(const QString& name, const QByteArray& bytes) const {
-        QFile file(Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
-
     // A ROM image, the skin and settings under which no processor step runs, so that the machine
     // stays exactly as the reset left it while the timers go on.
     void WriteStillMachine(int saveRom = 0) const {
         Write("rom.bin", RomImage());
-        Write("ravo.ini", QByteArray("[Settings]\nCpuSpeed=0\n[Debugger]\nSaveRom=") +
-                              QByteArray::number(saveRom) + "\n");
-        for (const char* name : {"face.bmp", "keys.bmp", "overlay.bmp"})
-            ASSERT_TRUE(QFile::copy(QString(RAVO_SKIN_DIR "/") + name, Path(name))) << name;
+        WriteIni(QByteArray("[Settings]\nCpuSpeed=0\n[Debugger]\nSaveRom=") +
+                 QByteArray::number(saveRom) + "\n");
+        CopyBuiltSkin();
     }
-
-    QTemporaryDir dir_;
 };
 
 TEST_F(MainWindow, StartsShowsAndClosesInItsWorkingFolder) {
@@ -142,8 +99,7 @@ TEST_F(MainWindow, StartsShowsAndClosesInItsWorkingFolder) {
     EXPECT_FALSE(form.RunTimer.isEnabled() || form.RtcTimer.isEnabled() ||
                  form.RefreshTimer.isActive() || form.SecTimer.isActive());
     EXPECT_EQ(RomNameAsks, 0);
-    EXPECT_TRUE(Warnings.empty());
-    EXPECT_TRUE(Errors.empty());
+    EXPECT_TRUE(HostMessages.empty());
 }
 
 // RtcTimer follows the clock's periodic rate, SecTimer counts the seconds, and the close writes
@@ -167,14 +123,12 @@ TEST_F(MainWindow, TheTimersDriveTheClockAndTheCloseSavesIt) {
     QFile image(Path("rtc.bin"));
     ASSERT_TRUE(image.open(QIODevice::ReadOnly));
     EXPECT_EQ(image.readAll(), QByteArray(reinterpret_cast<const char*>(RtcRegs), 64));
-    EXPECT_TRUE(Warnings.empty());
-    EXPECT_TRUE(Errors.empty());
+    EXPECT_TRUE(HostMessages.empty());
 }
 
 TEST_F(MainWindow, MissingRomImageIsOneWarning) {
     TMainForm form;
-    EXPECT_EQ(Warnings, std::vector<std::string>{"Failed to load the file rom.bin"});
-    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(HostMessages, Messages{"warning: Failed to load the file rom.bin"});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -214,9 +168,9 @@ TEST_P(RomSaveAtClose, OffersSavesOrWarns) {
         EXPECT_FALSE(QFile::exists(chosen));
     }
     if (c.warned) {
-        EXPECT_EQ(Warnings, std::vector<std::string>{"Failed to save the file " + *RomNameAnswer});
+        EXPECT_EQ(HostMessages, Messages{"warning: Failed to save the file " + *RomNameAnswer});
     } else {
-        EXPECT_TRUE(Warnings.empty());
+        EXPECT_TRUE(HostMessages.empty());
     }
 }
 
@@ -234,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and the shut-down goes on to save the changed ROM image the user asked for.
 TEST_F(MainWindow, AClockImageThatCannotBeWrittenDoesNotCostTheRomSave) {
     WriteStillMachine(1);
-    ASSERT_TRUE(QDir(dir_.path()).mkdir("rtc.bin"));
+    ASSERT_TRUE(QDir(Folder()).mkdir("rtc.bin"));
     RomNameAnswer = QFile::encodeName(Path("saved.bin")).toStdString();
     TMainForm form;
     form.show();
@@ -242,13 +196,13 @@ TEST_F(MainWindow, AClockImageThatCannotBeWrittenDoesNotCostTheRomSave) {
     RomModified = true;
     const QByteArray expected = RomArea();
     EXPECT_TRUE(form.close());
-    ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0].rfind("Cannot write the file rtc.bin: ", 0), 0u) << Errors[0];
+    ASSERT_EQ(HostMessages.size(), 1u);
+    EXPECT_EQ(HostMessages[0].rfind("error: Cannot write the file rtc.bin: ", 0), 0u)
+        << HostMessages[0];
     EXPECT_EQ(RomNameAsks, 1);
     QFile saved(Path("saved.bin"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), expected);
-    EXPECT_TRUE(Warnings.empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,7 +288,7 @@ TEST_F(MainWindow, RomSaveDialogStartsInTheWorkingFolder) {
         });
         const std::optional<std::string> path = Host.AskRomFileName();
         EXPECT_EQ(title, "Save the modified ROM image");
-        EXPECT_EQ(folder, QDir(dir_.path()).absolutePath());
+        EXPECT_EQ(folder, QDir(Folder()).absolutePath());
         EXPECT_EQ(file, Path("rom.bin"));
         EXPECT_EQ(filters, QStringList{"Binary files (*.bin *.BIN)"});
         if (confirm) {
