@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <utility>
 
@@ -121,10 +120,21 @@ std::vector<std::vector<std::string>> AsmBlocks(const std::string& path) {
     return blocks;
 }
 
+// The example a block's first line names as "; NAME.s" (NAME of a to z and /, then ':' or the
+// line's end), or nothing.
+std::string WholeExampleName(const std::string& line) {
+    if (!line.starts_with("; ")) return {};
+    std::size_t end = 2;
+    while (end < line.size() && ((line[end] >= 'a' && line[end] <= 'z') || line[end] == '/')) ++end;
+    if (end == 2 || line.compare(end, 2, ".s") != 0) return {};
+    end += 2;
+    if (end != line.size() && line[end] != ':') return {};
+    return line.substr(2, end - 2);
+}
+
 // A block that starts with "; NAME.s" is that example whole; any other is a run of lines of one
 // of the examples or of what they include.
 TEST(Examples, TheProgramsInTheDocumentsAreTheExamples) {
-    const std::regex WholeExample("^; ([a-z/]+\\.s)(:|$)");
     std::map<std::string, std::vector<std::string>> sources;
     for (const std::string& folder : {ExampleDir, ExampleDir + "lib/"})
         for (const auto& entry : fs::directory_iterator(folder))
@@ -138,8 +148,7 @@ TEST(Examples, TheProgramsInTheDocumentsAreTheExamples) {
             ++blocks;
             ASSERT_FALSE(block.empty()) << document;
             SCOPED_TRACE(document + ": the block beginning \"" + block.front() + "\"");
-            if (std::smatch m; std::regex_search(block.front(), m, WholeExample)) {
-                const std::string name = m[1];
+            if (const std::string name = WholeExampleName(block.front()); !name.empty()) {
                 ASSERT_TRUE(sources.count(name)) << "no examples/" << name;
                 EXPECT_EQ(block, sources[name]) << "differs from examples/" << name;
                 continue;
