@@ -11,6 +11,7 @@
 
 #include "DebuggerFixture.h"
 #include "processor/Decoder.h"
+#include "support/HandlerState.h"
 
 namespace ravo {
 namespace {
@@ -18,31 +19,9 @@ namespace {
 constexpr std::array<std::string_view, 5> NamedButReserved = {"spl", "mfpi", "mtpi", "mfpd",
                                                               "mtpd"};
 
-// What a handler can change, inside a small RAM window that every register, index word and
-// pointer stays in.
-constexpr Word Window = 0x0400;
-
-struct MachineState {
-    std::array<Word, 8> regs;
-    Word psw, cpc, cps, busAddr;
-    bool waitFlag;
-    std::array<Word, 4> sysCon;
-    std::array<Byte, Window> ram;
-    bool operator==(const MachineState&) const = default;
-};
-
-MachineState Capture() {
-    MachineState s{};
-    std::copy(std::begin(Regs), std::end(Regs), s.regs.begin());
-    s.psw = PSW;
-    s.cpc = Cpc;
-    s.cps = Cps;
-    s.busAddr = BusAddr;
-    s.waitFlag = WaitFlag;
-    std::copy(std::begin(SysConRegs), std::end(SysConRegs), s.sysCon.begin());
-    std::copy(Ram, Ram + Window, s.ram.begin());
-    return s;
-}
+constexpr Word Window = test::HandlerWindow;
+using MachineState = test::HandlerState;
+constexpr auto Capture = &test::CaptureHandlerState;
 
 // R0, Cpc, Cps and PC all differ, so that every halt-mode instruction changes something.
 void Prepare(Word opcode, Word psw) {

@@ -9,6 +9,7 @@
 #include "processor/Decoder.h"
 #include "processor/Exec.h"
 #include "processor/InstrTable.h"
+#include "support/HandlerState.h"
 #include "support/MachineFixture.h"
 
 namespace ravo {
@@ -73,36 +74,9 @@ TEST(DispatchTables, EveryWordReachesTheHandlerOfItsRow) {
     EXPECT_EQ(failures, 0);
 }
 
-// What a handler can change, kept inside a small RAM window: every register points into it, and
-// every index word and pointer there points back into it.
-constexpr Word Window = 0x0400;
-
-struct MachineState {
-    std::array<Word, 8> regs;
-    Word psw, cpc, cps, busAddr;
-    bool waitFlag, traceInhibit, irq40, irqC0, irqC4, irqC8;
-    std::array<Word, 4> sysCon;
-    std::array<Byte, Window> ram;
-    bool operator==(const MachineState&) const = default;
-};
-
-MachineState Capture() {
-    MachineState s{};
-    std::copy(std::begin(Regs), std::end(Regs), s.regs.begin());
-    s.psw = PSW;
-    s.cpc = Cpc;
-    s.cps = Cps;
-    s.busAddr = BusAddr;
-    s.waitFlag = WaitFlag;
-    s.traceInhibit = TraceInhibit;
-    s.irq40 = Irq40;
-    s.irqC0 = IrqC0;
-    s.irqC4 = IrqC4;
-    s.irqC8 = IrqC8;
-    std::copy(std::begin(SysConRegs), std::end(SysConRegs), s.sysCon.begin());
-    std::copy(Ram, Ram + Window, s.ram.begin());
-    return s;
-}
+constexpr Word Window = test::HandlerWindow;
+using MachineState = test::HandlerState;
+constexpr auto Capture = &test::CaptureHandlerState;
 
 class DispatchTest : public MachineFixture {
   protected:
