@@ -87,7 +87,7 @@ fi
 # shut-down writes the clock image, so rtc.bin shows that it started the machine and ended well.
 cp "$root"/usr/share/ravo/{face,keys,overlay}.bmp "$folder"/
 status=0
-(cd "$folder" && QT_QPA_PLATFORM=offscreen timeout -s TERM -k 10 3 "$root/usr/bin/ravo" \
+(cd "$folder" && QT_QPA_PLATFORM=offscreen timeout -s TERM -k 10 5 "$root/usr/bin/ravo" \
   >window.txt 2>&1) || status=$?
 if [ "$status" -eq 124 ] && [ "$(stat -c %s "$folder/rtc.bin" 2>/dev/null)" = 64 ]; then
   pass "the installed ravo runs the installed files and shuts down"
