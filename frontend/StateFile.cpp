@@ -205,8 +205,8 @@ bool DecodeSection(const Tag& tag, Reader& r, SessionState& st) {
         m.hook = static_cast<HookId>(r.U8());
     } else if (tag == RamTag) {
         m.ramSize = static_cast<Word>(r.U16());
-        // A size too large is refused with the rest of the machine, in plainer words.
-        if (m.ramSize > RamCapacity) return true;
+        // A size out of range is refused with the rest of the machine, in plainer words.
+        if (m.ramSize < 0x4000 || m.ramSize > RamCapacity) return true;
         std::fill(std::begin(m.ram), std::end(m.ram), Byte{0});
         r.Bytes(m.ram, m.ramSize + 1u);
     } else if (tag == RomTag) {
