@@ -148,9 +148,10 @@ TEST_F(StateFileTest, ACartridgeImageThatChangedIsReportedAndUsedAsItIs) {
     ASSERT_TRUE(DecodeState(bytes.data(), bytes.size(), s, error)) << error;
     ApplyState(s);
     ASSERT_EQ(test::HostMessages.size(), 1u);
-    EXPECT_NE(test::HostMessages[0].find("smp0.bin differs from the one the state was saved with (4096 "
+    EXPECT_NE(
+        test::HostMessages[0].find("smp0.bin differs from the one the state was saved with (4096 "
                                    "bytes, CRC-32"),
-              std::string::npos)
+        std::string::npos)
         << test::HostMessages[0];
     EXPECT_NE(test::HostMessages[0].find("1000 bytes"), std::string::npos);
     EXPECT_EQ(SmpSlots[0].address, 1u);
