@@ -45,8 +45,7 @@ Corner PlaceBeside(const Box& main, int width, int height, const Box& screen) {
     if (above >= height) return {x, main.y - Gap - height};
     // Nowhere whole: the widest side, the window pushed onto the screen.
     const int most = std::max({right, left, below, above});
-    if (most == right)
-        return {KeepOn(main.x + main.width + Gap, width, screen.x, screen.width), y};
+    if (most == right) return {KeepOn(main.x + main.width + Gap, width, screen.x, screen.width), y};
     if (most == left) return {KeepOn(main.x - Gap - width, width, screen.x, screen.width), y};
     if (most == below)
         return {x, KeepOn(main.y + main.height + Gap, height, screen.y, screen.height)};

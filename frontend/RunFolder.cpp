@@ -49,10 +49,9 @@ bool LayOutUserFolder(const std::string& from, const std::string& to, std::strin
     return true;
 }
 
-std::optional<std::string> ChooseRunFolder(const std::string& folderArg,
-                                           const std::string& workDir, const std::string& exeDir,
-                                           const char* xdgDataHome, const char* home,
-                                           std::string& error) {
+std::optional<std::string> ChooseRunFolder(const std::string& folderArg, const std::string& workDir,
+                                           const std::string& exeDir, const char* xdgDataHome,
+                                           const char* home, std::string& error) {
     std::error_code ec;
     if (!folderArg.empty()) {
         if (!fs::is_directory(folderArg, ec)) {

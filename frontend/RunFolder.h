@@ -23,9 +23,8 @@ bool LayOutUserFolder(const std::string& from, const std::string& to, std::strin
 // The folder to run in: folderArg when given (it must be a folder); else workDir when it holds
 // rom.bin or ravo is not installed; else the user's folder, laid out. Empty means the working
 // directory itself. Nothing, with error set, when it cannot be had.
-std::optional<std::string> ChooseRunFolder(const std::string& folderArg,
-                                           const std::string& workDir, const std::string& exeDir,
-                                           const char* xdgDataHome, const char* home,
-                                           std::string& error);
+std::optional<std::string> ChooseRunFolder(const std::string& folderArg, const std::string& workDir,
+                                           const std::string& exeDir, const char* xdgDataHome,
+                                           const char* home, std::string& error);
 
 } // namespace ravo

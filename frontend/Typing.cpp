@@ -29,7 +29,7 @@ char32_t DecodeUtf8(const std::string& text, std::size_t i, std::size_t& length)
 struct Paste {
     std::vector<InputKey> keys;
     std::size_t next = 0;
-    bool holding = false; // a key of the paste is down
+    bool holding = false;   // a key of the paste is down
     std::uint32_t wait = 0; // ms until the next press or let-go
 };
 Paste Pasted;

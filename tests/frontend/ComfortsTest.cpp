@@ -29,8 +29,8 @@ TEST(FitZoom, WholeFactorsThatFitTheScreen) {
         {0, 1920, 1080, 1}, {2, 1580, 623, 1},  {2, 640, 480, 1},   {3, 3000, 936, 3},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.wanted << " on " << c.screenWidth << "x"
-                                        << c.screenHeight);
+        SCOPED_TRACE(testing::Message()
+                     << c.wanted << " on " << c.screenWidth << "x" << c.screenHeight);
         EXPECT_EQ(FitZoom(c.wanted, 790, 312, c.screenWidth, c.screenHeight), c.zoom);
     }
 }

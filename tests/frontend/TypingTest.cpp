@@ -12,7 +12,7 @@ namespace {
 std::string Keys(const PastedText& pasted) {
     std::string shown;
     for (const InputKey& k : pasted.keys)
-        shown += k.character ? std::string(1, static_cast<char>(k.character))
+        shown += k.character                ? std::string(1, static_cast<char>(k.character))
                  : k.virtualKey == VkReturn ? std::string("<enter>")
                  : k.virtualKey == VkSpace  ? std::string("<space>")
                                             : std::string("<?>");
@@ -28,8 +28,10 @@ TEST(PasteKeys, LineBreaksAreOneEnterAndUntypableCharactersAreCounted) {
         {"print 1", "print<space>1", 0},
         {"a\nb\r\nc\rd", "a<enter>b<enter>c<enter>d", 0},
         {"a+b\t~", "ab", 3},
-        {"Ж1", "1", 1},            // a Cyrillic letter is one character, not two bytes
-        {"\xFF" "a", "a", 1},      // a byte that starts no character
+        {"Ж1", "1", 1}, // a Cyrillic letter is one character, not two bytes
+        {"\xFF"
+         "a",
+         "a", 1}, // a byte that starts no character
         {"", "", 0},
     };
     for (const auto& c : cases) {

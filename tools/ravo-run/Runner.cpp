@@ -307,7 +307,8 @@ bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string
             c = e;
         }
         InputKey key;
-        if (static_cast<unsigned char>(c) < 0x80 && KeyOfTyped(static_cast<unsigned char>(c), key)) {
+        if (static_cast<unsigned char>(c) < 0x80 &&
+            KeyOfTyped(static_cast<unsigned char>(c), key)) {
             keys.push_back(key);
         } else {
             std::size_t length;
