@@ -122,6 +122,14 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     RefreshTimer.setInterval(static_cast<int>(SessionTimers[RefreshTimerId].intervalMs));
     connect(&RefreshTimer, &QTimer::timeout, this, &TMainForm::OnRefreshTimer);
     connect(&FastTimer, &QTimer::timeout, this, &TMainForm::OnFastTimer);
+    // A busy window may see a repeat of a held key as a release: Tab counts as let go only
+    // when no press follows soon.
+    TabUpTimer.setSingleShot(true);
+    TabUpTimer.setInterval(60);
+    connect(&TabUpTimer, &QTimer::timeout, this, [this] {
+        tabHeld_ = false;
+        SetFastForward(false);
+    });
     NoteTimer.setSingleShot(true);
     connect(&NoteTimer, &QTimer::timeout, this, [this] { ShowNote(QString()); });
 
@@ -416,10 +424,7 @@ void TMainForm::keyReleaseEvent(QKeyEvent* event) {
     if (const auto k = std::find(withheld_.begin(), withheld_.end(), event->key());
         k != withheld_.end()) {
         withheld_.erase(k);
-        if (event->key() == Qt::Key_Tab && tabHeld_) {
-            tabHeld_ = false;
-            SetFastForward(false);
-        }
+        if (event->key() == Qt::Key_Tab && tabHeld_) TabUpTimer.start();
         return;
     }
     FormKeyUp();

@@ -85,8 +85,9 @@ class TMainForm : public QWidget {
     // What the face says over the picture: PAUSED, the fast-forward rate, a passing note.
     QString Notice() const;
 
-    QTimer FastTimer; // runs virtual time in slices while fast-forwarding
-    QTimer NoteTimer; // ends a passing note
+    QTimer FastTimer;  // runs virtual time in slices while fast-forwarding
+    QTimer NoteTimer;  // ends a passing note
+    QTimer TabUpTimer; // lets go of Tab when no repeat follows its release
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -101,6 +101,7 @@ bool TMainForm::HandleCommandKey(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & CommandModifiers;
     if (key == Qt::Key_Tab && !modifiers) {
         Remember(withheld_, key);
+        TabUpTimer.stop(); // the release before was the host's repeat
         if (!event->isAutoRepeat() && !tabHeld_ && !fast_) {
             tabHeld_ = true;
             SetFastForward(true);
@@ -159,10 +160,8 @@ void TMainForm::ShowKeyList() {
                         .arg(KeyText(c).toHtmlEscaped(), QString::fromLatin1(c.name));
         html += QStringLiteral(
             "<tr><td><b>Right button</b></td><td>This menu of commands</td></tr>"
-            "<tr><td><b>Letters, digits, punctuation</b></td><td>The machine's keys</td></tr>"
-            "<tr><td><b>Enter, Backspace, Space, arrows</b></td><td>The machine's keys</td></tr>"
-            "<tr><td><b>Page Up, Page Down, F6 to F9</b></td><td>The machine's keys beside "
-            "the space bar and on the left</td></tr></table>");
+            "<tr><td><b>Other keys</b></td><td>The machine's: letters, digits, punctuation,<br>"
+            "Enter, Backspace, Space, arrows, Page Up, Page Down, F6 to F9</td></tr></table>");
         auto* label = new QLabel(html, list);
         label->setTextFormat(Qt::RichText);
         auto* layout = new QVBoxLayout(list);

@@ -115,8 +115,13 @@ TEST_F(Comforts, TabHeldFastForwardsEveryTimerAndItsReleaseGoesBackToNormal) {
     EXPECT_TRUE(form.Notice().startsWith("FAST-FORWARD"));
     // With the real timers standing, only the fast slices can move the clock on.
     QTRY_VERIFY_WITH_TIMEOUT(RtcRegs[RtcSeconds] != second, 10000);
+    // A release the host's repeat follows at once goes unnoticed.
     Key(form, QTest::Release, Qt::Key_Tab, {}, "\t");
-    EXPECT_FALSE(form.FastForwarding());
+    Key(form, QTest::Press, Qt::Key_Tab, {}, "\t");
+    QTest::qWait(100);
+    EXPECT_TRUE(form.FastForwarding());
+    Key(form, QTest::Release, Qt::Key_Tab, {}, "\t");
+    QTRY_VERIFY(!form.FastForwarding());
     EXPECT_FALSE(form.FastTimer.isActive());
     EXPECT_TRUE(RealTimersRun(form));
 }
