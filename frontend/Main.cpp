@@ -287,8 +287,12 @@ void TMainForm::FormMouseUp(Qt::MouseButton button, int, int) {
     ReleaseKey(-1, -1);
     if (key == CloseKey)
         close();
-    else if (key == ResetKey)
+    else if (key == ResetKey) {
         MachineReset();
+        // The clock was set from the host's time again: its seconds follow the host's again.
+        AlignSecondTimer(SystemMsIntoSecond());
+        if (SecTimer.isActive()) SecTimer.start(static_cast<int>(TimerDueIn(SecTimerId)));
+    }
 }
 
 // A key pops up as soon as the pointer leaves it; its release then does nothing.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
+#include "debugger/Debug.h"
 #include "frontend/Face.h"
 #include "frontend/Main.h"
 #include "frontend/Session.h"
@@ -233,6 +234,18 @@ TEST_F(Comforts, HostKeysDrawnPressedIsAPreference) {
     Key(form, QTest::Release, Qt::Key_A, {}, "a");
     QTest::mouseRelease(&form, Qt::LeftButton, {}, QPoint(a.x + 3, a.y + 3));
     EXPECT_EQ(form.FaceBuffer, face);
+}
+
+TEST_F(Comforts, TheDebugWindowOpensBesideTheFace) {
+    TMainForm main;
+    TDebugForm debug;
+    Host.ShowDebugger = &ShowDebugWindowBeside;
+    Show(main);
+    Click(main, Qt::Key_F3);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&debug));
+    EXPECT_FALSE(debug.frameGeometry().intersects(main.frameGeometry()));
+    EXPECT_TRUE(main.screen()->availableGeometry().contains(debug.frameGeometry()));
+    debug.close();
 }
 
 } // namespace
