@@ -1,6 +1,6 @@
 #include "frontend/Main.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +18,7 @@
 
 #include "frontend/Session.h"
 #include "frontend/StateFile.h"
+#include "frontend/Typing.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
 #include "machine/Rtc.h"
@@ -68,13 +69,6 @@ std::optional<std::string> StateFileDialog(bool save) {
                                             start, filter);
     if (path.isEmpty()) return std::nullopt;
     return QFile::encodeName(path).toStdString();
-}
-
-// The window's timers really run: a save asks how far each is from when it last started.
-std::int64_t MonotonicMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // What a bitmap shows until a skin file is loaded into it: a plain case colour.
@@ -144,7 +138,19 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     RunTimer.setOnTimer([this] { OnRunTimer(); });
     RefreshTimer.setInterval(static_cast<int>(SessionTimers[RefreshTimerId].intervalMs));
     connect(&RefreshTimer, &QTimer::timeout, this, &TMainForm::OnRefreshTimer);
+    connect(&FastTimer, &QTimer::timeout, this, &TMainForm::OnFastTimer);
+    // A busy window may see a repeat of a held key as a release: Tab counts as let go only
+    // when no press follows soon.
+    TabUpTimer.setSingleShot(true);
+    TabUpTimer.setInterval(60);
+    connect(&TabUpTimer, &QTimer::timeout, this, [this] {
+        tabHeld_ = false;
+        SetFastForward(false);
+    });
+    NoteTimer.setSingleShot(true);
+    connect(&NoteTimer, &QTimer::timeout, this, [this] { ShowNote(QString()); });
 
+    LoadPreferences();
     FormCreate();
 }
 
@@ -172,12 +178,12 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormShow() {
     LoadSkin();
-    TimerClock = &MonotonicMs;
+    SessionPaused = false;
+    StopPaste();
     SessionStart();
-    RtcTimer.setEnabled(true);
-    SecTimer.start();
-    RunTimer.setEnabled(true);
-    RefreshTimer.start();
+    // The clock was set from the host's time just now: its first second ends with the host's.
+    AlignSecondTimer(SystemMsIntoSecond());
+    StartRealTimers();
     LcdChanged = true; // the first refresh puts the picture on the window
 }
 
@@ -211,6 +217,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::FormClose() {
     RunStopped = true;
+    FastTimer.stop();
+    fast_ = false;
+    StopPaste();
     RtcTimer.setEnabled(false);
     SecTimer.stop();
     RunTimer.setEnabled(false);
@@ -235,7 +244,10 @@ void TMainForm::OnRtcTimer() { Follow(RtcTimer, FireTimer(RtcTimerId)); }
 
 void TMainForm::OnSecTimer() { Follow(SecTimer, FireTimer(SecTimerId)); }
 
-void TMainForm::OnRunTimer() { Follow(RunTimer, FireTimer(RunTimerId)); }
+void TMainForm::OnRunTimer() {
+    Follow(RunTimer, FireTimer(RunTimerId));
+    SyncHostKey(); // a paste presses keys here
+}
 
 // ---------------------------------------------------------------------------------------------
 // The LCD picture
@@ -243,14 +255,29 @@ void TMainForm::OnRunTimer() { Follow(RunTimer, FireTimer(RunTimerId)); }
 // The session paints the picture; only a picture that changed goes to the window.
 void TMainForm::OnRefreshTimer() {
     Follow(RefreshTimer, FireTimer(RefreshTimerId));
-    if (LcdChanged) update(LcdLeft, LcdTop, LcdWidth, LcdHeight);
+    if (LcdChanged) UpdateFace(QRect(LcdLeft, LcdTop, LcdWidth, LcdHeight));
     LcdChanged = false;
 }
 
-// FormPaint: the LCD picture goes into the face, the face onto the window.
+// FormPaint: the LCD picture goes into the face, the face onto the window, each face pixel a
+// square of zoom x zoom window pixels; the notice stands over it.
 void TMainForm::paintEvent(QPaintEvent* event) {
     QPainter(&FaceBuffer).drawImage(LcdLeft, LcdTop, LcdBitmap);
-    QPainter(this).drawImage(event->rect(), FaceBuffer, event->rect());
+    QPainter painter(this);
+    const QRect r = event->rect();
+    const QRect face(r.x() / zoom_, r.y() / zoom_, (r.right() / zoom_) - r.x() / zoom_ + 1,
+                     (r.bottom() / zoom_) - r.y() / zoom_ + 1);
+    painter.drawImage(QRect(face.topLeft() * zoom_, face.size() * zoom_), FaceBuffer, face);
+    const QString notice = Notice();
+    if (!notice.isEmpty() && r.intersects(NoticeRect())) {
+        QFont font = painter.font();
+        font.setPixelSize(13 * zoom_);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.fillRect(NoticeRect(), QColor(0, 0, 0, 190));
+        painter.setPen(Qt::white);
+        painter.drawText(NoticeRect(), Qt::AlignCenter, notice);
+    }
     LcdChanged = false;
 }
 
@@ -262,9 +289,10 @@ void TMainForm::FormMouseDown(Qt::MouseButton button, int X, int Y) {
     ReleaseKey(-1, -1);
     KeyPlace place{};
     if (!PressKeyAt(X, Y, place)) {
-        StartWindowDrag(mapToGlobal(QPoint(X, Y)));
+        StartWindowDrag(mapToGlobal(QPoint(X, Y) * zoom_));
         return;
     }
+    if (MouseKey == hostDrawn_) return; // the host keyboard holds it down already
     MoveKeyLabel(place, 4, 5);
     DrawKey(place.block, place.x, place.y, true);
 }
@@ -276,8 +304,12 @@ void TMainForm::FormMouseUp(Qt::MouseButton button, int, int) {
     ReleaseKey(-1, -1);
     if (key == CloseKey)
         close();
-    else if (key == ResetKey)
+    else if (key == ResetKey) {
         MachineReset();
+        // The clock was set from the host's time again: its seconds follow the host's again.
+        AlignSecondTimer(SystemMsIntoSecond());
+        if (SecTimer.isActive()) SecTimer.start(static_cast<int>(TimerDueIn(SecTimerId)));
+    }
 }
 
 // A key pops up as soon as the pointer leaves it; its release then does nothing.
@@ -286,11 +318,14 @@ void TMainForm::FormMouseMove(int X, int Y) { ReleaseKey(X, Y); }
 void TMainForm::FormDeactivate() {
     ReleaseKey(-1, -1);
     KeyboardKey = 0;
+    withheld_.clear();
 }
 
 void TMainForm::ReleaseKey(int X, int Y) {
     KeyPlace place{};
+    const int key = MouseKey;
     if (!LetGoOfKey(X, Y, place)) return;
+    if (key == hostDrawn_) return; // still held on the host keyboard
     MoveKeyLabel(place, 5, 4);
     DrawKey(place.block, place.x, place.y, false);
 }
@@ -313,7 +348,7 @@ void TMainForm::DrawKey(int block, int x, int y, bool pressed) {
             if ((line[col] | 0xFF000000u) == Lime) line[col] = 0;
     }
     QPainter(&FaceBuffer).drawImage(x, y, ScratchBitmap);
-    update(x, y, b.width, b.height);
+    UpdateFace(QRect(x, y, b.width, b.height));
 }
 
 // The window has no caption: a press off the keys moves it. The window manager does that where
@@ -325,13 +360,14 @@ void TMainForm::StartWindowDrag(QPoint globalPos) {
 }
 
 void TMainForm::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = PixelAt(event->position());
+    StopPaste();
+    const QPoint p = PixelAt(event->position() / zoom_);
     FormMouseDown(event->button(), p.x(), p.y());
 }
 
 void TMainForm::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) dragging_ = false;
-    const QPoint p = PixelAt(event->position());
+    const QPoint p = PixelAt(event->position() / zoom_);
     FormMouseUp(event->button(), p.x(), p.y());
 }
 
@@ -340,13 +376,21 @@ void TMainForm::mouseMoveEvent(QMouseEvent* event) {
         move(PixelAt(event->globalPosition()) - dragOffset_);
         return;
     }
-    const QPoint p = PixelAt(event->position());
+    const QPoint p = PixelAt(event->position() / zoom_);
     FormMouseMove(p.x(), p.y());
 }
 
 void TMainForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) FormDeactivate();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        FormDeactivate();
+        SyncHostKey();
+        // The release of a Tab held would go to another window.
+        if (tabHeld_) {
+            tabHeld_ = false;
+            SetFastForward(false);
+        }
+    }
 }
 
 // F2: the face's label strips and the overlay's bands change places, so a second F2 gives the
@@ -359,7 +403,7 @@ void TMainForm::SwapOverlay() {
         ScratchBitmap = OverlayBitmap.copy(0, band, LabelStripWidth, LabelStripHeight);
         QPainter(&OverlayBitmap).drawImage(0, band, onFace);
         QPainter(&FaceBuffer).drawImage(strip.topLeft(), ScratchBitmap);
-        update(strip);
+        UpdateFace(strip);
     }
 }
 
@@ -384,36 +428,32 @@ void TMainForm::FormKeyPress(char32_t& key) { TypeKeyChar(key); }
 void TMainForm::FormKeyUp() { HostKeyUp(); }
 
 // A key first goes down, then types its characters, as the host's own keyboard messages come.
+// The window's own keys, and every key pressed with Ctrl or Alt, stop here.
 void TMainForm::keyPressEvent(QKeyEvent* event) {
-    if (StateKey(event, true)) return;
-    FormKeyDown(VirtualKeyOf(event->key()));
-    for (char32_t c : event->text().toUcs4()) FormKeyPress(c);
+    StopPaste();
+    if (!HandleCommandKey(event)) {
+        FormKeyDown(VirtualKeyOf(event->key()));
+        for (char32_t c : event->text().toUcs4()) FormKeyPress(c);
+    }
+    SyncHostKey();
 }
 
-// A held key repeats as presses alone: the machine must not see it let go in between.
-// The state keys' own release lets go of nothing: a key a loaded state holds stays held.
+// A held key repeats as presses alone: the machine must not see it let go in between. A key
+// whose press the machine did not see is let go without it too.
 void TMainForm::keyReleaseEvent(QKeyEvent* event) {
-    if (!event->isAutoRepeat() && !StateKey(event, false)) FormKeyUp();
+    if (event->isAutoRepeat()) return;
+    if (const auto k = std::find(withheld_.begin(), withheld_.end(), event->key());
+        k != withheld_.end()) {
+        withheld_.erase(k);
+        if (event->key() == Qt::Key_Tab && tabHeld_) TabUpTimer.start();
+        return;
+    }
+    FormKeyUp();
+    SyncHostKey();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Saved states
-
-// F5, F4, Ctrl+S, Ctrl+O: true for one of them (acted on when act is set).
-bool TMainForm::StateKey(const QKeyEvent* event, bool act) {
-    const bool control = event->modifiers() & Qt::ControlModifier;
-    void (TMainForm::*action)() = nullptr;
-    if (event->key() == Qt::Key_F5)
-        action = &TMainForm::SaveQuickState;
-    else if (event->key() == Qt::Key_F4)
-        action = &TMainForm::LoadQuickState;
-    else if (control && event->key() == Qt::Key_S)
-        action = &TMainForm::SaveStateAs;
-    else if (control && event->key() == Qt::Key_O)
-        action = &TMainForm::LoadStateFrom;
-    if (action && act && !event->isAutoRepeat()) (this->*action)();
-    return action != nullptr;
-}
 
 void TMainForm::SaveQuickState() { SaveState(WorkPath(QuickStateFileName)); }
 
@@ -430,6 +470,7 @@ void TMainForm::LoadStateFrom() {
 }
 
 void TMainForm::SaveState(const std::string& path) {
+    if (RealTimersRunning()) KeepRealTimerPhases();
     std::string error;
     if (!SaveStateFile(path, error)) {
         Host.Warning("Failed to save the state: " + error, path);
@@ -438,21 +479,15 @@ void TMainForm::SaveState(const std::string& path) {
     std::fprintf(stderr, "ravo: state saved to %s\n", FullPath(path).c_str());
 }
 
-// Each timer starts again as far into its interval as the state says; its handler gives it its
-// own interval back when it fires.
+// Each timer starts again as far into its interval as the state says (paused or fast, when the
+// real timers start again); its handler gives it its own interval back when it fires.
 void TMainForm::LoadState(const std::string& path) {
     std::string error;
     if (!LoadStateFile(path, error)) {
         Host.Warning("Failed to load the state: " + error, path);
         return;
     }
-    const auto remaining = [](int t) {
-        return static_cast<int>(TimerInterval[t] - TimerElapsed[t]);
-    };
-    RtcTimer.setInterval(remaining(RtcTimerId));
-    RunTimer.setInterval(remaining(RunTimerId));
-    if (SecTimer.isActive()) SecTimer.start(remaining(SecTimerId));
-    if (RefreshTimer.isActive()) RefreshTimer.start(remaining(RefreshTimerId));
+    if (RealTimersRunning()) StartRealTimers();
     FinishRunTick(); // a run tick that a headless run cut short
     update();
     std::fprintf(stderr, "ravo: state loaded from %s\n", FullPath(path).c_str());

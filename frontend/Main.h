@@ -6,14 +6,19 @@
 
 #include <optional>
 #include <string>
+#include <cstdint>
+#include <vector>
 
 #include <QImage>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
 #include "frontend/ThdTimer.h"
+
+class QMenu;
 
 namespace ravo {
 
@@ -59,6 +64,38 @@ class TMainForm : public QWidget {
     void LoadQuickState();
     void SaveStateAs();
     void LoadStateFrom();
+    // ------------------------------------------------------------------------------------------
+    // The window's comforts (MainComforts.cpp): the commands of the menu and their keys.
+
+    void TogglePause();
+    void SetPaused(bool paused);
+    bool Paused() const;
+    void ToggleFastForward();
+    void SetFastForward(bool fast);
+    bool FastForwarding() const { return fast_; }
+    void TakeScreenshot();
+    // The face as a PNG in the run folder; the path written, or empty after a failure.
+    QString SaveScreenshot();
+    void PasteClipboard();
+    void PasteText(const QString& text);
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomReset();
+    // zoom fitted to the screen; remember: kept in the preferences.
+    void SetZoom(int zoom, bool remember);
+    int Zoom() const { return zoom_; }
+    void ShowKeyList();
+    void ShowDebugWindow();
+    void ToggleDrawHostKeys();
+    bool DrawHostKeys() const { return drawHostKeys_; }
+    // The menu a right-click opens, made afresh each time (tests look into it).
+    QMenu* CreateContextMenu();
+    // What the face says over the picture: PAUSED, the fast-forward rate, a passing note.
+    QString Notice() const;
+
+    QTimer FastTimer;  // runs virtual time in slices while fast-forwarding
+    QTimer NoteTimer;  // ends a passing note
+    QTimer TabUpTimer; // lets go of Tab when no repeat follows its release
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +107,7 @@ class TMainForm : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void FormCreate();
@@ -89,6 +127,33 @@ class TMainForm : public QWidget {
     void SaveState(const std::string& path);
     void LoadState(const std::string& path);
 
+    // The comforts' part of the window's work (MainComforts.cpp).
+    void LoadPreferences();                 // the zoom and the choices of the user's settings
+    void UpdateFace(const QRect& faceRect); // repaints a rectangle of the face, zoomed
+    QRect NoticeRect() const;               // where the notice stands, in window pixels
+    void ShowNote(const QString& note);
+    // Paused or fast-forwarding, the window's four timers stand and the session's phases hold.
+    bool RealTimersRunning() const { return shown_ && !SessionPaused && !fast_; }
+    void KeepRealTimerPhases(); // how far each running timer is, into the session
+    void StopRealTimers();      // each timer's phase kept in the session
+    void StartRealTimers(); // each from its kept phase
+    void OnFastTimer();
+    bool HandleCommandKey(QKeyEvent* event); // a key of the window's own: true when taken
+    void SyncHostKey();                      // the host's key drawn pressed, or raised
+    void PressKeyPicture(int key);
+    void RaiseKeyPicture(int key);
+
+    int zoom_ = 1;
+    bool fast_ = false;
+    bool tabHeld_ = false;
+    bool drawHostKeys_ = true;
+    int hostDrawn_ = 0; // the host keyboard's key drawn pressed, 0 none
+    QString note_;
+    std::vector<int>
+        withheld_; // keys whose press the machine never saw: kept from it on release too
+    std::uint64_t fastHostMs_ = 0, fastVirtualMs_ = 0; // this second's measure of the rate
+    int fastRate_ = 0;                                 // the rate last measured, times normal
+
     bool shown_ = false;    // FormShow ran (a window restored from the task bar is shown again)
     bool dragging_ = false; // the window follows the pointer itself
     QPoint dragOffset_;     // the pointer's place on the window while it does
@@ -100,6 +165,29 @@ extern TMainForm* MainForm;
 // The file dialog of Ctrl+S (save true) and Ctrl+O: the chosen file, or nothing when cancelled.
 // Tests answer it themselves.
 extern std::optional<std::string> (*AskStateFileName)(bool save);
+// One command of the window: the menu and the key list show it, its key runs it.
+enum class CommandKey {
+    Press, // the key runs the action
+    Held,  // the key works while it is held (the menu's item toggles)
+    Face,  // the face's own key path runs it; listed only
+};
+
+struct WindowCommand {
+    const char* name;
+    const char* key; // as QKeySequence reads it, portable text
+    void (TMainForm::*action)();
+    bool (TMainForm::*checked)() const; // a state the menu shows ticked, or none
+    CommandKey kind = CommandKey::Press;
+};
+
+extern const WindowCommand WindowCommands[];
+extern const int WindowCommandCount;
+
+// The zoom the window starts with; 0: as the preferences keep it (the command line's --scale).
+inline int StartZoom = 0;
+
+// Opens the debug window beside the main window where the screen has room.
+void ShowDebugWindowBeside();
 
 // Points the core's Host seams at the window's message boxes and save dialog. The program entry
 // calls it before creating the window, so that start-up warnings already appear as boxes; tests

@@ -1,8 +1,10 @@
 #include "frontend/Session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
+#include "frontend/Typing.h"
 #include "machine/HostFile.h"
 #include "machine/IniFile.h"
 #include "machine/IoSystem.h"
@@ -43,6 +45,8 @@ std::uint32_t SecTimerHandler() {
 }
 
 std::uint32_t RunTimerHandler() {
+    // A paste waits while the machine stands still, so that no key is lost.
+    if (!RunStopped && RunDelay == 0) AdvancePaste(RunTickMs);
     OnRunTimer();
     return RunTickMs;
 }
@@ -171,32 +175,22 @@ void FinishRunTick() {
         RunTickSteps([] { return CpuStep(); }, n);
 }
 
-void SyncTimerPhases() {
-    if (!TimerClock) return;
-    const std::int64_t now = TimerClock();
-    for (int t = 0; t < SessionTimerCount; ++t) {
-        const std::int64_t elapsed = std::max<std::int64_t>(now - TimerStartedAt[t], 0);
-        TimerElapsed[t] =
-            static_cast<std::uint32_t>(std::min<std::int64_t>(elapsed, TimerInterval[t]));
-    }
-}
-
 void StartTimers() {
     for (int t = 0; t < SessionTimerCount; ++t) {
         TimerInterval[t] = SessionTimers[t].intervalMs;
         TimerElapsed[t] = 0;
-        if (TimerClock) TimerStartedAt[t] = TimerClock();
     }
 }
 
 std::uint32_t FireTimer(int timer) {
+    if (SessionPaused) return TimerInterval[timer];
     TimerInterval[timer] = SessionTimers[timer].handler();
     TimerElapsed[timer] = 0;
-    if (TimerClock) TimerStartedAt[timer] = TimerClock();
     return TimerInterval[timer];
 }
 
 void AdvanceTimers(std::uint64_t ms) {
+    if (SessionPaused) return;
     for (;;) {
         // The first timer to fall due; the table's first wins a tie.
         int next = 0;
@@ -216,6 +210,41 @@ void AdvanceTimers(std::uint64_t ms) {
 void FireDueTimers() {
     for (int t = 0; t < SessionTimerCount; ++t)
         if (Remaining(t) == 0) FireTimer(t);
+}
+
+std::uint32_t TimerDueIn(int timer) { return Remaining(timer); }
+
+void KeepTimerPhase(int timer, int remainingMs) {
+    const std::uint32_t interval = TimerInterval[timer];
+    const auto left = static_cast<std::uint32_t>(remainingMs);
+    TimerElapsed[timer] = remainingMs < 0 || left >= interval ? 0 : interval - left;
+}
+
+void AlignSecondTimer(int msIntoSecond) {
+    TimerElapsed[SecTimerId] = static_cast<std::uint32_t>(std::clamp(msIntoSecond, 0, 999));
+}
+
+int SystemMsIntoSecond() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count() %
+                            1000);
+}
+
+std::uint64_t RunFast(std::uint32_t budgetMs, std::uint64_t (*hostMs)()) {
+    if (SessionPaused) return 0;
+    const std::uint64_t start = hostMs();
+    std::uint64_t ran = 0;
+    do {
+        AdvanceTimers(RunTickMs);
+        ran += RunTickMs;
+    } while (hostMs() - start < budgetMs);
+    return ran;
+}
+
+std::uint64_t SteadyMs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
 }
 
 void ShutDownDevices() {

@@ -137,17 +137,10 @@ struct SessionTimer {
 extern const SessionTimer SessionTimers[SessionTimerCount];
 
 // Each timer's interval now, and how far it is into it (its phase), in milliseconds. A driver of
-// real timers keeps them when it fires a timer; AdvanceTimers keeps them on virtual time. A saved
+// real timers keeps them (KeepTimerPhase) before a save; AdvanceTimers keeps them on virtual time. A saved
 // machine reads and sets them here.
 inline std::uint32_t TimerInterval[SessionTimerCount];
 inline std::uint32_t TimerElapsed[SessionTimerCount];
-
-// A clock for timers that really run (the window's: a monotonic clock in milliseconds), or none
-// for virtual time. With one, each timer's start is noted when it fires, and SyncTimerPhases
-// turns those notes into TimerElapsed, so that a save records how far each timer is.
-inline std::int64_t (*TimerClock)();
-inline std::int64_t TimerStartedAt[SessionTimerCount];
-void SyncTimerPhases();
 
 // Every timer at its first interval, at the start of it.
 void StartTimers();
@@ -163,6 +156,35 @@ void AdvanceTimers(std::uint64_t ms);
 
 // Fires, in the table's order, every timer that is due now.
 void FireDueTimers();
+
+// ---------------------------------------------------------------------------------------------
+// Pause and fast-forward
+
+// While set, nothing runs: FireTimer and AdvanceTimers leave the machine, the clock and the
+// timers' phases as they stand, so that letting go resumes exactly there.
+inline bool SessionPaused;
+
+// How long until the timer falls due (0: due now).
+std::uint32_t TimerDueIn(int timer);
+
+// A driver of real timers stops one that had remainingMs left: its phase becomes the time it
+// had run (a timer that was not running, remainingMs < 0, waits its whole interval).
+void KeepTimerPhase(int timer, int remainingMs);
+
+// The clock's second falls due when the host's next second begins, msIntoSecond from now being
+// how far the host is into its current second: the seconds shown then change with the host's.
+void AlignSecondTimer(int msIntoSecond);
+
+// How far the system's clock is into its current second, 0..999.
+int SystemMsIntoSecond();
+
+// Fast-forward: virtual time in run ticks, every timer in its order, as fast as the host runs
+// them, until budgetMs of host time (hostMs, a millisecond clock) has passed; at least one tick.
+// Returns the virtual milliseconds that passed. Paused, nothing passes.
+std::uint64_t RunFast(std::uint32_t budgetMs, std::uint64_t (*hostMs)());
+
+// A steady millisecond clock of the host for RunFast.
+std::uint64_t SteadyMs();
 
 // ---------------------------------------------------------------------------------------------
 // Closing

@@ -319,7 +319,6 @@ bool GatherState(SessionState& s, std::string& error) {
     s.stepCount = StepCount;
     s.breakPoint = BreakPoint;
     s.tickStepsLeft = TickStepsLeft;
-    SyncTimerPhases();
     for (int t = 0; t < SessionTimerCount; ++t) {
         s.interval[t] = TimerInterval[t];
         s.elapsed[t] = std::min(TimerElapsed[t], TimerInterval[t]);
@@ -407,11 +406,9 @@ void ApplyState(const SessionState& s) {
     StepCount = s.stepCount;
     BreakPoint = s.breakPoint;
     TickStepsLeft = s.tickStepsLeft;
-    const std::int64_t now = TimerClock ? TimerClock() : 0;
     for (int t = 0; t < SessionTimerCount; ++t) {
         TimerInterval[t] = s.interval[t];
         TimerElapsed[t] = s.elapsed[t];
-        TimerStartedAt[t] = now - s.elapsed[t];
     }
     ForgetPaintedLcd();
     LcdChanged = true;

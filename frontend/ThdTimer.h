@@ -21,6 +21,10 @@ class TThreadedTimer : public QObject {
     int interval() const { return interval_; }
     void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
+    // Milliseconds until the next tick; -1 while disabled or while the handler runs.
+    int remainingTime() const {
+        return enabled_ && timer_.isActive() ? timer_.remainingTime() : -1;
+    }
 
     // Runs on the GUI thread. Whatever it throws is discarded and the next tick runs normally.
     void setOnTimer(std::function<void()> handler) { onTimer_ = std::move(handler); }

@@ -1,13 +1,20 @@
-// The emulator's entry: the application, the main window, the message loop.
+// The emulator's entry: the command line, the run folder, the application, the main window,
+// the message loop.
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QSocketNotifier>
 
 #include "debugger/Debug.h"
 #include "frontend/Main.h"
+#include "frontend/RunFolder.h"
+#include "machine/Host.h"
 
 namespace {
 
@@ -40,9 +47,72 @@ void CloseOnTermination(QApplication& app) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
 }
 
+// The folder this program's file lies in, for finding an installed ravo's files.
+std::string ExeDir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+// The command line, read before any window exists, so that --help and --version, and a
+// mistake, need no display. Returns the exit status to end with, or -1 to run.
+int ReadCommandLine(int argc, char* argv[]) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Ravo emulator: runs the machine in FOLDER (default: the working "
+                       "directory), which holds its ROM, skin, cartridges and clock image."));
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The run folder."),
+                                 QStringLiteral("[FOLDER]"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Print this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Print the version and exit."));
+    const QCommandLineOption scale(QStringLiteral("scale"),
+                                   QStringLiteral("Start with the face zoomed N times (1 to 4)."),
+                                   QStringLiteral("N"));
+    parser.addOptions({help, version, scale});
+    const auto fail = [](const QString& message) {
+        std::fprintf(stderr, "ravo: %s\nTry 'ravo --help'.\n", message.toLocal8Bit().constData());
+        return 2;
+    };
+    if (!parser.parse(args)) return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        text.replace(QStringLiteral("<executable_name>"), QStringLiteral("ravo"));
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        std::fputs("\nKeys: F1 lists them in the window; a right-click opens the menu.\n", stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("ravo %s\n", RAVO_VERSION);
+        return 0;
+    }
+    if (parser.isSet(scale)) {
+        bool ok = false;
+        const int n = parser.value(scale).toInt(&ok);
+        if (!ok || n < 1 || n > 4) return fail(QStringLiteral("--scale takes 1 to 4"));
+        ravo::StartZoom = n;
+    }
+    const QStringList folders = parser.positionalArguments();
+    if (folders.size() > 1) return fail(QStringLiteral("one FOLDER at most"));
+    std::string error;
+    const std::optional<std::string> folder = ravo::ChooseRunFolder(
+        folders.isEmpty() ? std::string() : folders.first().toLocal8Bit().toStdString(), ".",
+        ExeDir(), std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), error);
+    if (!folder) {
+        std::fprintf(stderr, "ravo: %s\n", error.c_str());
+        return folders.isEmpty() ? 1 : 2;
+    }
+    ravo::WorkDir = *folder;
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (const int status = ReadCommandLine(argc, argv); status >= 0) return status;
     QApplication app(argc, argv);
     // The application's title. Set as its name, not as a display name, which the platform
     // would append to the window's caption "Ravo".
@@ -52,6 +122,7 @@ int main(int argc, char* argv[]) {
     ravo::InstallWindowSeams();
     ravo::TMainForm mainForm;   // FormCreate: settings and ROM images
     ravo::TDebugForm debugForm; // DebugCreate: Radix; stays hidden until F3
-    mainForm.show();            // FormShow: machine reset, timers on
+    ravo::Host.ShowDebugger = &ravo::ShowDebugWindowBeside;
+    mainForm.show(); // FormShow: machine reset, timers on
     return app.exec();
 }

@@ -95,6 +95,26 @@ else
   fail "the installed ravo (status $status; see $folder/window.txt)"
 fi
 
+# Installed, ravo answers --version without a window, and started with no folder where no
+# rom.bin lies it lays out the user's folder from share/ravo and runs there.
+version=$(dpkg-deb -f "$deb" Version)
+if [ "$("$root/usr/bin/ravo" --version 2>&1)" = "ravo $version" ]; then
+  pass "the installed ravo --version says $version"
+else
+  fail "the installed ravo --version"
+fi
+mkdir -p "$out/empty"
+status=0
+(cd "$out/empty" && XDG_DATA_HOME="$PWD/../data" QT_QPA_PLATFORM=offscreen \
+  timeout -s TERM -k 10 5 "$root/usr/bin/ravo" >../empty.txt 2>&1) || status=$?
+laid=$(cd "$out/data/ravo" 2>/dev/null && echo *)
+if [ "$status" -eq 124 ] && [ "$laid" = "face.bmp keys.bmp overlay.bmp rom.bin rtc.bin smp0.bin" ] &&
+    [ -z "$(ls -A "$out/empty")" ]; then
+  pass "the installed ravo lays out and runs in the user's folder"
+else
+  fail "the installed ravo without a folder (status $status; $out/data/ravo holds: $laid)"
+fi
+
 # lintian's exit status is not 0 when it reports an error; as root it says it would rather not
 # run as root, which is no finding.
 if lintian --fail-on error "$deb" >"$out/lintian.txt" 2>"$out/lintian-errors.txt"; then

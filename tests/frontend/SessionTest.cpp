@@ -59,3 +59,66 @@ TEST_F(SessionTimers, APhaseSetFromOutsideMovesTheNextFiring) {
 
 } // namespace
 } // namespace ravo
+
+namespace ravo {
+namespace {
+
+// Pause and fast-forward on the same table: a pause freezes every timer's phase, fast-forward
+// runs them all together in virtual time.
+class SessionPace : public SessionTimers {
+  protected:
+    void TearDown() override {
+        SessionPaused = false;
+        SessionTimers::TearDown();
+    }
+    static inline std::uint64_t fakeNow = 0;
+    static std::uint64_t FakeClock() { return fakeNow++; } // a millisecond a look
+};
+
+TEST_F(SessionPace, PausedNothingFiresAndResumingGoesOnFromThePhase) {
+    AdvanceTimers(995);
+    SessionPaused = true;
+    AdvanceTimers(5000);
+    FireTimer(SecTimerId);
+    FireDueTimers();
+    EXPECT_EQ(RtcRegs[RtcSeconds], 0);
+    EXPECT_EQ(TimerElapsed[SecTimerId], 995u);
+    EXPECT_EQ(RunFast(10, &FakeClock), 0u);
+    SessionPaused = false;
+    AdvanceTimers(6);
+    EXPECT_EQ(RtcRegs[RtcSeconds], 1) << "5 ms after the pause, not a second later";
+}
+
+TEST_F(SessionPace, ARealTimerStoppedKeepsItsPhase) {
+    const struct {
+        int remaining;
+        std::uint32_t elapsed;
+    } cases[] = {{300, 700}, {0, 1000}, {1000, 0}, {5000, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.remaining);
+        KeepTimerPhase(SecTimerId, c.remaining);
+        EXPECT_EQ(TimerElapsed[SecTimerId], c.elapsed);
+        EXPECT_EQ(TimerDueIn(SecTimerId), 1000 - c.elapsed);
+    }
+}
+
+TEST_F(SessionPace, TheFirstSecondFallsOnTheHostsNextSecond) {
+    AlignSecondTimer(640);
+    EXPECT_EQ(TimerDueIn(SecTimerId), 360u);
+    AdvanceTimers(361);
+    EXPECT_EQ(RtcRegs[RtcSeconds], 1);
+    EXPECT_EQ(TimerDueIn(SecTimerId), 999u) << "then a whole second each";
+}
+
+TEST_F(SessionPace, FastForwardRunsEveryTimerInTicksUntilTheBudgetIsSpent) {
+    fakeNow = 0;
+    // The fake clock moves 1 ms each look: the start, then one look after each tick.
+    const std::uint64_t ran = RunFast(150, &FakeClock);
+    EXPECT_EQ(ran, 1500u);
+    EXPECT_EQ(RtcRegs[RtcSeconds], 1) << "the clock's second went by at the same pace";
+    EXPECT_EQ(TimerElapsed[RunTimerId], 10u) << "the tick at 1500 left for the next slice";
+    EXPECT_EQ(RunFast(0, &FakeClock), 10u) << "at least one tick";
+}
+
+} // namespace
+} // namespace ravo

@@ -323,13 +323,10 @@ bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string
             }
             c = e;
         }
-        if (c == '\n') {
-            keys.push_back({0, VkReturn});
-        } else if (c == ' ') {
-            keys.push_back({0, VkSpace});
-        } else if (static_cast<unsigned char>(c) < 0x80 &&
-                   KeyOfChar(UpperCaseKeyChar(static_cast<unsigned char>(c))) != 0) {
-            keys.push_back({static_cast<unsigned char>(c), 0});
+        InputKey key;
+        if (static_cast<unsigned char>(c) < 0x80 &&
+            KeyOfTyped(static_cast<unsigned char>(c), key)) {
+            keys.push_back(key);
         } else {
             std::size_t length;
             const char32_t full = DecodeUtf8(text, i, length);
@@ -414,16 +411,6 @@ int TracedStep() {
     for (std::uint64_t i = 0; i < count; ++i) CpuStep();
 }
 
-// Presses one key of the typed input, as the window's key handlers do.
-void PressKey(const InputKey& key) {
-    if (key.character) {
-        char32_t c = key.character;
-        TypeKeyChar(c);
-    } else {
-        HostKeyDown(key.virtualKey);
-    }
-}
-
 // One moment of the typed input: a key pressed, or the held key let go.
 struct KeyEventAt {
     std::uint64_t when;
@@ -500,7 +487,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
             now = key.when;
             if (spent()) break;
             if (key.press)
-                PressKey(key.key);
+                PressInputKey(key.key);
             else
                 HostKeyUp();
         }

@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "frontend/Typing.h"
 #include "machine/Host.h"
 #include "machine/Types.h"
 
 namespace ravo {
-
-// One key of the typed input: a character of the host keyboard's map, or a virtual key (Enter,
-// Backspace, Space, the arrows, Page Up and Down, F6 to F9).
-struct InputKey {
-    char32_t character = 0; // 0: a virtual key
-    int virtualKey = 0;
-};
 
 inline constexpr std::uint32_t DefaultTypeDelayMs = 1000;
 inline constexpr std::uint32_t DefaultKeyMs = 50;

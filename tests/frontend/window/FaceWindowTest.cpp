@@ -313,21 +313,28 @@ TEST_F(FaceWindow, HostKeysSelectMachineKeys) {
     WriteTestSkin();
     TMainForm form;
     Show(form);
-    const QImage face = form.FaceBuffer;
     for (const HostKeyCase& c : HostKeyCases) {
         SCOPED_TRACE(testing::Message()
                      << "Qt key 0x" << std::hex << c.qtKey << " \"" << c.text << "\"");
+        const QImage face = form.FaceBuffer;
         IrqC8 = false;
         const QString text = QString::fromUtf8(c.text);
         QTest::sendKeyEvent(QTest::Press, &form, c.qtKey, text, Qt::NoModifier);
         EXPECT_EQ(KeyboardKey, c.key);
         EXPECT_EQ(KeyCode(), KeyCodeTable[c.key]);
         EXPECT_EQ(IrqC8, c.key != 0);
+        if (c.key) {
+            EXPECT_EQ(FrameOf(form.FaceBuffer, c.key), PressedFrame) << "drawn pressed";
+        }
         QTest::sendKeyEvent(QTest::Release, &form, c.qtKey, text, Qt::NoModifier);
         EXPECT_EQ(KeyboardKey, 0);
+        if (c.key) {
+            EXPECT_EQ(FrameOf(form.FaceBuffer, c.key), RaisedFrame) << "and raised again";
+        } else {
+            EXPECT_EQ(form.FaceBuffer, face) << "no machine key, nothing drawn";
+        }
     }
     EXPECT_EQ(MouseKey, 0);
-    EXPECT_EQ(form.FaceBuffer, face) << "host keys draw nothing";
 }
 
 // Any key going up lets go; the host's repeats of a held key press it again without letting go.

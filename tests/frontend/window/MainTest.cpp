@@ -88,7 +88,9 @@ TEST_F(MainWindow, StartsShowsAndClosesInItsWorkingFolder) {
     EXPECT_EQ(form.RunTimer.interval(), 10);
     EXPECT_EQ(form.RtcTimer.interval(), 31);
     EXPECT_EQ(form.RefreshTimer.interval(), 32);
-    EXPECT_EQ(form.SecTimer.interval(), 1000);
+    // The first second ends with the host's.
+    EXPECT_GE(form.SecTimer.interval(), 1);
+    EXPECT_LE(form.SecTimer.interval(), 1000);
 
     // Run ticks pass, but CpuSpeed 0 executes nothing.
     QTest::qWait(50);

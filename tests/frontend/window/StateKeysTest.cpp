@@ -37,7 +37,6 @@ class StateKeys : public test::WindowFixture {
     }
     void TearDown() override {
         AskStateFileName = nullptr;
-        TimerClock = nullptr;
         WindowFixture::TearDown();
     }
 };
@@ -96,9 +95,10 @@ TEST_F(StateKeys, ALoadRestartsEachTimerFromItsPhaseAndKeepsAHeldKey) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.RefreshTimer.interval() == 32; }, 5000));
     EXPECT_TRUE(HostMessages.empty());
 
-    // A save in the window records how far each timer is, by its monotonic clock.
+    // A save in the window records how far each running timer is.
     QTest::qWait(30);
-    ASSERT_TRUE(GatherState(s, error)) << error;
+    QTest::keyClick(&form, Qt::Key_F5);
+    ASSERT_TRUE(ReadStateFile(Path("ravo.state").toStdString(), s, error)) << error;
     for (int t = 0; t < SessionTimerCount; ++t) EXPECT_LE(s.elapsed[t], s.interval[t]);
     EXPECT_GE(s.elapsed[SecTimerId], 25u) << "30 ms have passed since the second fired";
     form.close();

@@ -9,13 +9,16 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSettings>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include "debugger/Numbers.h"
 #include "debugger/Panels.h"
+#include "frontend/Main.h"
 #include "frontend/Session.h"
+#include "frontend/Typing.h"
 #include "support/DeviceFixture.h"
 
 namespace ravo::test {
@@ -71,6 +74,10 @@ class WindowFixture : public DeviceFixture {
         BinUnit = 1;
         RomNameAnswer.reset();
         RomNameAsks = 0;
+        SessionPaused = false;
+        StopPaste();
+        StartZoom = 0;
+        QSettings(QStringLiteral("Ravo"), QStringLiteral("ravo")).clear();
     }
 };
 

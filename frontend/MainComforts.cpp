@@ -1,0 +1,394 @@
+// The main window's comforts: the commands of the context menu and their keys, pause,
+// fast-forward, screenshots, paste, zoom, the key list and the host keys drawn pressed. What
+// they decide without a toolkit lives in Session, Typing and Comforts; this ties it to events.
+#include <algorithm>
+#include <cstdio>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include "debugger/Debug.h"
+#include "frontend/Comforts.h"
+#include "frontend/Main.h"
+#include "frontend/Session.h"
+#include "frontend/Typing.h"
+#include "machine/HostFile.h"
+#include "machine/Keyboard.h"
+
+namespace ravo {
+
+// The menu shows the rows in this order; a row's key runs its action from the keyboard.
+const WindowCommand WindowCommands[] = {
+    {"Pause", "Pause", &TMainForm::TogglePause, &TMainForm::Paused},
+    {"Fast-forward", "Tab", &TMainForm::ToggleFastForward, &TMainForm::FastForwarding,
+     CommandKey::Held},
+    {"Screenshot", "F12", &TMainForm::TakeScreenshot, nullptr},
+    {"Save state", "F5", &TMainForm::SaveQuickState, nullptr},
+    {"Load state", "F4", &TMainForm::LoadQuickState, nullptr},
+    {"Save state as...", "Ctrl+S", &TMainForm::SaveStateAs, nullptr},
+    {"Load state from...", "Ctrl+O", &TMainForm::LoadStateFrom, nullptr},
+    {"Paste", "Ctrl+V", &TMainForm::PasteClipboard, nullptr},
+    {"Zoom in", "Ctrl+=", &TMainForm::ZoomIn, nullptr},
+    {"Zoom out", "Ctrl+-", &TMainForm::ZoomOut, nullptr},
+    {"Actual size", "Ctrl+0", &TMainForm::ZoomReset, nullptr},
+    {"Swap the key labels", "F2", &TMainForm::SwapOverlay, nullptr, CommandKey::Face},
+    {"Debug window", "F3", &TMainForm::ShowDebugWindow, nullptr, CommandKey::Face},
+    {"Keys", "F1", &TMainForm::ShowKeyList, nullptr},
+};
+const int WindowCommandCount = static_cast<int>(std::size(WindowCommands));
+
+namespace {
+
+// The user's settings of the emulator itself; never the run folder's ravo.ini.
+QSettings Preferences() { return QSettings(QStringLiteral("Ravo"), QStringLiteral("ravo")); }
+
+constexpr int FastSliceMs = 15; // host time per fast-forward slice, then events are seen
+constexpr int NoteMs = 3000;    // how long a passing note stays
+constexpr Qt::KeyboardModifiers CommandModifiers =
+    Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+void Remember(std::vector<int>& keys, int key) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+}
+
+bool IsModifierKey(int key) {
+    return key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_AltGr ||
+           key == Qt::Key_Meta || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+}
+
+// The row whose key this is. Shift is not told apart, so that Ctrl++ zooms in as Ctrl+= does.
+const WindowCommand* CommandOf(int key, Qt::KeyboardModifiers modifiers) {
+    if (key == Qt::Key_Plus) key = Qt::Key_Equal;
+    if (key == Qt::Key_Underscore) key = Qt::Key_Minus;
+    modifiers &= CommandModifiers;
+    for (const WindowCommand& c : WindowCommands) {
+        const QKeyCombination k = QKeySequence(QString::fromLatin1(c.key))[0];
+        if (k.key() == key && (k.keyboardModifiers() & CommandModifiers) == modifiers) return &c;
+    }
+    return nullptr;
+}
+
+QString KeyText(const WindowCommand& c) {
+    const QString key = QKeySequence(QString::fromLatin1(c.key)).toString(QKeySequence::NativeText);
+    return c.kind == CommandKey::Held ? key + QStringLiteral(" (held)") : key;
+}
+
+} // namespace
+
+void TMainForm::LoadPreferences() {
+    QSettings settings = Preferences();
+    drawHostKeys_ = settings.value(QStringLiteral("drawHostKeys"), true).toBool();
+    SetZoom(StartZoom ? StartZoom : settings.value(QStringLiteral("zoom"), 1).toInt(), false);
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys and the menu
+
+// Tab held fast-forwards; a row's key runs it; keys with Ctrl or Alt and those keys themselves
+// never reach the machine. Whatever is taken here is remembered, so that its release does not
+// let go of the machine's key either.
+bool TMainForm::HandleCommandKey(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & CommandModifiers;
+    if (key == Qt::Key_Tab && !modifiers) {
+        Remember(withheld_, key);
+        TabUpTimer.stop(); // the release before was the host's repeat
+        if (!event->isAutoRepeat() && !tabHeld_ && !fast_) {
+            tabHeld_ = true;
+            SetFastForward(true);
+        }
+        return true;
+    }
+    const WindowCommand* command = CommandOf(key, modifiers);
+    if (command && command->kind == CommandKey::Face) return false;
+    if (command) {
+        Remember(withheld_, key);
+        if (!event->isAutoRepeat()) (this->*command->action)();
+        return true;
+    }
+    if (modifiers || IsModifierKey(key)) {
+        Remember(withheld_, key);
+        return true;
+    }
+    return false;
+}
+
+QMenu* TMainForm::CreateContextMenu() {
+    auto* menu = new QMenu(this);
+    for (const WindowCommand& c : WindowCommands) {
+        QAction* action = menu->addAction(QString::fromLatin1(c.name) + '\t' + KeyText(c));
+        if (c.checked) {
+            action->setCheckable(true);
+            action->setChecked((this->*c.checked)());
+        }
+        const auto run = c.action;
+        connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
+    }
+    menu->addSeparator();
+    QAction* draw = menu->addAction(QStringLiteral("Draw host keys pressed"));
+    draw->setCheckable(true);
+    draw->setChecked(drawHostKeys_);
+    connect(draw, &QAction::triggered, this, &TMainForm::ToggleDrawHostKeys);
+    menu->addAction(QStringLiteral("Close"), this, &QWidget::close);
+    return menu;
+}
+
+void TMainForm::contextMenuEvent(QContextMenuEvent* event) {
+    StopPaste();
+    QMenu* menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TMainForm::ShowKeyList() {
+    static QDialog* list = nullptr;
+    if (!list) {
+        list = new QDialog(this);
+        list->setWindowTitle(QStringLiteral("Ravo keys"));
+        QString html = QStringLiteral("<table cellspacing=4>");
+        for (const WindowCommand& c : WindowCommands)
+            html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                        .arg(KeyText(c).toHtmlEscaped(), QString::fromLatin1(c.name));
+        html += QStringLiteral(
+            "<tr><td><b>Right button</b></td><td>This menu of commands</td></tr>"
+            "<tr><td><b>Other keys</b></td><td>The machine's: letters, digits, punctuation,<br>"
+            "Enter, Backspace, Space, arrows, Page Up, Page Down, F6 to F9</td></tr></table>");
+        auto* label = new QLabel(html, list);
+        label->setTextFormat(Qt::RichText);
+        auto* layout = new QVBoxLayout(list);
+        layout->addWidget(label);
+        connect(list, &QObject::destroyed, [] { list = nullptr; });
+    }
+    list->show();
+    list->raise();
+    list->activateWindow();
+}
+
+void TMainForm::ShowDebugWindow() { Host.ShowDebugger(); }
+
+void ShowDebugWindowBeside() {
+    if (DebugForm && MainForm && !DebugForm->isVisible()) {
+        const QRect m = MainForm->frameGeometry();
+        const QRect d = DebugForm->frameGeometry();
+        const QScreen* s = MainForm->screen();
+        const QRect a = s ? s->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+        const Corner at = PlaceBeside({m.x(), m.y(), m.width(), m.height()}, d.width(), d.height(),
+                                      {a.x(), a.y(), a.width(), a.height()});
+        DebugForm->move(at.x, at.y);
+    }
+    ShowDebugForm();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pause and fast-forward
+
+bool TMainForm::Paused() const { return SessionPaused; }
+
+void TMainForm::TogglePause() { SetPaused(!SessionPaused); }
+
+void TMainForm::SetPaused(bool paused) {
+    if (paused == SessionPaused || !shown_) return;
+    if (paused) {
+        SetFastForward(false);
+        StopRealTimers();
+        SessionPaused = true;
+    } else {
+        SessionPaused = false;
+        StartRealTimers();
+    }
+    UpdateFace(QRect());
+}
+
+void TMainForm::ToggleFastForward() { SetFastForward(!fast_); }
+
+// Fast, the window's four timers stand and one slice after another runs them all in virtual
+// time; back at normal pace each goes on from its phase.
+void TMainForm::SetFastForward(bool fast) {
+    if (fast == fast_ || !shown_ || (fast && SessionPaused)) return;
+    fast_ = fast;
+    if (fast) {
+        StopRealTimers();
+        fastHostMs_ = fastVirtualMs_ = 0;
+        fastRate_ = 0;
+        FastTimer.start(0);
+    } else {
+        FastTimer.stop();
+        StartRealTimers();
+    }
+    UpdateFace(QRect());
+}
+
+void TMainForm::OnFastTimer() {
+    const std::uint64_t start = SteadyMs();
+    fastVirtualMs_ += RunFast(FastSliceMs, &SteadyMs);
+    fastHostMs_ += SteadyMs() - start;
+    // The rate shown is measured over about half a second of host time.
+    if (fastHostMs_ >= 500) {
+        fastRate_ = static_cast<int>(fastVirtualMs_ / fastHostMs_);
+        fastHostMs_ = fastVirtualMs_ = 0;
+        UpdateFace(QRect());
+    }
+    if (LcdChanged) UpdateFace(QRect(LcdLeft, LcdTop, LcdWidth, LcdHeight));
+    LcdChanged = false;
+    SyncHostKey();
+}
+
+void TMainForm::KeepRealTimerPhases() {
+    KeepTimerPhase(RtcTimerId, RtcTimer.remainingTime());
+    KeepTimerPhase(SecTimerId, SecTimer.isActive() ? SecTimer.remainingTime() : -1);
+    KeepTimerPhase(RunTimerId, RunTimer.remainingTime());
+    KeepTimerPhase(RefreshTimerId, RefreshTimer.isActive() ? RefreshTimer.remainingTime() : -1);
+}
+
+void TMainForm::StopRealTimers() {
+    KeepRealTimerPhases();
+    RtcTimer.setEnabled(false);
+    SecTimer.stop();
+    RunTimer.setEnabled(false);
+    RefreshTimer.stop();
+}
+
+// Each timer first waits what is left of its interval; its handler then returns the whole
+// interval, which the timer follows from there on.
+void TMainForm::StartRealTimers() {
+    RtcTimer.setInterval(static_cast<int>(TimerDueIn(RtcTimerId)));
+    RtcTimer.setEnabled(true);
+    SecTimer.start(static_cast<int>(TimerDueIn(SecTimerId)));
+    RunTimer.setInterval(static_cast<int>(TimerDueIn(RunTimerId)));
+    RunTimer.setEnabled(true);
+    RefreshTimer.start(static_cast<int>(TimerDueIn(RefreshTimerId)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The notice on the face
+
+QString TMainForm::Notice() const {
+    if (SessionPaused) return QStringLiteral("PAUSED");
+    if (fast_)
+        return fastRate_ > 0 ? QStringLiteral("FAST-FORWARD x%1").arg(fastRate_)
+                             : QStringLiteral("FAST-FORWARD");
+    return note_;
+}
+
+// Over the face's top edge, left of the keyboard, where the case is plain.
+QRect TMainForm::NoticeRect() const {
+    return QRect(QPoint(LcdLeft, 18) * zoom_, QSize(LcdWidth, 24) * zoom_);
+}
+
+void TMainForm::ShowNote(const QString& note) {
+    note_ = note;
+    if (!note.isEmpty()) NoteTimer.start(NoteMs);
+    UpdateFace(QRect());
+}
+
+// An empty rectangle stands for the notice's own.
+void TMainForm::UpdateFace(const QRect& faceRect) {
+    if (faceRect.isEmpty()) {
+        update(NoticeRect());
+        return;
+    }
+    update(QRect(faceRect.topLeft() * zoom_, faceRect.size() * zoom_));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screenshots, paste, zoom
+
+void TMainForm::TakeScreenshot() { SaveScreenshot(); }
+
+QString TMainForm::SaveScreenshot() {
+    QPainter(&FaceBuffer).drawImage(LcdLeft, LcdTop, LcdBitmap);
+    const std::string path = FullPath(ScreenshotPath(WorkDir, Host.LocalTime()));
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    // Written beside its place and renamed in: never half a picture under the name.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || !FaceBuffer.save(&file, "PNG") || !file.commit()) {
+        std::fprintf(stderr, "ravo: cannot save the screenshot %s: %s\n", path.c_str(),
+                     file.errorString().toLocal8Bit().constData());
+        ShowNote(QStringLiteral("Screenshot failed"));
+        return QString();
+    }
+    std::fprintf(stderr, "ravo: screenshot saved as %s\n", path.c_str());
+    ShowNote(QStringLiteral("Saved ") + QFileInfo(name).fileName());
+    return name;
+}
+
+void TMainForm::PasteClipboard() { PasteText(QApplication::clipboard()->text()); }
+
+void TMainForm::PasteText(const QString& text) {
+    PastedText pasted = PasteKeys(text.toStdString());
+    if (pasted.skipped > 0) {
+        std::fprintf(stderr, "ravo: paste: %d character%s that no key types skipped\n",
+                     pasted.skipped, pasted.skipped == 1 ? "" : "s");
+        ShowNote(QStringLiteral("%1 character%2 skipped")
+                     .arg(pasted.skipped)
+                     .arg(pasted.skipped == 1 ? "" : "s"));
+    }
+    StartPaste(std::move(pasted.keys));
+}
+
+void TMainForm::ZoomIn() { SetZoom(zoom_ + 1, true); }
+void TMainForm::ZoomOut() { SetZoom(zoom_ - 1, true); }
+void TMainForm::ZoomReset() { SetZoom(1, true); }
+
+void TMainForm::SetZoom(int zoom, bool remember) {
+    const QScreen* s = screen();
+    const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+    zoom_ = FitZoom(zoom, ClientWidth, ClientHeight, area.width(), area.height());
+    setFixedSize(ClientWidth * zoom_, ClientHeight * zoom_);
+    // Kept whole on the screen.
+    const QRect frame = frameGeometry();
+    QPoint at = pos();
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+    if (at != pos()) move(at);
+    update();
+    if (remember) Preferences().setValue(QStringLiteral("zoom"), zoom_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host keys drawn pressed
+
+void TMainForm::ToggleDrawHostKeys() {
+    drawHostKeys_ = !drawHostKeys_;
+    Preferences().setValue(QStringLiteral("drawHostKeys"), drawHostKeys_);
+    SyncHostKey();
+}
+
+// The key the host keyboard (or a paste) holds is drawn pressed as the pointer's is; a key that
+// both hold is drawn once.
+void TMainForm::SyncHostKey() {
+    const int want =
+        drawHostKeys_ && KeyboardKey > ResetKey && KeyboardKey <= FaceKeys ? KeyboardKey : 0;
+    if (want == hostDrawn_) return;
+    const int old = hostDrawn_;
+    hostDrawn_ = want;
+    if (old && old != MouseKey) RaiseKeyPicture(old);
+    if (want && want != MouseKey) PressKeyPicture(want);
+}
+
+void TMainForm::PressKeyPicture(int key) {
+    const KeyPlace place = PlaceOfKey(key);
+    MoveKeyLabel(place, 4, 5);
+    DrawKey(place.block, place.x, place.y, true);
+}
+
+void TMainForm::RaiseKeyPicture(int key) {
+    const KeyPlace place = PlaceOfKey(key);
+    MoveKeyLabel(place, 5, 4);
+    DrawKey(place.block, place.x, place.y, false);
+}
+
+} // namespace ravo

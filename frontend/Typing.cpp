@@ -1,0 +1,106 @@
+#include "frontend/Typing.h"
+
+#include <algorithm>
+
+#include "frontend/Face.h"
+
+namespace ravo {
+
+namespace {
+
+// The character that starts at text[i] (UTF-8) and its length; a byte that starts no character
+// is taken alone, as 0xFFFD.
+char32_t DecodeUtf8(const std::string& text, std::size_t i, std::size_t& length) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    length = 1;
+    if (b < 0x80) return b;
+    const std::size_t n = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (n == 0 || i + n > text.size()) return 0xFFFD;
+    char32_t c = b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0xFFFD;
+        c = c << 6 | (byte(i + k) & 0x3F);
+    }
+    length = n;
+    return c;
+}
+
+struct Paste {
+    std::vector<InputKey> keys;
+    std::size_t next = 0;
+    bool holding = false;   // a key of the paste is down
+    std::uint32_t wait = 0; // ms until the next press or let-go
+};
+Paste Pasted;
+
+} // namespace
+
+bool KeyOfTyped(char32_t c, InputKey& key) {
+    if (c == '\n') {
+        key = {0, VkReturn};
+    } else if (c == ' ') {
+        key = {0, VkSpace};
+    } else if (KeyOfChar(UpperCaseKeyChar(c)) != 0) {
+        key = {c, 0};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PressInputKey(const InputKey& key) {
+    if (key.character) {
+        char32_t c = key.character;
+        TypeKeyChar(c);
+    } else {
+        HostKeyDown(key.virtualKey);
+    }
+}
+
+PastedText PasteKeys(const std::string& text) {
+    PastedText pasted;
+    for (std::size_t i = 0, length = 1; i < text.size(); i += length) {
+        char32_t c = DecodeUtf8(text, i, length);
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') continue; // "\r\n": the "\n" counts
+            c = '\n';
+        }
+        InputKey key;
+        if (KeyOfTyped(c, key))
+            pasted.keys.push_back(key);
+        else
+            ++pasted.skipped;
+    }
+    return pasted;
+}
+
+void StartPaste(std::vector<InputKey> keys) {
+    StopPaste();
+    Pasted.keys = std::move(keys);
+}
+
+void StopPaste() {
+    if (Pasted.holding) HostKeyUp();
+    Pasted = Paste();
+}
+
+bool Pasting() { return Pasted.next < Pasted.keys.size() || Pasted.holding; }
+
+// A press or let-go happens at the moment of a call, and the time it was late is not carried
+// over: a key is held at least PasteKeyMs, never less.
+void AdvancePaste(std::uint32_t ms) {
+    if (!Pasting()) return;
+    Pasted.wait -= std::min(ms, Pasted.wait);
+    if (Pasted.wait > 0) return;
+    if (Pasted.holding) {
+        HostKeyUp();
+        Pasted.holding = false;
+    } else if (Pasted.next < Pasted.keys.size()) {
+        PressInputKey(Pasted.keys[Pasted.next++]);
+        Pasted.holding = true;
+    }
+    Pasted.wait = PasteKeyMs;
+}
+
+} // namespace ravo

@@ -1,0 +1,109 @@
+// The emulator's command line, run as a program: --help and --version print and end without a
+// window (no display at all), mistakes end with status 2, and an installed ravo started outside
+// any run folder runs in the user's data folder, laid out from its share/ravo.
+#include <utility>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Ended {
+    int status;
+    QString out, err;
+};
+
+// ravo with args in folder, under env (the platform and display taken away unless env gives
+// them), for at most the time a start needs.
+Ended Ravo(const QStringList& args, const QString& folder = QDir::tempPath(),
+           const QString& exe = RAVO_EXE) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder);
+    p.start(exe, args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+TEST(CommandLine, HelpAndVersionPrintWithoutAWindow) {
+    const Ended help = Ravo({"--help"});
+    EXPECT_EQ(help.status, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.startsWith("Usage: ravo [options] [FOLDER]")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("--scale <N>"));
+    const Ended version = Ravo({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "ravo " RAVO_VERSION "\n");
+}
+
+TEST(CommandLine, MistakesEndWithStatus2AndSayWhy) {
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{"--scale", "5"}, "--scale takes 1 to 4"},
+        {{"--scale", "x"}, "--scale takes 1 to 4"},
+        {{"--bogus"}, "Unknown option 'bogus'"},
+        {{"/no/such/folder"}, "no such folder: /no/such/folder"},
+        {{".", "."}, "one FOLDER at most"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Ended run = Ravo(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+    }
+}
+
+TEST(CommandLine, AnInstalledRavoRunsInTheUsersDataFolder) {
+    QTemporaryDir root, home, work;
+    ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
+    ASSERT_TRUE(QDir(root.path()).mkpath("share/ravo"));
+    const QString exe = root.filePath("bin/ravo");
+    ASSERT_TRUE(QFile::copy(RAVO_EXE, exe));
+    // What an install puts there: the firmware, the skin, a blank cartridge.
+    for (const auto& [name, size] : {std::pair{"rom.bin", 0x7F00}, {"smp0.bin", 8192}}) {
+        QFile file(root.filePath(QStringLiteral("share/ravo/") + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, '\xFF'));
+    }
+    for (const char* name : {"face.bmp", "keys.bmp", "overlay.bmp"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(RAVO_SKIN_DIR "/") + name,
+                                root.filePath(QStringLiteral("share/ravo/") + name)));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.remove("XDG_DATA_HOME");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+    p.start(exe, {});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString user = home.filePath(".local/share/ravo");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(user + "/rom.bin"), 30000);
+    QTest::qWait(500); // the window up and running
+    p.terminate();     // closes the window as the user would
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "still running: " << p.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(user + "/rtc.bin")) << "the clock saved where the machine ran";
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0)
+        << "nothing written in the working directory";
+}
+
+} // namespace
