@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "debugger/History.h"
 #include "machine/HostFile.h"
 #include "machine/IniFile.h"
 #include "machine/IoSystem.h"
@@ -156,6 +157,8 @@ void MachineReset() {
 void OnRunTimer() {
     if (TickStep)
         RunTick(TickStep);
+    else if (HistoryOn)
+        RunTick([] { return HistoryStep(); });
     else
         RunTick([] { return CpuStep(); });
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debugger/Breakpoints.h"
 #include "frontend/LcdPicture.h"
 #include "machine/Def.h"
 #include "machine/Host.h"
@@ -61,7 +62,8 @@ void MachineReset();
 inline int (*TickStep)();
 
 // One run tick with step standing for CpuStep: up to CpuSpeed steps, stopping for the trace
-// count and the breakpoint, which show the debug window.
+// count, the breakpoint and the debugger's other stops (breakpoints, watchpoints, step over and
+// out, run to here), which show the debug window.
 template <class StepProc>
 void RunTick(StepProc step) {
     if (RunDelay > 0) {
@@ -71,13 +73,19 @@ void RunTick(StepProc step) {
     if (RunStopped) return;
     // Steps change none of the run controls, so without a trace count or a breakpoint nothing
     // can end the tick early: only the count of steps is kept.
-    if (StepCount <= 0 && BreakPoint < 0) {
+    if (StepCount <= 0 && BreakPoint < 0 && !StopsArmed) {
         for (int n = 0; n < CpuSpeed;) n += step();
         return;
     }
+    const WatchArming armed;
     for (int n = 0; n < CpuSpeed;) {
         if (RunStopped) return;
+        if (StopsArmed) BeforeStep();
         n += step();
+        if (StopsArmed && StopAfterStep()) {
+            Host.ShowDebugger();
+            return;
+        }
         if (StepCount > 0 && --StepCount == 0) {
             Host.ShowDebugger();
             return;
