@@ -198,6 +198,29 @@ std::optional<Watchpoint> ParseWatch(std::string_view text) {
     return w;
 }
 
+std::optional<Watchpoint> ParseWatchInRadix(std::string_view text, std::string_view access) {
+    const auto number = [](std::string_view t) -> std::optional<Word> {
+        t = Trim(t);
+        if (t.empty() || t.size() > static_cast<std::size_t>(WordDigits)) return std::nullopt;
+        for (char c : t)
+            if (DigitValue(c) >= Radix) return std::nullopt;
+        const std::int32_t v = TextToNum(t, Radix);
+        if (v < 0 || v > 0xFFFF) return std::nullopt;
+        return static_cast<Word>(v);
+    };
+    const auto a = ParseAccess(access);
+    const std::size_t dash = text.find('-');
+    const auto low = number(text.substr(0, dash));
+    if (!a || !low) return std::nullopt;
+    Watchpoint w{*low, *low, *a, true};
+    if (dash != std::string_view::npos) {
+        const auto high = number(text.substr(dash + 1));
+        if (!high || *high < *low) return std::nullopt;
+        w.high = *high;
+    }
+    return w;
+}
+
 const char* AccessText(WatchAccess access) {
     switch (access) {
     case WatchAccess::Read:
@@ -394,7 +417,8 @@ bool StopAfterStep() {
         stop.newValue = WatchNewValue();
         LastWatchHit.hit = false;
     } else if (Pending.kind == StopKind::StepOver && pc == Pending.target &&
-               Regs[SP] >= Pending.sp) {
+               Regs[SP] >= Pending.sp && !WaitFlag) {
+        // A WAIT leaves PC on the next instruction at once: its step over ends with the wait.
         stop.kind = StopKind::StepOver;
         stop.address = pc;
     } else if (Pending.kind == StopKind::StepOut && Regs[SP] > Pending.sp) {

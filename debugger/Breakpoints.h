@@ -65,6 +65,9 @@ void StopsChanged();
 std::optional<Watchpoint> ParseWatch(std::string_view text);
 std::optional<Word> ParseHexAddress(std::string_view text);
 
+// The strip's field: "ADDR" or "ADDR-ADDR" in the Radix, with the access "r", "w" or "rw".
+std::optional<Watchpoint> ParseWatchInRadix(std::string_view text, std::string_view access);
+
 // "r", "w", "rw".
 const char* AccessText(WatchAccess access);
 
