@@ -161,7 +161,11 @@ void StopsChanged() {
                            w.access != WatchAccess::Read};
     }
     SetBusWatches(ranges, count);
-    StopsArmed = AnyEnabled() || count > 0 || Pending.kind != StopKind::None;
+    std::fill(std::begin(BreakMap), std::end(BreakMap), std::uint8_t{0});
+    for (const Breakpoint& b : Breakpoints)
+        if (b.enabled) BreakMap[b.address >> 3] |= static_cast<std::uint8_t>(1u << (b.address & 7));
+    RunStopPending = Pending.kind != StopKind::None;
+    StopsArmed = AnyEnabled() || count > 0 || RunStopPending;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -402,12 +406,7 @@ void CancelRunStops() {
     StopsChanged();
 }
 
-void BeforeStep() {
-    WatchStepPc = Regs[PC];
-    LastWatchHit.hit = false;
-}
-
-bool StopAfterStep() {
+bool StopAfterStepCheck() {
     StopReport stop;
     const Word pc = static_cast<Word>(Regs[PC]);
     if (LastWatchHit.hit) {

@@ -4,11 +4,13 @@
 // tick and the headless runner all go through here.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "machine/Def.h"
 #include "machine/Types.h"
 #include "machine/Watch.h"
 
@@ -129,10 +131,28 @@ void StartRunTo(Word address);
 // The window was shown (F3 or a stop): no stop is under way any more.
 void CancelRunStops();
 
+// The enabled breakpoints as one bit per address, for the test after each step.
+inline std::uint8_t BreakMap[0x10000 / 8];
+// A step over, step out or run to here is under way.
+inline bool RunStopPending;
+
 // Called before each step while StopsArmed: notes where the step starts.
-void BeforeStep();
+inline void BeforeStep() {
+    WatchStepPc = static_cast<Word>(Regs[PC]);
+    LastWatchHit.hit = false;
+}
+
+// What StopAfterStep does when something may have hit.
+bool StopAfterStepCheck();
+
 // Called after each step while StopsArmed: true when the run is to stop here; LastStop says why.
-bool StopAfterStep();
+// Most steps hit nothing, which a look at two flags and a bit tells.
+inline bool StopAfterStep() {
+    const Word pc = static_cast<Word>(Regs[PC]);
+    if (!LastWatchHit.hit && !RunStopPending && !(BreakMap[pc >> 3] & (1u << (pc & 7))))
+        return false;
+    return StopAfterStepCheck();
+}
 
 // One step of the debug window's single step, with watchpoints armed: true when one hit (then
 // LastStop tells it).

@@ -1,6 +1,7 @@
 #include "tools/ravo-run/Runner.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -426,39 +427,47 @@ int TracedStep() {
 
 // --- The debugger's stops and --history -------------------------------------------------------
 
-// One instruction of --history: where it was, its words, and the registers it left.
+// One instruction of --history: where it was, its instruction word, and the registers it left.
+// The words after the instruction word are read when the line is printed.
 struct HistoryRecord {
     Word pc;
-    std::array<Word, 3> words;
+    Word opcode;
     std::array<Word, 9> regs; // R0..PC, then PSW
 };
 
-std::vector<HistoryRecord> HistoryKept; // a ring of --history N records
+std::vector<HistoryRecord> HistoryKept; // a ring of a power of two records, at least N
 std::uint64_t HistoryWritten;
+
+void KeepHistory(Word pc) {
+    HistoryRecord& r = HistoryKept[HistoryWritten++ & (HistoryKept.size() - 1)];
+    r.pc = pc;
+    r.opcode = static_cast<Word>(Opcode);
+    for (unsigned i = 0; i < 8; ++i) r.regs[i] = static_cast<Word>(Regs[i]);
+    r.regs[8] = static_cast<Word>(PSW);
+}
 
 // The step with its --history record (and its trace line, with --trace). A waiting step and an
 // interrupt entry execute no instruction and leave no record, as the step decides.
 int HistoryRecordedStep() {
+    const Word pc = static_cast<Word>(Regs[PC]);
+    if (!TraceFile && !RequestOrWait()) {
+        CpuStep();
+        KeepHistory(pc);
+        return 1;
+    }
     const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
     const bool instruction = !(WaitFlag && !requested) && !(requested && !(PSW & PswPriority));
-    HistoryRecord r;
-    r.pc = static_cast<Word>(Regs[PC]);
-    if (instruction)
-        r.words = {PeekWord(r.pc), PeekWord(static_cast<Word>(r.pc + 2)),
-                   PeekWord(static_cast<Word>(r.pc + 4))};
     if (TraceFile)
         TracedStep();
     else
         CpuStep();
-    if (!instruction) return 1;
-    for (unsigned i = 0; i < 8; ++i) r.regs[i] = static_cast<Word>(Regs[i]);
-    r.regs[8] = static_cast<Word>(PSW);
-    HistoryKept[HistoryWritten++ % HistoryKept.size()] = r;
+    if (instruction) KeepHistory(pc);
     return 1;
 }
 
 std::string HistoryLine(const HistoryRecord& r) {
-    const Disassembly d = DisassembleWords(r.pc, r.words);
+    const Disassembly d = DisassembleWords(r.pc, {r.opcode, PeekWord(static_cast<Word>(r.pc + 2)),
+                                                  PeekWord(static_cast<Word>(r.pc + 4))});
     static constexpr const char* Names[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC"};
     char line[160];
     int n = std::snprintf(line, sizeof line, "%04X  %-6s%-24s ", r.pc, d.Mnemonic.c_str(),
@@ -544,7 +553,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     HistoryOn = false;
     const bool history = options.history > 0;
     if (history) {
-        HistoryKept.assign(options.history, HistoryRecord{});
+        HistoryKept.assign(std::bit_ceil(options.history), HistoryRecord{});
         HistoryWritten = 0;
         TickStep = &HistoryRecordedStep;
     }
@@ -620,9 +629,9 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
     if (LastStop.kind != StopKind::None) out << "stopped: " << StopText(LastStop) << '\n';
     if (history) {
-        const std::uint64_t kept = std::min<std::uint64_t>(HistoryWritten, HistoryKept.size());
+        const std::uint64_t kept = std::min<std::uint64_t>(HistoryWritten, options.history);
         for (std::uint64_t i = HistoryWritten - kept; i < HistoryWritten; ++i)
-            out << HistoryLine(HistoryKept[i % HistoryKept.size()]) << '\n';
+            out << HistoryLine(HistoryKept[i & (HistoryKept.size() - 1)]) << '\n';
         HistoryKept = {};
     }
     if (options.regs) out << RegsLine() << '\n';
