@@ -478,6 +478,7 @@ void TDebugForm::DebugCreate() {
     LoadBreakpointsFile();
     RefreshStrip();
     BpEdit->setMaxLength(WordDigits);
+    WatchEdit->setMaxLength(2 * WordDigits + 1);
     const int width = DebugWindowWidth();
     resize(width, height());
     LayOutBinGroup(); // a hidden window gets its resize event only when shown
@@ -588,36 +589,35 @@ void TDebugForm::BuildStrip() {
     StepOutButton = button("Step out Shift+F11", 122, 4, 130);
     RunToButton = button("Run to cursor Ctrl+F10", 256, 4, 150);
     ToggleButton = button("Breakpoint F9", 410, 4, 100);
-    label("Breakpoints", 8, 32, 150);
-    label("Watchpoints", 216, 32, 150);
+    label("Breakpoints", 8, 32, 130);
+    label("Watchpoints", 210, 32, 130);
     HistoryCheck = new QCheckBox(QStringLiteral("History"), Strip);
     HistoryCheck->setGeometry(514, 6, 70, 20);
     HistoryCheck->setFocusPolicy(Qt::NoFocus);
-    HistoryButton = button("History...", 514, 28, 80);
 
     const auto list = [this](int x) {
         auto* l = new QListWidget(Strip);
-        l->setGeometry(x, 48, 150, 94);
+        l->setGeometry(x, 50, 194, 92);
         l->setFont(PanelFont());
         l->setFocusPolicy(Qt::NoFocus);
         return l;
     };
     BreakList = list(8);
-    BreakRemove = button("Remove", 162, 48, 50);
-    WatchList = list(216);
+    BreakRemove = button("Remove", 148, 27, 54);
+    WatchList = list(210);
+    WatchRemove = button("Remove", 350, 27, 54);
+    HistoryButton = button("History...", 537, 27, 80);
     WatchEdit = new QLineEdit(Strip);
-    WatchEdit->setGeometry(372, 48, 84, 23);
+    WatchEdit->setGeometry(412, 50, 84, 23);
     WatchEdit->setFont(PanelFont());
     WatchEdit->setPlaceholderText(QStringLiteral("0200-020F"));
-    WatchEdit->setMaxLength(2 * WordDigits + 1);
     WatchAccessBox = new QComboBox(Strip);
-    WatchAccessBox->setGeometry(460, 48, 50, 23);
+    WatchAccessBox->setGeometry(500, 50, 50, 23);
     WatchAccessBox->addItems({QStringLiteral("w"), QStringLiteral("r"), QStringLiteral("rw")});
     WatchAccessBox->setFocusPolicy(Qt::NoFocus);
-    WatchAdd = button("Add", 514, 48, 45);
-    WatchRemove = button("Remove", 563, 48, 54);
+    WatchAdd = button("Add", 554, 50, 63);
     StopLabel = new QLabel(Strip);
-    StopLabel->setGeometry(372, 76, 245, 66);
+    StopLabel->setGeometry(412, 78, 205, 64);
     StopLabel->setWordWrap(true);
     StopLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
