@@ -489,19 +489,31 @@ bool SetRunStops(const RunOptions& options) {
     return StopsArmed;
 }
 
-// --steps with stops or --history: each step watched, the run ending at the first hit.
-void RunWatchedSteps(std::uint64_t count, bool history) {
+// --steps with stops or --history: each step watched, the run ending at the first hit. One loop
+// for each kind of step, so that the loop tests nothing but the stops.
+template <int (*Step)()>
+[[gnu::noinline]] void RunWatchedStepsOf(std::uint64_t count) {
     const WatchArming armed;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (StopsArmed) BeforeStep();
-        if (history)
-            HistoryRecordedStep();
-        else if (TraceFile)
-            TracedStep();
-        else
-            CpuStep();
-        if (StopsArmed && StopAfterStep()) return;
+    if (!StopsArmed) {
+        for (std::uint64_t i = 0; i < count; ++i) Step();
+        return;
     }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        BeforeStep();
+        Step();
+        if (StopAfterStep()) return;
+    }
+}
+
+int PlainStep() { return CpuStep(); }
+
+void RunWatchedSteps(std::uint64_t count, bool history) {
+    if (history)
+        RunWatchedStepsOf<&HistoryRecordedStep>(count);
+    else if (TraceFile)
+        RunWatchedStepsOf<&TracedStep>(count);
+    else
+        RunWatchedStepsOf<&PlainStep>(count);
 }
 
 // Steps in a loop of its own, which keeps the counter in a register.
