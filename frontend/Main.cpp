@@ -1,5 +1,6 @@
 #include "frontend/Main.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +17,7 @@
 #include <QWindow>
 
 #include "frontend/Session.h"
+#include "frontend/StateFile.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
 #include "machine/Rtc.h"
@@ -23,6 +25,7 @@
 namespace ravo {
 
 TMainForm* MainForm = nullptr;
+std::optional<std::string> (*AskStateFileName)(bool save);
 
 namespace {
 
@@ -51,6 +54,27 @@ std::optional<std::string> RomSaveDialog() {
                                      QStringLiteral("Binary files (*.bin *.BIN)"));
     if (path.isEmpty()) return std::nullopt;
     return QFile::encodeName(path).toStdString();
+}
+
+std::optional<std::string> StateFileDialog(bool save) {
+    const QString folder = WorkDir.empty() ? QDir::currentPath()
+                                           : QFile::decodeName(QByteArray::fromStdString(WorkDir));
+    const QString start = QDir(folder).filePath(QString::fromLatin1(QuickStateFileName));
+    const QString filter = QStringLiteral("Ravo states (*.state);;All files (*)");
+    const QString path =
+        save ? QFileDialog::getSaveFileName(DialogParent(),
+                                            QStringLiteral("Save the machine state"), start, filter)
+             : QFileDialog::getOpenFileName(DialogParent(), QStringLiteral("Load a machine state"),
+                                            start, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return QFile::encodeName(path).toStdString();
+}
+
+// The window's timers really run: a save asks how far each is from when it last started.
+std::int64_t MonotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // What a bitmap shows until a skin file is loaded into it: a plain case colour.
@@ -95,6 +119,7 @@ void InstallWindowSeams() {
     Host.Warning = &WarningBox;
     Host.Error = &ErrorBox;
     Host.AskRomFileName = &RomSaveDialog;
+    AskStateFileName = &StateFileDialog;
 }
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
@@ -147,6 +172,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormShow() {
     LoadSkin();
+    TimerClock = &MonotonicMs;
     SessionStart();
     RtcTimer.setEnabled(true);
     SecTimer.start();
@@ -359,13 +385,77 @@ void TMainForm::FormKeyUp() { HostKeyUp(); }
 
 // A key first goes down, then types its characters, as the host's own keyboard messages come.
 void TMainForm::keyPressEvent(QKeyEvent* event) {
+    if (StateKey(event, true)) return;
     FormKeyDown(VirtualKeyOf(event->key()));
     for (char32_t c : event->text().toUcs4()) FormKeyPress(c);
 }
 
 // A held key repeats as presses alone: the machine must not see it let go in between.
+// The state keys' own release lets go of nothing: a key a loaded state holds stays held.
 void TMainForm::keyReleaseEvent(QKeyEvent* event) {
-    if (!event->isAutoRepeat()) FormKeyUp();
+    if (!event->isAutoRepeat() && !StateKey(event, false)) FormKeyUp();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved states
+
+// F5, F4, Ctrl+S, Ctrl+O: true for one of them (acted on when act is set).
+bool TMainForm::StateKey(const QKeyEvent* event, bool act) {
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    void (TMainForm::*action)() = nullptr;
+    if (event->key() == Qt::Key_F5)
+        action = &TMainForm::SaveQuickState;
+    else if (event->key() == Qt::Key_F4)
+        action = &TMainForm::LoadQuickState;
+    else if (control && event->key() == Qt::Key_S)
+        action = &TMainForm::SaveStateAs;
+    else if (control && event->key() == Qt::Key_O)
+        action = &TMainForm::LoadStateFrom;
+    if (action && act && !event->isAutoRepeat()) (this->*action)();
+    return action != nullptr;
+}
+
+void TMainForm::SaveQuickState() { SaveState(WorkPath(QuickStateFileName)); }
+
+void TMainForm::LoadQuickState() { LoadState(WorkPath(QuickStateFileName)); }
+
+void TMainForm::SaveStateAs() {
+    if (!AskStateFileName) return;
+    if (const std::optional<std::string> path = AskStateFileName(true)) SaveState(*path);
+}
+
+void TMainForm::LoadStateFrom() {
+    if (!AskStateFileName) return;
+    if (const std::optional<std::string> path = AskStateFileName(false)) LoadState(*path);
+}
+
+void TMainForm::SaveState(const std::string& path) {
+    std::string error;
+    if (!SaveStateFile(path, error)) {
+        Host.Warning("Failed to save the state: " + error, path);
+        return;
+    }
+    std::fprintf(stderr, "ravo: state saved to %s\n", FullPath(path).c_str());
+}
+
+// Each timer starts again as far into its interval as the state says; its handler gives it its
+// own interval back when it fires.
+void TMainForm::LoadState(const std::string& path) {
+    std::string error;
+    if (!LoadStateFile(path, error)) {
+        Host.Warning("Failed to load the state: " + error, path);
+        return;
+    }
+    const auto remaining = [](int t) {
+        return static_cast<int>(TimerInterval[t] - TimerElapsed[t]);
+    };
+    RtcTimer.setInterval(remaining(RtcTimerId));
+    RunTimer.setInterval(remaining(RunTimerId));
+    if (SecTimer.isActive()) SecTimer.start(remaining(SecTimerId));
+    if (RefreshTimer.isActive()) RefreshTimer.start(remaining(RefreshTimerId));
+    FinishRunTick(); // a run tick that a headless run cut short
+    update();
+    std::fprintf(stderr, "ravo: state loaded from %s\n", FullPath(path).c_str());
 }
 
 } // namespace ravo

@@ -4,6 +4,9 @@
 // this class ties it to the toolkit's events and draws.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -50,6 +53,13 @@ class TMainForm : public QWidget {
 
     void SwapOverlay();
 
+    // Saved states: F5 and F4 save to and load from the folder's quick slot, Ctrl+S and Ctrl+O
+    // through a file dialog. Each says on stderr what it did; a failure is a warning box.
+    void SaveQuickState();
+    void LoadQuickState();
+    void SaveStateAs();
+    void LoadStateFrom();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -75,6 +85,9 @@ class TMainForm : public QWidget {
     // Moves the label inside a key's frame between its raised and pressed places.
     void MoveKeyLabel(const KeyPlace& place, int from, int to);
     void StartWindowDrag(QPoint globalPos);
+    bool StateKey(const QKeyEvent* event, bool act);
+    void SaveState(const std::string& path);
+    void LoadState(const std::string& path);
 
     bool shown_ = false;    // FormShow ran (a window restored from the task bar is shown again)
     bool dragging_ = false; // the window follows the pointer itself
@@ -83,6 +96,10 @@ class TMainForm : public QWidget {
 
 // The one main window, while it exists.
 extern TMainForm* MainForm;
+
+// The file dialog of Ctrl+S (save true) and Ctrl+O: the chosen file, or nothing when cancelled.
+// Tests answer it themselves.
+extern std::optional<std::string> (*AskStateFileName)(bool save);
 
 // Points the core's Host seams at the window's message boxes and save dialog. The program entry
 // calls it before creating the window, so that start-up warnings already appear as boxes; tests

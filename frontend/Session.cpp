@@ -127,6 +127,7 @@ void SessionLoad() {
 void SessionStart() {
     ReleaseKeys();
     ResetRunControl();
+    TickStepsLeft = 0;
     SessionLcd = LcdPixels();
     PrimeLcdPicture();
     MachineReset();
@@ -163,16 +164,38 @@ void OnRunTimer() {
         RunTick([] { return CpuStep(); });
 }
 
+void FinishRunTick() {
+    if (TickStepsLeft <= 0) return;
+    const int n = CpuSpeed - std::min(TickStepsLeft, CpuSpeed);
+    TickStepsLeft = 0;
+    if (TickStep)
+        RunTickSteps(TickStep, n);
+    else
+        RunTickSteps([] { return CpuStep(); }, n);
+}
+
+void SyncTimerPhases() {
+    if (!TimerClock) return;
+    const std::int64_t now = TimerClock();
+    for (int t = 0; t < SessionTimerCount; ++t) {
+        const std::int64_t elapsed = std::max<std::int64_t>(now - TimerStartedAt[t], 0);
+        TimerElapsed[t] =
+            static_cast<std::uint32_t>(std::min<std::int64_t>(elapsed, TimerInterval[t]));
+    }
+}
+
 void StartTimers() {
     for (int t = 0; t < SessionTimerCount; ++t) {
         TimerInterval[t] = SessionTimers[t].intervalMs;
         TimerElapsed[t] = 0;
+        if (TimerClock) TimerStartedAt[t] = TimerClock();
     }
 }
 
 std::uint32_t FireTimer(int timer) {
     TimerInterval[timer] = SessionTimers[timer].handler();
     TimerElapsed[timer] = 0;
+    if (TimerClock) TimerStartedAt[timer] = TimerClock();
     return TimerInterval[timer];
 }
 
@@ -187,6 +210,8 @@ void AdvanceTimers(std::uint64_t ms) {
         for (std::uint32_t& elapsed : TimerElapsed) elapsed += wait;
         ms -= wait;
         FireTimer(next);
+        // A run with a step budget ends at the moment its last step was taken.
+        if (StepBudget == 0) return;
     }
     for (std::uint32_t& elapsed : TimerElapsed) elapsed += static_cast<std::uint32_t>(ms);
 }

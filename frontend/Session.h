@@ -61,27 +61,39 @@ void MachineReset();
 // here. None: CpuStep itself, taken in.
 inline int (*TickStep)();
 
-// One run tick with step standing for CpuStep: up to CpuSpeed steps, stopping for the trace
-// count, the breakpoint and the debugger's other stops (breakpoints, watchpoints, step over and
-// out, run to here), which show the debug window.
+// A limit on the steps of a timed run (ravo-run --ms with --steps): while it is not
+// NoStepBudget, each step spends one, and the run ends at the step that spends the last, even
+// inside a run tick. TickStepsLeft then holds the steps that tick still had to take, and the next
+// run finishes them (FinishRunTick) before time goes on; a saved state keeps them.
+inline constexpr std::int64_t NoStepBudget = -1;
+inline std::int64_t StepBudget = NoStepBudget;
+inline int TickStepsLeft;
+
+// The steps of a run tick from step n on, stopping for the trace count, the breakpoint, the
+// step budget and the debugger's other stops (breakpoints, watchpoints, step over and out, run to
+// here).
 template <class StepProc>
-void RunTick(StepProc step) {
-    if (RunDelay > 0) {
-        --RunDelay;
-        return;
-    }
-    if (RunStopped) return;
-    // Steps change none of the run controls, so without a trace count or a breakpoint nothing
-    // can end the tick early: only the count of steps is kept.
-    if (StepCount <= 0 && BreakPoint < 0 && !StopsArmed) {
-        for (int n = 0; n < CpuSpeed;) n += step();
+void RunTickSteps(StepProc step, int n) {
+    // Steps change none of the run controls, so without a trace count, a breakpoint, a stop or a
+    // budget that ends in this tick nothing can end the tick early: only the count of steps is
+    // kept.
+    if (StepCount <= 0 && BreakPoint < 0 && !StopsArmed &&
+        (StepBudget < 0 || StepBudget >= CpuSpeed - n)) {
+        const int first = n;
+        while (n < CpuSpeed) n += step();
+        if (StepBudget > 0 && n > first) StepBudget -= n - first;
         return;
     }
     const WatchArming armed;
-    for (int n = 0; n < CpuSpeed;) {
+    for (; n < CpuSpeed;) {
         if (RunStopped) return;
+        if (StepBudget == 0) {
+            TickStepsLeft = CpuSpeed - n;
+            return;
+        }
         if (StopsArmed) BeforeStep();
         n += step();
+        if (StepBudget > 0) --StepBudget;
         if (StopsArmed && StopAfterStep()) {
             Host.ShowDebugger();
             return;
@@ -96,6 +108,21 @@ void RunTick(StepProc step) {
         }
     }
 }
+
+// One run tick with step standing for CpuStep: up to CpuSpeed steps, stopping for the trace
+// count and the breakpoint, which show the debug window.
+template <class StepProc>
+void RunTick(StepProc step) {
+    if (RunDelay > 0) {
+        --RunDelay;
+        return;
+    }
+    if (RunStopped) return;
+    RunTickSteps(step, 0);
+}
+
+// Takes the steps a run tick that a step budget cut short still had to take (none: nothing).
+void FinishRunTick();
 
 // The run tick of RunTimer (every 10 ms), with TickStep or CpuStep.
 void OnRunTimer();
@@ -124,6 +151,13 @@ extern const SessionTimer SessionTimers[SessionTimerCount];
 // machine reads and sets them here.
 inline std::uint32_t TimerInterval[SessionTimerCount];
 inline std::uint32_t TimerElapsed[SessionTimerCount];
+
+// A clock for timers that really run (the window's: a monotonic clock in milliseconds), or none
+// for virtual time. With one, each timer's start is noted when it fires, and SyncTimerPhases
+// turns those notes into TimerElapsed, so that a save records how far each timer is.
+inline std::int64_t (*TimerClock)();
+inline std::int64_t TimerStartedAt[SessionTimerCount];
+void SyncTimerPhases();
 
 // Every timer at its first interval, at the start of it.
 void StartTimers();

@@ -81,10 +81,10 @@ bool AlarmMatches(unsigned alarm, unsigned value) {
     return RtcRegs[alarm] == RtcRegs[value] || (RtcRegs[alarm] & 0xC0) != 0;
 }
 
-void ClearC() { RtcRegs[RtcC] = 0; }
-void SetD() { RtcRegs[RtcD] = 0x80; }
-
 } // namespace
+
+void RtcClearC() { RtcRegs[RtcC] = 0; }
+void RtcSetD() { RtcRegs[RtcD] = 0x80; }
 
 // C and D cannot be written.
 void RtcCommit() {
@@ -98,8 +98,8 @@ Byte* RtcReadCell(Word offset) {
     const unsigned i = RegisterOf(offset);
     RtcCell = static_cast<Word>(RtcRegs[i] * 2u);
     // The flags are read before the instruction ends and change only after it.
-    if (i == RtcD) PostHook = &SetD;
-    if (i == RtcC) PostHook = &ClearC;
+    if (i == RtcD) PostHook = &RtcSetD;
+    if (i == RtcC) PostHook = &RtcClearC;
     return CellOf(RtcCell);
 }
 

@@ -55,6 +55,9 @@ Byte* RtcReadCell(Word offset);
 // The written word stays in the cell until the next commit: the next access, second or save.
 Byte* RtcWriteCell(Word offset);
 void RtcCommit();
+// What a read of C or D leaves in PostHook: C cleared, D set to 0x80.
+void RtcClearC();
+void RtcSetD();
 
 // Binary mode, interrupts off, 500 ms rate selected, the time and date from Host.LocalTime.
 // The general storage keeps its contents.

@@ -1,16 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Ravo need.
+# Installs the Debian packages Ravo needs:
+#
+#   bash scripts/setup.sh        everything: building, running, testing, benchmarks, fuzzing,
+#                                screenshots under xvfb and the package check (lintian)
+#   bash scripts/setup.sh run    only what building and running the emulator needs
+#                                (scripts/run.sh)
+#
 # Quick when they are all present: dpkg is asked first, apt only when something is missing.
 set -euo pipefail
 
-PACKAGES=(
+mode=${1:-all}
+
+# Building the emulator, its firmware and skin (the skin's labels are set in DejaVu Sans).
+RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev
-  clang libclang-rt-14-dev
+  libpng-dev zlib1g-dev
   fonts-dejavu-core
-  xvfb xauth imagemagick
 )
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb xauth imagemagick
+  lintian
+)
+
+case "$mode" in
+  run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  all) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: scripts/setup.sh [run]" >&2
+    exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -4,9 +4,10 @@
 #   bash scripts/test.sh          the complete run (the README's test command, and CI): sets
 #                                 everything up, builds the release and the sanitizer
 #                                 configuration and runs every test in each, the soak included,
-#                                 then builds the fuzz configuration and runs each fuzz target
-#                                 for a minute (RAVO_FUZZ_SECONDS sets the time per target; 0
-#                                 only replays the corpus)
+#                                 makes the Debian package and checks it (scripts/package.sh
+#                                 check), then builds the fuzz configuration and runs each fuzz
+#                                 target for a minute (RAVO_FUZZ_SECONDS sets the time per
+#                                 target; 0 only replays the corpus)
 #   bash scripts/test.sh quick    for daily work: the release build and its tests without the
 #                                 soak (ctest's label "soak"); no sanitizers, no fuzzing
 #
@@ -41,6 +42,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 echo "== release tests =="
 ctest --preset release || status=1
+echo "== package =="
+bash scripts/package.sh check || status=1
 echo "== sanitizer tests =="
 ctest --preset sanitize || status=1
 echo "== fuzzing =="

@@ -33,7 +33,11 @@ TEST(RunArgs, GoodAndBadCommandLines) {
         {{"--steps", "12x"}, false},
         {{"--steps", ""}, false},
         {{"--ms", "99999999999999999999999"}, false},
-        {{"--steps", "1", "--ms", "1"}, false},
+        {{"--steps", "1", "--ms", "1"}, true},
+        {{"--load-state", "a.state", "--save-state", "b.state", "--ms", "1"}, true},
+        {{"--load-state", "a.state", "--time", "2024-03-15T13:45:30"}, false},
+        {{"--load-state"}, false},
+        {{"--save-state", ""}, false},
         {{"--dump-ram"}, false},
         {{"--dump-ram", ""}, false},
         {{"--time", "2024-03-15T13:45:30", "--steps", "0"}, true},
@@ -248,7 +252,10 @@ TEST(RavoRun, TheFirstStepFromAnErasedResetAddressTraps) {
 TEST(RavoRun, BadArgumentsExitWithStatusTwo) {
     test::TempDir dir;
     const std::vector<std::string> cases[] = {
-        {"--steps"}, {"--steps", "ten"}, {"--frobnicate"}, {"--steps", "1", "--ms", "1"}};
+        {"--steps"},
+        {"--steps", "ten"},
+        {"--frobnicate"},
+        {"--time", "2024-03-15T13:45:30", "--load-state", "a.state"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(args.size() > 1 ? args[0] + " " + args[1] : args[0]);
         const RunOutcome o = RunRavoRun(dir.Path(), args);

@@ -13,6 +13,7 @@
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
 #include "frontend/Session.h"
+#include "frontend/StateFile.h"
 #include "machine/Host.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
@@ -101,13 +102,16 @@ std::string UsageText() {
            "                [--type TEXT | --key NAME]... [--type-delay MS] [--key-ms MS]\n"
            "                [--trace FILE] [--no-save]\n"
            "                [--break ADDR]... [--watch ADDR[-ADDR][:r|w|rw]]... [--history N]\n"
+           "                [--load-state FILE] [--save-state FILE]\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
            "shuts it down as the emulator's window does. Like the window, a run writes the\n"
            "cartridge images smp0.bin and smp1.bin as the machine writes to them, and rtc.bin\n"
            "at the end; --no-save leaves every file of the folder as it was.\n"
            "  --steps N        exactly N processor steps after the machine reset, no timers\n"
            "  --ms N           N milliseconds of virtual time: a run tick every 10 ms and the\n"
-           "                   other timers at their intervals\n"
+           "                   other timers at their intervals; with --steps N the run ends\n"
+           "                   after exactly N steps (even inside a run tick) or at N ms,\n"
+           "                   whichever comes first\n"
            "  --regs           print the registers at the end\n"
            "  --dump-ram FILE  write the RAM's bytes to FILE at the end\n"
            "  --time T         set the clock from this local date and time instead of the\n"
@@ -131,9 +135,14 @@ std::string UsageText() {
            "                   either (:rw); --break and --watch may be given many times. The\n"
            "                   first hit ends the run with a line \"stopped: ...\"\n"
            "  --history N      print the last N instructions executed, as --trace writes them\n"
+           "  --load-state FILE  start from the machine state saved in FILE in place of the\n"
+           "                   machine reset (its RAM size replaces the settings'; not with\n"
+           "                   --time: the clock is in the state)\n"
+           "  --save-state FILE  write the machine state to FILE after the run\n"
            "Several --type and --key options are typed in the order given.\n"
-           "Exit status: 0 done; 1 an output could not be written; 2 a bad argument; 3 a file\n"
-           "of the folder could not be opened, read or written (the run still went on).\n";
+           "Exit status: 0 done; 1 an output could not be written; 2 a bad argument or a state\n"
+           "that cannot be loaded; 3 a file of the folder could not be opened, read or written\n"
+           "(the run still went on).\n";
 }
 
 std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std::string& error,
@@ -227,6 +236,14 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
                     "--history needs a number of instructions up to 1000000, not \"" + *text + "\"";
                 return std::nullopt;
             }
+        } else if (arg == "--load-state" || arg == "--save-state") {
+            const std::string* text = value();
+            if (!text) return std::nullopt;
+            if (text->empty()) {
+                error = arg + " needs a file name";
+                return std::nullopt;
+            }
+            (arg == "--load-state" ? options.loadState : options.saveState) = *text;
         } else if (arg == "--time") {
             const std::string* text = value();
             if (!text) return std::nullopt;
@@ -241,8 +258,8 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
             return std::nullopt;
         }
     }
-    if (options.steps && options.ms) {
-        error = "--steps and --ms cannot be used together";
+    if (!options.loadState.empty() && options.time) {
+        error = "--time cannot be used with --load-state: the clock is in the state";
         return std::nullopt;
     }
     if (!options.input.empty() && !options.ms) {
@@ -541,6 +558,16 @@ struct KeyEventAt {
 } // namespace
 
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    // A state is read and checked whole before anything starts.
+    SessionState start;
+    if (!options.loadState.empty()) {
+        std::string error;
+        if (!ReadStateFile(options.loadState, start, error)) {
+            err << "ravo-run: cannot load the state " << FullPath(options.loadState) << ": "
+                << error << '\n';
+            return 2;
+        }
+    }
     std::FILE* trace = nullptr;
     if (!options.trace.empty() && !(trace = std::fopen(options.trace.c_str(), "w"))) {
         err << "ravo-run: cannot write " << options.trace << '\n';
@@ -571,11 +598,17 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
     const bool stops = SetRunStops(options);
 
-    SessionOpen();
+    TickStepsLeft = 0;
+    if (options.loadState.empty()) {
+        SessionOpen();
+    } else {
+        SessionLoad();
+        SessionStartFromState(start);
+    }
 
-    if (options.steps && (stops || history)) {
+    if (options.steps && !options.ms && (stops || history)) {
         RunWatchedSteps(*options.steps, history);
-    } else if (options.steps) {
+    } else if (options.steps && !options.ms) {
         if (trace)
             for (std::uint64_t i = 0; i < *options.steps; ++i) TracedStep();
         else
@@ -591,11 +624,17 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
             keys.push_back({when + options.keyMs, false, key});
             when += 2 * std::uint64_t{options.keyMs};
         }
+        // With --steps, a step budget ends the run at its last step, wherever that falls. A run
+        // tick that a budget cut short before is finished first, at the moment it was cut.
+        if (options.steps) StepBudget = static_cast<std::int64_t>(*options.steps);
+        const auto spent = [] { return StepBudget == 0; };
+        if (!spent()) FinishRunTick();
         std::uint64_t now = 0;
         for (const KeyEventAt& key : keys) {
-            if (key.when > *options.ms) break;
+            if (key.when > *options.ms || spent()) break;
             AdvanceTimers(key.when - now);
             now = key.when;
+            if (spent()) break;
             if (key.press)
                 PressKey(key.key);
             else
@@ -603,16 +642,17 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         }
         if (stops) {
             // A run tick at a time, so that the run ends at the first hit.
-            while (now < *options.ms && LastStop.kind == StopKind::None) {
+            while (now < *options.ms && LastStop.kind == StopKind::None && !spent()) {
                 const std::uint64_t slice = std::min<std::uint64_t>(10, *options.ms - now);
                 AdvanceTimers(slice);
                 now += slice;
             }
-            if (LastStop.kind == StopKind::None) FireDueTimers();
+            if (LastStop.kind == StopKind::None && !spent()) FireDueTimers();
         } else {
-            AdvanceTimers(*options.ms - now);
-            FireDueTimers();
+            if (!spent()) AdvanceTimers(*options.ms - now);
+            if (!spent()) FireDueTimers();
         }
+        StepBudget = NoStepBudget;
     }
 
     const bool traceFailed = trace && std::fclose(trace) != 0;
@@ -622,12 +662,21 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     StepObserver = nullptr;
     TraceFile = nullptr;
 
+    // The state as the run left it, before the shut-down commits what waits in the devices.
+    int status = 0;
+    if (!options.saveState.empty()) {
+        std::string error;
+        if (!SaveStateFile(options.saveState, error)) {
+            err << "ravo-run: cannot write " << options.saveState << ": " << error << '\n';
+            status = 1;
+        }
+    }
+
     // As the window closes.
     SessionClose();
     Host.LocalTime = hostClock;
     SaveFiles = true;
 
-    int status = 0;
     if (traceFailed) {
         err << "ravo-run: cannot write " << options.trace << '\n';
         status = 1;

@@ -25,8 +25,9 @@ inline constexpr std::uint32_t DefaultTypeDelayMs = 1000;
 inline constexpr std::uint32_t DefaultKeyMs = 50;
 
 struct RunOptions {
-    std::optional<std::uint64_t> steps; // exactly this many CpuStep calls, no timers
-    std::optional<std::uint64_t> ms;    // this much virtual time, with the window's timers
+    std::optional<std::uint64_t> steps; // exactly this many CpuStep calls (alone: no timers)
+    std::optional<std::uint64_t> ms;    // this much virtual time, with the window's timers; with
+                                        // steps, the run ends at whichever comes first
     bool regs = false;                  // print the register line at the end
     std::string dumpRam;                // write the RamSize bytes of Ram here at the end
     std::optional<HostDateTime> time;   // the host's local time the clock is set from
@@ -41,6 +42,9 @@ struct RunOptions {
     std::vector<Word> breaks;         // --break: PC breakpoints
     std::vector<std::string> watches; // --watch: ADDR[-ADDR][:r|w|rw], checked when parsed
     std::uint64_t history = 0;        // --history N: the last N instructions, printed at the end
+    // Saved states: start from one in place of the machine reset; write one after the run.
+    std::string loadState;
+    std::string saveState;
 };
 
 // The keys --type TEXT presses: a newline or the two characters "\n" are Enter, "\b" is
@@ -72,8 +76,9 @@ std::optional<HostDateTime> ParseDateTime(const std::string& text);
 std::string RegsLine();
 
 // Start-up from the working folder's files, the run, the shut-down, then the requested outputs.
-// Returns the process's exit status: 0; 1 when an output could not be written; else 3 when a
-// file of the folder could not be opened, read or written (the "Cannot ..." messages).
+// Returns the process's exit status: 0; 1 when an output could not be written; 2 when the state
+// to start from cannot be loaded (nothing runs then); else 3 when a file of the folder could not
+// be opened, read or written (the "Cannot ..." messages).
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 } // namespace ravo

@@ -387,6 +387,64 @@ QImage DrawFace() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The program's icon: the machine in small, its display on the left and a block of keys on the
+// right, in the face's colours. Drawn on a 256-unit square and scaled, so every size is the
+// same drawing.
+
+// "RV" in the firmware's 5 x 7 manner, one string per row.
+const char* const IconLetters[7] = {
+    "####..#...#", "#...#.#...#", "#...#.#...#", "####..#...#",
+    "#.#....#.#.", "#..#...#.#.", "#...#...#..",
+};
+
+QImage DrawIcon(int size) {
+    QImage icon(size, size, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+
+    QLinearGradient shell(0, 40, 0, 216);
+    shell.setColorAt(0, CaseTop);
+    shell.setColorAt(1, CaseBottom);
+    p.setPen(QPen(CaseEdge, 3));
+    p.setBrush(shell);
+    p.drawRoundedRect(QRectF(8, 40, 240, 176), 24, 24);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(Bezel);
+    p.drawRoundedRect(QRectF(20, 54, 122, 148), 12, 12);
+    const QRectF glass(30, 72, 102, 84);
+    p.fillRect(glass, QColor(0xB8, 0xC2, 0xB0));
+    p.fillRect(glass.adjusted(4, 4, -4, 14 - glass.height()), QColor(0x1A, 0x1C, 0x1A));
+    const double dot = 8, left = glass.left() + (glass.width() - 11 * dot) / 2, top = 98;
+    for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 11; ++col)
+            if (IconLetters[row][col] == '#')
+                p.fillRect(QRectF(left + col * dot, top + row * dot, dot - 1, dot - 1),
+                           QColor(0x1A, 0x1C, 0x1A));
+
+    p.setBrush(Panel);
+    p.drawRoundedRect(QRectF(150, 54, 86, 148), 9, 9);
+    const QColor rows[5][3] = {{Close, Reset, Digit},
+                               {Digit, Digit, Digit},
+                               {Letter, Letter, Letter},
+                               {Letter, Letter, Letter},
+                               {Function, Edit, Function}};
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const QRectF key(157 + 26.5 * col, 61 + 27.5 * row, 20, 20);
+            p.setBrush(KeyOutline);
+            p.drawRoundedRect(key, 4, 4);
+            p.setBrush(RaisedLight[1]);
+            p.drawRoundedRect(key.adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+            p.setBrush(rows[row][col]);
+            p.drawRoundedRect(key.adjusted(3, 3, -2, -2), 2.5, 2.5);
+        }
+    return icon;
+}
+
+// ---------------------------------------------------------------------------------------------
 // 24-bit BMP
 
 void PutLe(std::vector<unsigned char>& out, unsigned value, int bytes) {
@@ -437,22 +495,36 @@ bool WriteBmp(const QImage& image, const QString& path) {
 int main(int argc, char** argv) {
     // Drawing needs fonts but no screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static constexpr char Usage[] = "usage: ravo-skin FOLDER\n"
-                                    "Draws face.bmp, keys.bmp and overlay.bmp into FOLDER.\n";
+    static constexpr char Usage[] =
+        "usage: ravo-skin FOLDER\n"
+        "       ravo-skin --icons FOLDER\n"
+        "Draws face.bmp, keys.bmp and overlay.bmp into FOLDER; with --icons the program's\n"
+        "icon instead, as ravo-48.png and ravo-256.png.\n";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(Usage, stdout);
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '-') {
+    const bool icons = argc == 3 && std::strcmp(argv[1], "--icons") == 0;
+    if ((argc != 2 && !icons) || argv[argc - 1][0] == '-') {
         std::fputs(Usage, stderr);
         return 2;
     }
     QGuiApplication app(argc, argv);
+    const QString folder = QFile::decodeName(argv[argc - 1]);
+    if (icons) {
+        for (const int size : {48, 256}) {
+            const QString path = folder + QStringLiteral("/ravo-%1.png").arg(size);
+            if (!ravo::DrawIcon(size).save(path, "PNG")) {
+                std::fprintf(stderr, "ravo-skin: cannot write %s\n", qPrintable(path));
+                return 1;
+            }
+        }
+        return 0;
+    }
     if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) {
         std::fprintf(stderr, "ravo-skin: the font DejaVu Sans is not installed\n");
         return 1;
     }
-    const QString folder = QFile::decodeName(argv[1]);
     const struct {
         const char* name;
         QImage image;

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Makes the Debian package from the release configuration (configured by scripts/build.sh
+# release) into build/package/, and checks it:
+#
+#   bash scripts/package.sh          the .deb only
+#   bash scripts/package.sh check    the .deb, then: unpacks it into a scratch root (dpkg -x),
+#                                    looks for every file it must install, runs the installed
+#                                    ravo-run on the installed firmware and blank cartridge
+#                                    (the boot screen must be the end-to-end tests' golden one),
+#                                    assembles an example with the installed ravo-asm, starts
+#                                    and closes the installed ravo, and runs lintian (an error
+#                                    fails, other tags are shown)
+#
+# scripts/test.sh runs the check in its complete run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=${1:-build}
+case "$mode" in
+  build | check) ;;
+  *)
+    echo "usage: scripts/package.sh [check]" >&2
+    exit 2 ;;
+esac
+
+# What the install makes keeps the usual permissions whatever the caller's umask.
+umask 022
+out=build/package
+rm -rf "$out"
+mkdir -p "$out"
+cmake --build build/release
+cpack --config build/release/CPackConfig.cmake -B "$out" >"$out/cpack.log" 2>&1 || {
+  cat "$out/cpack.log"
+  exit 1
+}
+debs=("$out"/ravo_*.deb)
+deb=${debs[0]}
+echo "package: $deb"
+[ "$mode" = check ] || exit 0
+
+passed=0
+failed=0
+pass() { echo "  ok: $1"; passed=$((passed + 1)); }
+fail() { echo "  FAILED: $1"; failed=$((failed + 1)); }
+
+root="$PWD/$out/root"
+dpkg -x "$deb" "$root"
+
+installed=(
+  usr/bin/ravo usr/bin/ravo-run usr/bin/ravo-asm
+  usr/share/ravo/rom.bin usr/share/ravo/face.bmp usr/share/ravo/keys.bmp
+  usr/share/ravo/overlay.bmp usr/share/ravo/smp0.bin
+  usr/share/applications/ravo.desktop
+  usr/share/icons/hicolor/48x48/apps/ravo.png usr/share/icons/hicolor/256x256/apps/ravo.png
+  usr/share/man/man1/ravo.1.gz usr/share/man/man1/ravo-run.1.gz
+  usr/share/man/man1/ravo-asm.1.gz
+  usr/share/doc/ravo/copyright usr/share/doc/ravo/changelog.gz
+)
+missing=()
+for f in "${installed[@]}"; do [ -f "$root/$f" ] || missing+=("$f"); done
+if [ ${#missing[@]} -eq 0 ]; then
+  pass "the package installs its ${#installed[@]} files"
+else
+  fail "the package lacks ${missing[*]}"
+fi
+
+# A run folder laid out by hand from the installed files, as a user of ravo-run would.
+folder="$PWD/$out/folder"
+mkdir -p "$folder"
+cp "$root"/usr/share/ravo/rom.bin "$root"/usr/share/ravo/smp0.bin "$folder"/
+if (cd "$folder" && "$root/usr/bin/ravo-run" --no-save --time 2024-03-15T13:45:30 --ms 1500 \
+    --lcd-text >screen.txt 2>errors.txt) && [ ! -s "$folder/errors.txt" ] &&
+    cmp -s "$folder/screen.txt" tests/e2e/golden/boot.txt; then
+  pass "the installed ravo-run boots the installed firmware to the golden screen"
+else
+  fail "the installed ravo-run on the installed firmware (see $folder/screen.txt, errors.txt)"
+fi
+
+if "$root/usr/bin/ravo-asm" examples/count.s -o "$folder/count.bin" --range 8000:FEFF &&
+    cmp -s "$folder/count.bin" build/release/examples/count.bin; then
+  pass "the installed ravo-asm assembles an example as the build does"
+else
+  fail "the installed ravo-asm on examples/count.s"
+fi
+
+# The window on the offscreen platform: a termination closes it as the user would, and the
+# shut-down writes the clock image, so rtc.bin shows that it started the machine and ended well.
+cp "$root"/usr/share/ravo/{face,keys,overlay}.bmp "$folder"/
+status=0
+(cd "$folder" && QT_QPA_PLATFORM=offscreen timeout -s TERM -k 10 5 "$root/usr/bin/ravo" \
+  >window.txt 2>&1) || status=$?
+if [ "$status" -eq 124 ] && [ "$(stat -c %s "$folder/rtc.bin" 2>/dev/null)" = 64 ]; then
+  pass "the installed ravo runs the installed files and shuts down"
+else
+  fail "the installed ravo (status $status; see $folder/window.txt)"
+fi
+
+# lintian's exit status is not 0 when it reports an error; as root it says it would rather not
+# run as root, which is no finding.
+if lintian --fail-on error "$deb" >"$out/lintian.txt" 2>"$out/lintian-errors.txt"; then
+  pass "lintian finds no error ($(grep -c '' "$out/lintian.txt" || true) other tags)"
+else
+  fail "lintian"
+  cat "$out/lintian-errors.txt"
+fi
+sed 's/^/  lintian: /' "$out/lintian.txt"
+
+echo "package: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
