@@ -10,6 +10,7 @@
 #include "debugger/History.h"
 #include "debugger/Panels.h"
 #include "machine/Host.h"
+#include "machine/RunControl.h"
 #include "processor/cpu.h"
 #include "support/TempDir.h"
 
@@ -92,6 +93,13 @@ TEST_F(StopsTest, StepOutStopsWhenTheSubroutineReturns) {
     EXPECT_EQ(LastStop.kind, StopKind::StepOut);
     EXPECT_EQ(Regs[PC], 0x1004u);
     EXPECT_EQ(Regs[3], 1u);
+
+    // F3 on the face shows the window, which ends a run under way.
+    StartStepOut();
+    EXPECT_TRUE(StopsArmed);
+    DebugShowState();
+    EXPECT_FALSE(StopsArmed);
+    ResetRunControl();
 }
 
 TEST_F(StopsTest, RunToAndBreakpoints) {
