@@ -1,14 +1,24 @@
 #include "debugger/Debug.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
+#include "debugger/Breakpoints.h"
+#include "debugger/History.h"
 #include "debugger/Numbers.h"
 #include "machine/Host.h"
 #include "machine/RunControl.h"
@@ -125,6 +135,10 @@ DebugEdit::DebugEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 void DebugEdit::keyPressEvent(QKeyEvent* event) {
+    if (onRawKey && onRawKey(event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
     if (const auto key = PanelKeyOf(event->key()); key && onKey && onKey(*key)) {
         event->accept();
         return;
@@ -172,6 +186,35 @@ void DebugEdit::UserEdited() {
         setCursorPosition(field.caret);
 }
 
+DebugMargin::DebugMargin(QWidget* parent, DebugPaintBox* list) : QWidget(parent), list_(list) {}
+
+void DebugMargin::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Button));
+    const int ch = QFontMetrics(list_->font()).height();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const MarginMark& m : MarginMarks(list_->Rows())) {
+        const int top = m.row * ch;
+        if (m.breakpoint) {
+            // A filled dot, hollow while the breakpoint is disabled.
+            painter.setPen(QColor(Qt::red));
+            painter.setBrush(m.enabled ? QBrush(Qt::red) : QBrush(Qt::NoBrush));
+            painter.drawEllipse(QRectF(0.5, top + (ch - 6) / 2.0, 5, 5));
+        }
+        if (m.cursor) {
+            // A bar down the row's height at the margin's right edge.
+            painter.fillRect(QRect(width() - 2, top + 1, 2, ch - 2), Qt::black);
+        }
+    }
+}
+
+void DebugMargin::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !onClick) return;
+    const int ch = QFontMetrics(list_->font()).height();
+    onClick(static_cast<int>(event->position().y()) / ch,
+            event->modifiers().testFlag(Qt::ControlModifier));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The window
 
@@ -181,8 +224,10 @@ TDebugForm::TDebugForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     // Closing the main window ends the program, also while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     BuildLayout();
+    BuildStrip();
     WirePanels();
     WireRunControls();
+    WireStrip();
     DebugCreate();
     Host.ShowDebugger = &ShowDebugForm;
 }
@@ -296,7 +341,11 @@ void TDebugForm::BuildLayout() {
     BpEdit->upperCase = true;
     BpEdit->filterBase = [] { return Radix; };
 
-    resize(625, DesignedHeight + 2 * grow_);
+    // The margin fills the group's gap left of the listing, so the listing keeps its place.
+    ListMargin = new DebugMargin(ListGroupBox, ListPaintBox);
+    ListMargin->setGeometry(1, 16, 7, surface);
+
+    resize(625, DesignedHeight + 2 * grow_ + StripHeight);
 }
 
 void TDebugForm::WirePanels() {
@@ -307,6 +356,7 @@ void TDebugForm::WirePanels() {
     ListPaintBox->onPaint = [this](int rows) {
         auto cells = ListPaint(rows);
         SyncBar(ListScrollBar, ListScroll);
+        ListMargin->update();
         return cells;
     };
     RegPaintBox->onPaint = [this](int rows) {
@@ -382,10 +432,7 @@ void TDebugForm::WireRunControls() {
     BpGroupBox->onClick = [this] { ActivatePanel(BpGroupBox, BpEdit); };
     BpEdit->onClick = BpGroupBox->onClick;
 
-    connect(StepButton, &QPushButton::clicked, this, [this] {
-        DebugStep();
-        ActivatePanel(StepGroupBox, StepGroupBox);
-    });
+    connect(StepButton, &QPushButton::clicked, this, [this] { SingleStep(); });
     connect(TraceButton, &QPushButton::clicked, this, [this] {
         const std::string text = TraceEdit->text().toStdString();
         ActivatePanel(TraceGroupBox, TraceEdit);
@@ -428,7 +475,10 @@ void TDebugForm::SyncBar(QScrollBar* bar, const ScrollState& state) {
 void TDebugForm::DebugCreate() {
     CancelEdit();
     DebugCreateState();
+    LoadBreakpointsFile();
+    RefreshStrip();
     BpEdit->setMaxLength(WordDigits);
+    WatchEdit->setMaxLength(2 * WordDigits + 1);
     const int width = DebugWindowWidth();
     resize(width, height());
     LayOutBinGroup(); // a hidden window gets its resize event only when shown
@@ -442,7 +492,9 @@ void TDebugForm::resizeEvent(QResizeEvent* event) {
 
 // The binary editor follows the window's right and bottom edges.
 void TDebugForm::LayOutBinGroup() {
-    const int groupHeight = height() - BinGroupBox->y() - (DesignedHeight - 176 - DesignedGroup);
+    Strip->setGeometry(0, height() - StripHeight, width(), StripHeight);
+    const int groupHeight =
+        height() - StripHeight - BinGroupBox->y() - (DesignedHeight - 176 - DesignedGroup);
     BinGroupBox->resize(width() - 24, std::max(groupHeight, 40));
     BinPaintBox->resize(BinGroupBox->width() - 40, BinGroupBox->height() - 24);
     BinScrollBar->setGeometry(BinGroupBox->width() - 24, 16, 16, BinGroupBox->height() - 24);
@@ -462,6 +514,13 @@ void TDebugForm::hideEvent(QHideEvent* event) {
 
 void TDebugForm::DebugShow() {
     DebugShowState();
+    CursorToPc(ListPaintBox->Rows());
+    // Why the machine stopped, once.
+    StopLabel->setText(LastStop.kind == StopKind::None
+                           ? QString()
+                           : QString::fromStdString("Stopped: " + StopText(LastStop)));
+    LastStop = {};
+    RefreshStrip();
     ActivatePanel(ListGroupBox, ListEdit);
 }
 
@@ -508,6 +567,207 @@ void TDebugForm::CancelEdit() {
     ListPaintBox->update();
     RegPaintBox->update();
     BinPaintBox->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The strip: step over and out, run to the cursor, breakpoints, watchpoints, the history
+
+void TDebugForm::BuildStrip() {
+    Strip = new QWidget(this);
+    const auto button = [this](const char* caption, int x, int y, int w) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), Strip);
+        b->setGeometry(x, y, w, 23);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    const auto label = [this](const char* caption, int x, int y, int w) {
+        auto* l = new QLabel(QString::fromLatin1(caption), Strip);
+        l->setGeometry(x, y, w, 16);
+        return l;
+    };
+    StepOverButton = button("Step over F10", 8, 4, 110);
+    StepOutButton = button("Step out Shift+F11", 122, 4, 130);
+    RunToButton = button("Run to cursor Ctrl+F10", 256, 4, 150);
+    ToggleButton = button("Breakpoint F9", 410, 4, 100);
+    label("Breakpoints", 8, 32, 130);
+    label("Watchpoints", 210, 32, 130);
+    HistoryCheck = new QCheckBox(QStringLiteral("History"), Strip);
+    HistoryCheck->setGeometry(514, 6, 70, 20);
+    HistoryCheck->setFocusPolicy(Qt::NoFocus);
+
+    const auto list = [this](int x) {
+        auto* l = new QListWidget(Strip);
+        l->setGeometry(x, 50, 194, 92);
+        l->setFont(PanelFont());
+        l->setFocusPolicy(Qt::NoFocus);
+        return l;
+    };
+    BreakList = list(8);
+    BreakRemove = button("Remove", 148, 27, 54);
+    WatchList = list(210);
+    WatchRemove = button("Remove", 350, 27, 54);
+    HistoryButton = button("History...", 537, 27, 80);
+    WatchEdit = new QLineEdit(Strip);
+    WatchEdit->setGeometry(412, 50, 84, 23);
+    WatchEdit->setFont(PanelFont());
+    WatchEdit->setPlaceholderText(QStringLiteral("0200-020F"));
+    WatchAccessBox = new QComboBox(Strip);
+    WatchAccessBox->setGeometry(500, 50, 50, 23);
+    WatchAccessBox->addItems({QStringLiteral("w"), QStringLiteral("r"), QStringLiteral("rw")});
+    WatchAccessBox->setFocusPolicy(Qt::NoFocus);
+    WatchAdd = button("Add", 554, 50, 63);
+    StopLabel = new QLabel(Strip);
+    StopLabel->setGeometry(412, 78, 205, 64);
+    StopLabel->setWordWrap(true);
+    StopLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TDebugForm::WireStrip() {
+    const auto key = [this](QKeySequence sequence, void (TDebugForm::*action)()) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    key(QKeySequence(Qt::Key_F9), &TDebugForm::ToggleAtCursor);
+    key(QKeySequence(Qt::Key_F10), &TDebugForm::StepOver);
+    key(QKeySequence(Qt::Key_F11), &TDebugForm::SingleStep);
+    key(QKeySequence(Qt::SHIFT | Qt::Key_F11), &TDebugForm::StepOut);
+    key(QKeySequence(Qt::CTRL | Qt::Key_F10), &TDebugForm::RunToCursor);
+    connect(StepOverButton, &QPushButton::clicked, this, &TDebugForm::StepOver);
+    connect(StepOutButton, &QPushButton::clicked, this, &TDebugForm::StepOut);
+    connect(RunToButton, &QPushButton::clicked, this, &TDebugForm::RunToCursor);
+    connect(ToggleButton, &QPushButton::clicked, this, &TDebugForm::ToggleAtCursor);
+    connect(HistoryButton, &QPushButton::clicked, this, &TDebugForm::ShowHistory);
+    connect(HistoryCheck, &QCheckBox::toggled, this, [](bool on) { HistoryOn = on; });
+
+    ListMargin->onClick = [this](int row, bool control) {
+        ActivatePanel(ListGroupBox, ListEdit);
+        if (MarginClick(row, control, ListPaintBox->Rows()) && control) StopsEdited();
+        ListMargin->update();
+    };
+    ListEdit->onRawKey = [this](int k, Qt::KeyboardModifiers m) {
+        if (!m.testFlag(Qt::ControlModifier) || (k != Qt::Key_Up && k != Qt::Key_Down))
+            return false;
+        MoveCursor(k == Qt::Key_Up ? -1 : 1, ListPaintBox->Rows());
+        ListPaintBox->update();
+        return true;
+    };
+
+    // A tick in a list's box enables its stop; Remove takes the selected row away.
+    connect(BreakList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        EnableBreakpoint(static_cast<std::size_t>(BreakList->row(item)),
+                         item->checkState() == Qt::Checked);
+        StopsEdited();
+    });
+    connect(WatchList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        EnableWatchpoint(static_cast<std::size_t>(WatchList->row(item)),
+                         item->checkState() == Qt::Checked);
+        StopsEdited();
+    });
+    connect(BreakRemove, &QPushButton::clicked, this, [this] {
+        if (BreakList->currentRow() < 0) return;
+        RemoveBreakpoint(static_cast<std::size_t>(BreakList->currentRow()));
+        StopsEdited();
+    });
+    connect(WatchRemove, &QPushButton::clicked, this, [this] {
+        if (WatchList->currentRow() < 0) return;
+        RemoveWatchpoint(static_cast<std::size_t>(WatchList->currentRow()));
+        StopsEdited();
+    });
+    const auto addWatch = [this] {
+        const auto w = ParseWatchInRadix(WatchEdit->text().toStdString(),
+                                         WatchAccessBox->currentText().toStdString());
+        if (!w) {
+            StopLabel->setText(QStringLiteral("A watchpoint is ADDR or ADDR-ADDR"));
+            return;
+        }
+        if (!AddWatchpoint(*w)) {
+            StopLabel->setText(QStringLiteral("No room for another watchpoint"));
+            return;
+        }
+        WatchEdit->clear();
+        StopsEdited();
+    };
+    connect(WatchAdd, &QPushButton::clicked, this, addWatch);
+    connect(WatchEdit, &QLineEdit::returnPressed, this, addWatch);
+}
+
+void TDebugForm::RefreshStrip() {
+    const QSignalBlocker quietHistory(HistoryCheck);
+    HistoryCheck->setChecked(HistoryOn);
+    const auto fill = [](QListWidget* list, const std::vector<std::string>& rows,
+                         const auto& enabled) {
+        const QSignalBlocker quiet(list);
+        const int current = list->currentRow();
+        list->clear();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            auto* item = new QListWidgetItem(QString::fromStdString(rows[i]), list);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(enabled(i) ? Qt::Checked : Qt::Unchecked);
+        }
+        list->setCurrentRow(std::min(current, list->count() - 1));
+    };
+    fill(BreakList, BreakpointRows(), [](std::size_t i) { return Breakpoints[i].enabled; });
+    fill(WatchList, WatchpointRows(), [](std::size_t i) { return Watchpoints[i].enabled; });
+    ListMargin->update();
+}
+
+void TDebugForm::StopsEdited() {
+    RefreshStrip();
+    std::string error;
+    if (!SaveBreakpointsFile(error))
+        StopLabel->setText(QString::fromStdString(std::string("Cannot write ") +
+                                                  BreakpointsFileName + ": " + error));
+}
+
+void TDebugForm::ToggleAtCursor() {
+    if (const auto a = ListRowAddress(CursorRow)) {
+        ToggleBreakpoint(*a);
+        StopsEdited();
+    }
+}
+
+void TDebugForm::SingleStep() {
+    const bool hit = SingleStepWatched();
+    CursorToPc(ListPaintBox->Rows());
+    StopLabel->setText(hit ? QString::fromStdString("Stopped: " + StopText(LastStop)) : QString());
+    LastStop = {};
+    ActivatePanel(StepGroupBox, StepGroupBox);
+}
+
+// The runs hide the window as the trace and breakpoint buttons do; the run loop shows it again
+// when they arrive, and F3 on the face stops them.
+void TDebugForm::StepOver() {
+    if (!StartStepOver()) return SingleStep();
+    hide();
+}
+
+void TDebugForm::StepOut() {
+    StartStepOut();
+    hide();
+}
+
+void TDebugForm::RunToCursor() {
+    const auto a = ListRowAddress(CursorRow);
+    if (!a) return;
+    StartRunTo(*a);
+    hide();
+}
+
+void TDebugForm::ShowHistory() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("History"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QPlainTextEdit(&dialog);
+    text->setReadOnly(true);
+    text->setFont(PanelFont());
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QString lines;
+    for (const std::string& line : HistoryLines()) lines += QString::fromStdString(line) + '\n';
+    text->setPlainText(lines.isEmpty() ? QStringLiteral("(no instructions kept)") : lines);
+    text->moveCursor(QTextCursor::End);
+    layout->addWidget(text);
+    dialog.resize(480, 400);
+    dialog.exec();
 }
 
 void ShowDebugForm() {

@@ -12,6 +12,10 @@
 
 #include "debugger/Panels.h"
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -51,6 +55,7 @@ class DebugEdit : public QLineEdit {
     std::function<bool(PanelKey)> onKey; // true: the key is taken
     std::function<int()> filterBase;     // 0: no filtering now
     std::function<void()> onClick;
+    std::function<bool(int key, Qt::KeyboardModifiers modifiers)> onRawKey; // true: taken
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -58,6 +63,20 @@ class DebugEdit : public QLineEdit {
 
   private:
     void UserEdited();
+};
+
+// The narrow margin left of the listing: the cursor row and the breakpoints.
+class DebugMargin : public QWidget {
+  public:
+    DebugMargin(QWidget* parent, DebugPaintBox* list);
+    std::function<void(int row, bool control)> onClick;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    DebugPaintBox* list_;
 };
 
 class TDebugForm : public QWidget {
@@ -73,6 +92,29 @@ class TDebugForm : public QWidget {
     DebugEdit *ListEdit, *RegEdit, *BinEdit, *TraceEdit, *BpEdit;
     QRadioButton *RadioButtonByte, *RadioButtonWord;
     QPushButton *StepButton, *TraceButton, *BpButton;
+
+    // The strip below the Parts' window: the stops and the history.
+    static constexpr int StripHeight = 148;
+    DebugMargin* ListMargin;
+    QWidget* Strip;
+    QPushButton *StepOverButton, *StepOutButton, *RunToButton, *ToggleButton, *HistoryButton;
+    QCheckBox* HistoryCheck;
+    QLabel* StopLabel;
+    QListWidget *BreakList, *WatchList;
+    QPushButton *BreakRemove, *WatchAdd, *WatchRemove;
+    QLineEdit* WatchEdit;
+    QComboBox* WatchAccessBox;
+
+    // The strip's actions, as its keys and buttons run them.
+    void ToggleAtCursor();
+    void StepOver();
+    void StepOut();
+    void RunToCursor();
+    void SingleStep();
+    void ShowHistory();
+    // The lists and the margin from the debugger's state, and the file written.
+    void StopsEdited();
+    void RefreshStrip();
 
     int CellWidth() const { return cellWidth_; }
     int CellHeight() const { return cellHeight_; }
@@ -95,6 +137,8 @@ class TDebugForm : public QWidget {
     void LayOutBinGroup();
     void WirePanels();
     void WireRunControls();
+    void BuildStrip();
+    void WireStrip();
     bool PanelKeyDone(DebugPaintBox* box, DebugEdit* edit, KeyOutcome outcome, PanelKey key);
     static void SyncBar(QScrollBar* bar, const ScrollState& state);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "debugger/Breakpoints.h"
+#include "debugger/History.h"
 #include "debugger/Numbers.h"
 #include "debugger/Pdp11dis.h"
 #include "machine/Def.h"
@@ -89,6 +91,7 @@ void DebugShowState() {
     RunStopped = true;
     StepCount = -1;
     BreakPoint = -1;
+    CancelRunStops();
     SetListTop(Regs[PC]);
 }
 
@@ -99,7 +102,10 @@ void DebugHideState() {
 }
 
 void DebugStep() {
-    CpuStep();
+    if (HistoryOn)
+        HistoryStep();
+    else
+        CpuStep();
     SetListTop(Regs[PC]);
 }
 
@@ -228,6 +234,8 @@ std::vector<Cell> RegPaint(int rows) {
     if (shown < 1) return cells;
     std::string flags;
     for (int i = 0; i < 5; ++i) flags += (PSW & (0x10 >> i)) ? FlagLetters[i] : '-';
+    // A waiting processor changes nothing at a step: say so beside the flags.
+    if (WaitFlag) flags += " WAIT";
     cells.push_back({0, shown - 1, flags});
     for (int b = 0; b <= shown - 2; ++b) {
         const int index = RegTop + b;

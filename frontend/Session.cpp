@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "debugger/History.h"
 #include "frontend/Typing.h"
 #include "machine/HostFile.h"
 #include "machine/IniFile.h"
@@ -161,6 +162,8 @@ void MachineReset() {
 void OnRunTimer() {
     if (TickStep)
         RunTick(TickStep);
+    else if (HistoryOn)
+        RunTick([] { return HistoryStep(); });
     else
         RunTick([] { return CpuStep(); });
 }

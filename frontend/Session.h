@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debugger/Breakpoints.h"
 #include "frontend/LcdPicture.h"
 #include "machine/Def.h"
 #include "machine/Host.h"
@@ -68,26 +69,35 @@ inline constexpr std::int64_t NoStepBudget = -1;
 inline std::int64_t StepBudget = NoStepBudget;
 inline int TickStepsLeft;
 
-// The steps of a run tick from step n on, stopping for the trace count, the breakpoint and the
-// step budget.
+// The steps of a run tick from step n on, stopping for the trace count, the breakpoint, the
+// step budget and the debugger's other stops (breakpoints, watchpoints, step over and out, run to
+// here).
 template <class StepProc>
 void RunTickSteps(StepProc step, int n) {
-    // Steps change none of the run controls, so without a trace count, a breakpoint or a budget
-    // that ends in this tick nothing can end the tick early: only the count of steps is kept.
-    if (StepCount <= 0 && BreakPoint < 0 && (StepBudget < 0 || StepBudget >= CpuSpeed - n)) {
+    // Steps change none of the run controls, so without a trace count, a breakpoint, a stop or a
+    // budget that ends in this tick nothing can end the tick early: only the count of steps is
+    // kept.
+    if (StepCount <= 0 && BreakPoint < 0 && !StopsArmed &&
+        (StepBudget < 0 || StepBudget >= CpuSpeed - n)) {
         const int first = n;
         while (n < CpuSpeed) n += step();
         if (StepBudget > 0 && n > first) StepBudget -= n - first;
         return;
     }
+    const WatchArming armed;
     for (; n < CpuSpeed;) {
         if (RunStopped) return;
         if (StepBudget == 0) {
             TickStepsLeft = CpuSpeed - n;
             return;
         }
+        if (StopsArmed) BeforeStep();
         n += step();
         if (StepBudget > 0) --StepBudget;
+        if (StopsArmed && StopAfterStep()) {
+            Host.ShowDebugger();
+            return;
+        }
         if (StepCount > 0 && --StepCount == 0) {
             Host.ShowDebugger();
             return;

@@ -85,6 +85,13 @@ inline bool InRom(Word a) { return a >= RomBase; }
 // of the decode's fast path that follow from them.
 void SetRamSize(Word size);
 
+// Keeps the fast path's RAM reads below readBelow and writes below writeBelow (0x10000: no
+// limit beyond the map's), so that watched addresses reach the full decode.
+void SetFastPathLimits(std::int32_t readBelow, std::int32_t writeBelow);
+
+// RomCtlDisable while a read watch lies in ROM: the ROM shortcut is then left to the full decode.
+inline Word WatchRomReads;
+
 // The highest address at which a read (per read select) or a write (per write select) reaches
 // Ram directly: the smaller of RamTop and the map's limit, or -1 where RAM cannot be read.
 // Derived from RamTop by SetRamSize; the full decode below gives the same answer for them.
@@ -116,7 +123,7 @@ static_assert(RomFastPathStaysClearOfRam());
 static_assert(RomWindowLow > 0xEBFF && RomBelowIoHigh < 0xE800); // outside the I/O page
 
 [[gnu::always_inline]] inline bool RomFastRead(WideWord a) {
-    if (RomCtl & RomCtlDisable) return false;
+    if ((RomCtl | WatchRomReads) & RomCtlDisable) return false;
     if (a >= RomWindowLow) return a <= RomWindowHigh;
     return a >= RomReadLow[ReadSelect(MapCtl)] && a <= RomBelowIoHigh;
 }

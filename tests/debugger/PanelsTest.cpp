@@ -438,6 +438,11 @@ TEST_F(Panels, RegisterPaintShowsValuesAndFlags) {
     EXPECT_EQ(Line(scrolled, 3), "--ZV-") << "the flags stay on the last row";
     EXPECT_EQ(RegScroll.maximum, 6);
     EXPECT_EQ(RegScroll.largeStep, 3);
+
+    // A waiting processor: a single step changes nothing, and the flag row says why.
+    WaitFlag = true;
+    EXPECT_EQ(Line(RegPaint(4), 3), "--ZV- WAIT");
+    WaitFlag = false;
 }
 
 // ---------------------------------------------------------------------------------------------

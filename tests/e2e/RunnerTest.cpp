@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -436,6 +437,95 @@ TEST(RavoRun, AMissingRomIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin (" + Where(dir, "rom.bin") + ")\n")
         << "the message names the file's full path";
     EXPECT_EQ(o.out.rfind("R0=", 0), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The debugger's stops and the history
+
+// At the reset address: movb #56,@#0201; mov #1234,@#0200; mov @#0200,r0; br .
+test::TempDir& StopsFolder() {
+    static test::TempDir dir;
+    std::vector<unsigned char> rom(0x7612, 0xFF);
+    const Word words[] = {0x95DF, 0x0056, 0x0201, 0x15DF, 0x1234, 0x0200, 0x17C0, 0x0200, 0x01FF};
+    for (std::size_t i = 0; i < std::size(words); ++i) {
+        rom[0x7600 + 2 * i] = static_cast<unsigned char>(words[i]);
+        rom[0x7601 + 2 * i] = static_cast<unsigned char>(words[i] >> 8);
+    }
+    dir.Write("rom.bin", rom);
+    return dir;
+}
+
+TEST(RavoRun, StopsAtTheFirstHitWithOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;
+    };
+    const char* const regsAtEnd =
+        "R0=1234 R1=0000 R2=0000 R3=0000 R4=0000 R5=0000 SP=0000 PC=F610 PSW=00E0\n";
+    const Case cases[] = {
+        {{"--break", "f60c"}, "stopped: breakpoint F60C\n"},
+        {{"--break", "9999", "--break", "F606"}, "stopped: breakpoint F606\n"},
+        {{"--watch", "0201"}, "stopped: watchpoint 0201 write 00->56 at PC F600\n"},
+        {{"--watch", "200"}, "stopped: watchpoint 0200 write 5600->1234 at PC F606\n"},
+        {{"--watch", "0100-0200:r"}, "stopped: watchpoint 0200 read at PC F60C\n"},
+        {{"--watch", "0202-0300:rw"}, ""},
+        // Fetches of the instructions and their words are no reads.
+        {{"--watch", "F600-F611:r"}, ""},
+        {{"--watch", "0300", "--watch", "0201-0201:rw"},
+         "stopped: watchpoint 0201 write 00->56 at PC F600\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = {"--steps", "10", "--no-save"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("--regs");
+        const RunOutcome o = RunRavoRun(StopsFolder().Path(), args);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+        EXPECT_TRUE(o.out.starts_with(c.out)) << o.out;
+        if (*c.out == 0) {
+            EXPECT_EQ(o.out, regsAtEnd);
+        }
+    }
+    // In virtual time as well; the machine stands at the stop.
+    const RunOutcome o = RunRavoRun(StopsFolder().Path(),
+                                    {"--ms", "1000", "--no-save", "--break", "F60C", "--regs"});
+    EXPECT_EQ(o.out, "stopped: breakpoint F60C\n"
+                     "R0=0000 R1=0000 R2=0000 R3=0000 R4=0000 R5=0000 SP=0000 PC=F60C PSW=00E0\n");
+}
+
+TEST(RavoRun, HistoryPrintsTheLastInstructionsAsTheTraceDoes) {
+    const RunOutcome o = RunRavoRun(
+        StopsFolder().Path(), {"--steps", "3", "--no-save", "--history", "2", "--trace", "t"});
+    EXPECT_EQ(o.status, 0);
+    std::ifstream trace(StopsFolder().Path() / "t");
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(trace, line)) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(o.out, lines[1] + "\n" + lines[2] + "\n");
+    EXPECT_TRUE(lines[2].starts_with("F60C  mov   @#200,r0")) << lines[2];
+
+    // After the stop line, before the other outputs.
+    const RunOutcome s = RunRavoRun(StopsFolder().Path(), {"--steps", "10", "--no-save", "--watch",
+                                                           "200:r", "--history", "1", "--regs"});
+    EXPECT_EQ(s.out, "stopped: watchpoint 0200 read at PC F60C\n" + lines[2] +
+                         "\nR0=1234 R1=0000 R2=0000 R3=0000 R4=0000 R5=0000 SP=0000 PC=F610 "
+                         "PSW=00E0\n");
+}
+
+TEST(RavoRun, BadStopsAreBadArguments) {
+    test::TempDir dir;
+    const std::vector<std::string> cases[] = {
+        {"--break", "12345"}, {"--break", "xyz"},    {"--watch", "0300-0200"},
+        {"--watch", "200:x"}, {"--history", "lots"}, {"--watch"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        const RunOutcome o = RunRavoRun(dir.Path(), args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+    }
 }
 
 } // namespace

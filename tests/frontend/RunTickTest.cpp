@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "debugger/Breakpoints.h"
 #include "frontend/Session.h"
 #include "machine/SysCon.h"
 #include "processor/cpu.h"
@@ -135,6 +136,41 @@ TEST(MachineReset, ResetsTheMapAndTheProcessorButNotRam) {
     EXPECT_EQ(Ram[0x100], 0x42);
     SysConRegs[0] = 0;
     Ram[0x100] = 0;
+}
+
+TEST_F(RunTickTest, TheDebuggersStopsEndTheTickAndShowTheWindow) {
+    struct Case {
+        const char* what;
+        void (*set)();
+        int steps;
+        const char* stop;
+    };
+    const Case cases[] = {
+        // Each step pushes PSW and PC: the fourth step's PC push lands at 0x2FF0.
+        {"watchpoint",
+         [] {
+             AddWatchpoint({0x2FF0, 0x2FF0});
+         },
+         4, "watchpoint 2FF0 write 0000->1002 at PC 1000"},
+        {"breakpoint", [] { ToggleBreakpoint(Loop); }, 1, "breakpoint 1000"},
+        {"run to", [] { StartRunTo(Loop); }, 1, "run to 1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ClearStops();
+        c.set();
+        OnRunTimer();
+        EXPECT_EQ(DebuggerShown, 1);
+        EXPECT_EQ(StepsTaken(), c.steps);
+        EXPECT_EQ(StopText(LastStop), c.stop);
+        ClearStops();
+    }
+    // None left: the whole tick runs.
+    SetUp();
+    OnRunTimer();
+    EXPECT_EQ(StepsTaken(), CpuSpeed);
+    EXPECT_EQ(DebuggerShown, 0);
 }
 
 } // namespace

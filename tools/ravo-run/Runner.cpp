@@ -1,11 +1,14 @@
 #include "tools/ravo-run/Runner.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
+#include "debugger/Breakpoints.h"
+#include "debugger/History.h"
 #include "debugger/Pdp11dis.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
@@ -98,6 +101,7 @@ std::string UsageText() {
            "                [--time YYYY-MM-DDTHH:MM:SS] [--lcd-png FILE] [--lcd-text]\n"
            "                [--type TEXT | --key NAME]... [--type-delay MS] [--key-ms MS]\n"
            "                [--trace FILE] [--no-save]\n"
+           "                [--break ADDR]... [--watch ADDR[-ADDR][:r|w|rw]]... [--history N]\n"
            "                [--load-state FILE] [--save-state FILE]\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
            "shuts it down as the emulator's window does. Like the window, a run writes the\n"
@@ -125,6 +129,12 @@ std::string UsageText() {
            "                   instruction, then the registers and PSW as it left them\n"
            "  --no-save        write none of the folder's files: cartridge writes go to a copy\n"
            "                   in memory, no rtc.bin; only the files named above are written\n"
+           "  --break ADDR     stop when PC reaches ADDR (hexadecimal) after a step\n"
+           "  --watch RANGE    stop after an access to any byte of ADDR or ADDR-ADDR\n"
+           "                   (hexadecimal) that writes (:w, the default), reads (:r) or\n"
+           "                   either (:rw); --break and --watch may be given many times. The\n"
+           "                   first hit ends the run with a line \"stopped: ...\"\n"
+           "  --history N      print the last N instructions executed, as --trace writes them\n"
            "  --load-state FILE  start from the machine state saved in FILE in place of the\n"
            "                   machine reset (its RAM size replaces the settings'; not with\n"
            "                   --time: the clock is in the state)\n"
@@ -203,6 +213,29 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
                 return std::nullopt;
             }
             options.trace = *text;
+        } else if (arg == "--break" || arg == "--watch" || arg == "--history") {
+            // The debugger's stops and the history.
+            const std::string* text = value();
+            if (!text) return std::nullopt;
+            if (arg == "--break") {
+                const auto a = ParseHexAddress(*text);
+                if (!a) {
+                    error = "--break needs a hexadecimal address, not \"" + *text + "\"";
+                    return std::nullopt;
+                }
+                options.breaks.push_back(*a);
+            } else if (arg == "--watch") {
+                if (!ParseWatch(*text)) {
+                    error =
+                        "--watch needs ADDR[-ADDR][:r|w|rw] in hexadecimal, not \"" + *text + "\"";
+                    return std::nullopt;
+                }
+                options.watches.push_back(*text);
+            } else if (!ParseCount(*text, options.history) || options.history > 1000000) {
+                error =
+                    "--history needs a number of instructions up to 1000000, not \"" + *text + "\"";
+                return std::nullopt;
+            }
         } else if (arg == "--load-state" || arg == "--save-state") {
             const std::string* text = value();
             if (!text) return std::nullopt;
@@ -406,6 +439,97 @@ int TracedStep() {
     return 1;
 }
 
+// --- The debugger's stops and --history -------------------------------------------------------
+
+// One instruction of --history: where it was, its instruction word, and the registers it left.
+// The words after the instruction word are read when the line is printed.
+struct HistoryRecord {
+    Word pc;
+    Word opcode;
+    std::array<Word, 9> regs; // R0..PC, then PSW
+};
+
+std::vector<HistoryRecord> HistoryKept; // a ring of a power of two records, at least N
+std::uint64_t HistoryWritten;
+
+void KeepHistory(Word pc) {
+    HistoryRecord& r = HistoryKept[HistoryWritten++ & (HistoryKept.size() - 1)];
+    r.pc = pc;
+    r.opcode = static_cast<Word>(Opcode);
+    for (unsigned i = 0; i < 8; ++i) r.regs[i] = static_cast<Word>(Regs[i]);
+    r.regs[8] = static_cast<Word>(PSW);
+}
+
+// The step with its --history record (and its trace line, with --trace). A waiting step and an
+// interrupt entry execute no instruction and leave no record, as the step decides.
+int HistoryRecordedStep() {
+    const Word pc = static_cast<Word>(Regs[PC]);
+    if (!TraceFile && !RequestOrWait()) {
+        CpuStep();
+        KeepHistory(pc);
+        return 1;
+    }
+    const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
+    const bool instruction = !(WaitFlag && !requested) && !(requested && !(PSW & PswPriority));
+    if (TraceFile)
+        TracedStep();
+    else
+        CpuStep();
+    if (instruction) KeepHistory(pc);
+    return 1;
+}
+
+std::string HistoryLine(const HistoryRecord& r) {
+    const Disassembly d = DisassembleWords(r.pc, {r.opcode, PeekWord(static_cast<Word>(r.pc + 2)),
+                                                  PeekWord(static_cast<Word>(r.pc + 4))});
+    static constexpr const char* Names[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC"};
+    char line[160];
+    int n = std::snprintf(line, sizeof line, "%04X  %-6s%-24s ", r.pc, d.Mnemonic.c_str(),
+                          d.Operands.c_str());
+    for (unsigned i = 0; i < 8 && n > 0; ++i)
+        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%s=%04X ",
+                           Names[i], r.regs[i]);
+    std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "PSW=%04X", r.regs[8]);
+    return line;
+}
+
+// Sets the --break and --watch stops; true when there is one.
+bool SetRunStops(const RunOptions& options) {
+    ClearStops();
+    for (Word a : options.breaks)
+        if (!BreakpointAt(a)) ToggleBreakpoint(a);
+    for (const std::string& text : options.watches) AddWatchpoint(*ParseWatch(text));
+    LastStop = {};
+    return StopsArmed;
+}
+
+// --steps with stops or --history: each step watched, the run ending at the first hit. One loop
+// for each kind of step, so that the loop tests nothing but the stops.
+template <int (*Step)()>
+[[gnu::noinline]] void RunWatchedStepsOf(std::uint64_t count) {
+    const WatchArming armed;
+    if (!StopsArmed) {
+        for (std::uint64_t i = 0; i < count; ++i) Step();
+        return;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        BeforeStep();
+        Step();
+        if (StopAfterStep()) return;
+    }
+}
+
+int PlainStep() { return CpuStep(); }
+
+void RunWatchedSteps(std::uint64_t count, bool history) {
+    if (history)
+        RunWatchedStepsOf<&HistoryRecordedStep>(count);
+    else if (TraceFile)
+        RunWatchedStepsOf<&TracedStep>(count);
+    else
+        RunWatchedStepsOf<&PlainStep>(count);
+}
+
 // Steps in a loop of its own, which keeps the counter in a register.
 [[gnu::noinline]] void RunSteps(std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; ++i) CpuStep();
@@ -450,6 +574,16 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         TickStep = &TracedStep;
         StepObserver = &SeeStep;
     }
+    // The window's own history is of no use here: --history keeps a fuller one.
+    const bool historyWas = HistoryOn;
+    HistoryOn = false;
+    const bool history = options.history > 0;
+    if (history) {
+        HistoryKept.assign(std::bit_ceil(options.history), HistoryRecord{});
+        HistoryWritten = 0;
+        TickStep = &HistoryRecordedStep;
+    }
+    const bool stops = SetRunStops(options);
 
     TickStepsLeft = 0;
     if (options.loadState.empty()) {
@@ -459,7 +593,9 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         SessionStartFromState(start);
     }
 
-    if (options.steps && !options.ms) {
+    if (options.steps && !options.ms && (stops || history)) {
+        RunWatchedSteps(*options.steps, history);
+    } else if (options.steps && !options.ms) {
         if (trace)
             for (std::uint64_t i = 0; i < *options.steps; ++i) TracedStep();
         else
@@ -491,12 +627,24 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
             else
                 HostKeyUp();
         }
-        if (!spent()) AdvanceTimers(*options.ms - now);
-        if (!spent()) FireDueTimers();
+        if (stops) {
+            // A run tick at a time, so that the run ends at the first hit.
+            while (now < *options.ms && LastStop.kind == StopKind::None && !spent()) {
+                const std::uint64_t slice = std::min<std::uint64_t>(10, *options.ms - now);
+                AdvanceTimers(slice);
+                now += slice;
+            }
+            if (LastStop.kind == StopKind::None && !spent()) FireDueTimers();
+        } else {
+            if (!spent()) AdvanceTimers(*options.ms - now);
+            if (!spent()) FireDueTimers();
+        }
         StepBudget = NoStepBudget;
     }
 
     const bool traceFailed = trace && std::fclose(trace) != 0;
+    HistoryOn = historyWas;
+    ClearStops();
     TickStep = nullptr;
     StepObserver = nullptr;
     TraceFile = nullptr;
@@ -526,6 +674,13 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
             err << "ravo-run: cannot write " << options.dumpRam << ": " << error << '\n';
             status = 1;
         }
+    }
+    if (LastStop.kind != StopKind::None) out << "stopped: " << StopText(LastStop) << '\n';
+    if (history) {
+        const std::uint64_t kept = std::min<std::uint64_t>(HistoryWritten, options.history);
+        for (std::uint64_t i = HistoryWritten - kept; i < HistoryWritten; ++i)
+            out << HistoryLine(HistoryKept[i & (HistoryKept.size() - 1)]) << '\n';
+        HistoryKept = {};
     }
     if (options.regs) out << RegsLine() << '\n';
     if (options.lcdText || !options.lcdPng.empty()) {

@@ -32,6 +32,10 @@ struct RunOptions {
     std::uint32_t keyMs = DefaultKeyMs;             // each key held this long, then as long a gap
     std::string trace;                              // one line per executed instruction goes here
     bool noSave = false;                            // read the folder's files, write none back
+    // The debugger's stops: the run ends at the first hit with a "stopped: " line.
+    std::vector<Word> breaks;         // --break: PC breakpoints
+    std::vector<std::string> watches; // --watch: ADDR[-ADDR][:r|w|rw], checked when parsed
+    std::uint64_t history = 0;        // --history N: the last N instructions, printed at the end
     // Saved states: start from one in place of the machine reset; write one after the run.
     std::string loadState;
     std::string saveState;

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -15,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
+#include "debugger/Breakpoints.h"
 #include "debugger/Debug.h"
+#include "debugger/History.h"
 #include "debugger/Numbers.h"
 #include "frontend/Main.h"
 #include "frontend/Session.h"
@@ -372,6 +376,72 @@ TEST_F(DebugWindow, WidthFollowsTheRadix) {
         EXPECT_EQ(form.RegPaintBox->Rows(), 10);
         EXPECT_EQ(form.BinPaintBox->Rows(), 10);
     }
+}
+
+TEST_F(DebugWindow, TheStripsKeysAndControls) {
+    // 1000 jsr pc,@#1100   1004 inc r0   1006 br 1006      1100 inc r2   1102 rts pc
+    const Word code[] = {0x09DF, 0x1100, 0x0A80, 0x01FF};
+    for (std::size_t i = 0; i < std::size(code); ++i) PutWord(&Ram[0x1000 + 2 * i], code[i]);
+    PutWord(&Ram[0x1100], 0x0A82);
+    PutWord(&Ram[0x1102], 0x0087);
+    Regs[PC] = 0x1000;
+    Regs[SP] = 0x3000;
+    ClearStops();
+    TDebugForm form;
+    Open(form);
+    const auto runUntilShown = [&form] {
+        for (int i = 0; i < 100 && !form.isVisible(); ++i) OnRunTimer();
+        QApplication::processEvents();
+        return form.isVisible();
+    };
+
+    // F9 at the cursor (the row of PC), Ctrl+Down, F9 again: two breakpoints, listed and saved.
+    QTest::keyClick(form.ListEdit, Qt::Key_F9);
+    QTest::keyClick(form.ListEdit, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(CursorRow, 1);
+    EXPECT_EQ(ListTop, 0x1000) << "Ctrl+Down moves the cursor, not the listing";
+    QTest::keyClick(form.ListEdit, Qt::Key_F9);
+    ASSERT_EQ(form.BreakList->count(), 2);
+    EXPECT_EQ(form.BreakList->item(0)->text().left(4), "1000");
+    QFile saved(Path("ravo-breakpoints.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "ravo-breakpoints 1\nbreak 1000\nbreak 1004\n");
+
+    // Unticked in the list: disabled. F10 steps over the call, past the subroutine.
+    form.BreakList->item(1)->setCheckState(Qt::Unchecked);
+    QTest::keyClick(form.ListEdit, Qt::Key_F10);
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_TRUE(runUntilShown());
+    EXPECT_EQ(Regs[PC], 0x1004);
+    EXPECT_EQ(Regs[2], 1);
+    EXPECT_EQ(form.StopLabel->text(), "Stopped: step over");
+
+    // Ctrl+F10 runs to the cursor row, which opened on the row of PC.
+    EXPECT_EQ(CursorRow, 0);
+    QTest::keyClick(form.ListEdit, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(form.ListEdit, Qt::Key_F10, Qt::ControlModifier);
+    ASSERT_TRUE(runUntilShown());
+    EXPECT_EQ(Regs[PC], 0x1006);
+    EXPECT_EQ(form.StopLabel->text(), "Stopped: run to 1006");
+
+    // F11 is the single step; a watchpoint added in the strip reports the store that hits it.
+    PutWord(&Ram[0x1006], 0x105F); // mov r1,@#0200
+    PutWord(&Ram[0x1008], 0x0200);
+    Regs[1] = 0x0042;
+    QTest::keyClicks(form.WatchEdit, "200");
+    QTest::mouseClick(form.WatchAdd, Qt::LeftButton);
+    ASSERT_EQ(form.WatchList->count(), 1);
+    QTest::keyClick(form.ListEdit, Qt::Key_F11);
+    EXPECT_EQ(Regs[PC], 0x100A);
+    EXPECT_EQ(form.StopLabel->text(), "Stopped: watchpoint 0200 write 0000->0042 at PC 1006");
+
+    // A Ctrl+click in the margin toggles; the history holds what ran.
+    QTest::mouseClick(form.ListMargin, Qt::LeftButton, Qt::ControlModifier, QPoint(3, 2));
+    EXPECT_TRUE(BreakpointAt(0x100A));
+    EXPECT_GE(HistoryLines().size(), 4u);
+    EXPECT_EQ(form.height() - form.Strip->height(), form.Strip->y());
+    ClearStops();
+    ClearHistory();
 }
 
 } // namespace

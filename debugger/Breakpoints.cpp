@@ -1,0 +1,533 @@
+#include "debugger/Breakpoints.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "debugger/Numbers.h"
+#include "debugger/Panels.h"
+#include "debugger/Pdp11dis.h"
+#include "machine/Def.h"
+#include "machine/Host.h"
+#include "machine/HostFile.h"
+#include "processor/cpu.h"
+
+namespace ravo {
+
+namespace {
+
+// A step over, step out or run to here under way.
+struct RunStop {
+    StopKind kind = StopKind::None;
+    Word target = 0; // step over, run to: the PC to reach
+    Word sp = 0;     // step over: at this SP or above; step out: above it
+} Pending;
+
+std::string Hex4(Word w) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(w));
+    return text;
+}
+
+std::string HexValue(Word w, bool word) {
+    char text[8];
+    std::snprintf(text, sizeof text, word ? "%04X" : "%02X", static_cast<unsigned>(w));
+    return text;
+}
+
+// What a processor read would see at a, from storage, without a bus access that a device could
+// notice; device registers show as 0xFFFF.
+Byte PeekByte(Word a) {
+    if (CanRead(a)) return InRam(a) ? Ram[a] : Byte{0xFF};
+    if (RomVisible(a) && InRom(a)) return Rom[a - RomBase];
+    return 0xFF;
+}
+
+Word PeekWord(Word a) {
+    return static_cast<Word>(PeekByte(a) | PeekByte(static_cast<Word>(a + 1)) << 8);
+}
+
+int InstructionLength(Word a) {
+    const std::array<Word, 3> words = {PeekWord(a), PeekWord(static_cast<Word>(a + 2)),
+                                       PeekWord(static_cast<Word>(a + 4))};
+    return DisassembleWords(a, words).Length;
+}
+
+bool AnyEnabled() {
+    return std::any_of(Breakpoints.begin(), Breakpoints.end(),
+                       [](const Breakpoint& b) { return b.enabled; });
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::optional<WatchAccess> ParseAccess(std::string_view text) {
+    if (text == "r") return WatchAccess::Read;
+    if (text == "w") return WatchAccess::Write;
+    if (text == "rw") return WatchAccess::ReadWrite;
+    return std::nullopt;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The lists
+
+bool ToggleBreakpoint(Word address) {
+    const auto at = std::lower_bound(Breakpoints.begin(), Breakpoints.end(), address,
+                                     [](const Breakpoint& b, Word a) { return b.address < a; });
+    const bool present = at != Breakpoints.end() && at->address == address;
+    if (present)
+        Breakpoints.erase(at);
+    else
+        Breakpoints.insert(at, Breakpoint{address, true});
+    StopsChanged();
+    return !present;
+}
+
+void RemoveBreakpoint(std::size_t index) {
+    if (index >= Breakpoints.size()) return;
+    Breakpoints.erase(Breakpoints.begin() + static_cast<std::ptrdiff_t>(index));
+    StopsChanged();
+}
+
+void EnableBreakpoint(std::size_t index, bool enabled) {
+    if (index >= Breakpoints.size()) return;
+    Breakpoints[index].enabled = enabled;
+    StopsChanged();
+}
+
+const Breakpoint* BreakpointAt(Word address) {
+    for (const Breakpoint& b : Breakpoints)
+        if (b.address == address) return &b;
+    return nullptr;
+}
+
+bool AddWatchpoint(const Watchpoint& w) {
+    for (Watchpoint& old : Watchpoints) {
+        if (old.low == w.low && old.high == w.high && old.access == w.access) {
+            old.enabled = true;
+            StopsChanged();
+            return true;
+        }
+    }
+    if (Watchpoints.size() >= static_cast<std::size_t>(MaxWatches)) return false;
+    Watchpoints.push_back(w);
+    StopsChanged();
+    return true;
+}
+
+void RemoveWatchpoint(std::size_t index) {
+    if (index >= Watchpoints.size()) return;
+    Watchpoints.erase(Watchpoints.begin() + static_cast<std::ptrdiff_t>(index));
+    StopsChanged();
+}
+
+void EnableWatchpoint(std::size_t index, bool enabled) {
+    if (index >= Watchpoints.size()) return;
+    Watchpoints[index].enabled = enabled;
+    StopsChanged();
+}
+
+void ClearStops() {
+    Breakpoints.clear();
+    Watchpoints.clear();
+    Pending = {};
+    StopsChanged();
+}
+
+void StopsChanged() {
+    WatchRange ranges[MaxWatches];
+    int count = 0;
+    for (const Watchpoint& w : Watchpoints) {
+        if (!w.enabled || count == MaxWatches) continue;
+        ranges[count++] = {w.low, w.high, w.access != WatchAccess::Write,
+                           w.access != WatchAccess::Read};
+    }
+    SetBusWatches(ranges, count);
+    std::fill(std::begin(BreakMap), std::end(BreakMap), std::uint8_t{0});
+    for (const Breakpoint& b : Breakpoints)
+        if (b.enabled) BreakMap[b.address >> 3] |= static_cast<std::uint8_t>(1u << (b.address & 7));
+    RunStopPending = Pending.kind != StopKind::None;
+    StopsArmed = AnyEnabled() || count > 0 || RunStopPending;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text forms
+
+std::optional<Word> ParseHexAddress(std::string_view text) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    unsigned value = 0;
+    for (char c : text) {
+        const int d = DigitValue(c);
+        if (d >= 16) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(d);
+    }
+    return static_cast<Word>(value);
+}
+
+std::optional<Watchpoint> ParseWatch(std::string_view text) {
+    Watchpoint w;
+    if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+        const auto access = ParseAccess(text.substr(colon + 1));
+        if (!access) return std::nullopt;
+        w.access = *access;
+        text = text.substr(0, colon);
+    }
+    const std::size_t dash = text.find('-');
+    const auto low = ParseHexAddress(text.substr(0, dash));
+    if (!low) return std::nullopt;
+    w.low = w.high = *low;
+    if (dash != std::string_view::npos) {
+        const auto high = ParseHexAddress(text.substr(dash + 1));
+        if (!high || *high < *low) return std::nullopt;
+        w.high = *high;
+    }
+    return w;
+}
+
+std::optional<Watchpoint> ParseWatchInRadix(std::string_view text, std::string_view access) {
+    const auto number = [](std::string_view t) -> std::optional<Word> {
+        t = Trim(t);
+        if (t.empty() || t.size() > static_cast<std::size_t>(WordDigits)) return std::nullopt;
+        for (char c : t)
+            if (DigitValue(c) >= Radix) return std::nullopt;
+        const std::int32_t v = TextToNum(t, Radix);
+        if (v < 0 || v > 0xFFFF) return std::nullopt;
+        return static_cast<Word>(v);
+    };
+    const auto a = ParseAccess(access);
+    const std::size_t dash = text.find('-');
+    const auto low = number(text.substr(0, dash));
+    if (!a || !low) return std::nullopt;
+    Watchpoint w{*low, *low, *a, true};
+    if (dash != std::string_view::npos) {
+        const auto high = number(text.substr(dash + 1));
+        if (!high || *high < *low) return std::nullopt;
+        w.high = *high;
+    }
+    return w;
+}
+
+const char* AccessText(WatchAccess access) {
+    switch (access) {
+    case WatchAccess::Read:
+        return "r";
+    case WatchAccess::ReadWrite:
+        return "rw";
+    case WatchAccess::Write:
+        break;
+    }
+    return "w";
+}
+
+std::string WatchText(const Watchpoint& w) {
+    std::string text = Hex4(w.low);
+    if (w.high != w.low) text += "-" + Hex4(w.high);
+    return text + " " + AccessText(w.access);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file
+
+std::string BreakpointsText() {
+    std::string text = "ravo-breakpoints 1\n";
+    for (const Breakpoint& b : Breakpoints)
+        text += "break " + Hex4(b.address) + (b.enabled ? "" : " off") + "\n";
+    for (const Watchpoint& w : Watchpoints)
+        text += "watch " + WatchText(w) + (w.enabled ? "" : " off") + "\n";
+    return text;
+}
+
+bool ParseBreakpointsText(std::string_view text, std::vector<Breakpoint>& breakpoints,
+                          std::vector<Watchpoint>& watchpoints, std::string& error) {
+    std::vector<Breakpoint> bs;
+    std::vector<Watchpoint> ws;
+    int number = 0;
+    bool headed = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = Trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++number;
+        const auto fail = [&](const char* why) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        };
+        if (!headed) {
+            if (line != "ravo-breakpoints 1")
+                return fail("the first line is not \"ravo-breakpoints 1\"");
+            headed = true;
+            continue;
+        }
+        if (line.empty() || line.front() == '#') continue;
+        auto words = Words(line);
+        bool enabled = true;
+        if (words.size() >= 2 && words.back() == "off") {
+            enabled = false;
+            words.pop_back();
+        }
+        if (words[0] == "break" && words.size() == 2) {
+            const auto a = ParseHexAddress(words[1]);
+            if (!a) return fail("not an address");
+            if (std::none_of(bs.begin(), bs.end(),
+                             [&](const Breakpoint& b) { return b.address == *a; }))
+                bs.push_back({*a, enabled});
+        } else if (words[0] == "watch" && words.size() == 3) {
+            auto w = ParseWatch(std::string(words[1]) + ":" + std::string(words[2]));
+            if (!w) return fail("not a watched range and access");
+            if (ws.size() >= static_cast<std::size_t>(MaxWatches))
+                return fail("too many watchpoints");
+            w->enabled = enabled;
+            ws.push_back(*w);
+        } else {
+            return fail("neither \"break ADDR\" nor \"watch ADDR[-ADDR] r|w|rw\"");
+        }
+    }
+    if (!headed) {
+        error = "line 1: the file is empty";
+        return false;
+    }
+    std::sort(bs.begin(), bs.end(),
+              [](const Breakpoint& a, const Breakpoint& b) { return a.address < b.address; });
+    breakpoints = std::move(bs);
+    watchpoints = std::move(ws);
+    return true;
+}
+
+bool LoadBreakpointsFile() {
+    const std::string path = WorkPath(BreakpointsFileName);
+    Breakpoints.clear();
+    Watchpoints.clear();
+    if (!FileExists(path)) {
+        StopsChanged();
+        return false;
+    }
+    std::string text(64 * 1024, '\0');
+    std::string error;
+    const long n = ReadFilePrefix(path, reinterpret_cast<Byte*>(text.data()), text.size(), error);
+    bool loaded = false;
+    if (n < 0) {
+        Host.Warning(std::string("Cannot read the file ") + BreakpointsFileName + ": " + error,
+                     path);
+    } else {
+        text.resize(static_cast<std::size_t>(n));
+        loaded = ParseBreakpointsText(text, Breakpoints, Watchpoints, error);
+        if (!loaded)
+            Host.Warning(std::string("The file ") + BreakpointsFileName +
+                             " is not a list of "
+                             "breakpoints (" +
+                             error + ")",
+                         path);
+    }
+    StopsChanged();
+    return loaded;
+}
+
+bool SaveBreakpointsFile(std::string& error) {
+    const std::string text = BreakpointsText();
+    return ReplaceFile(WorkPath(BreakpointsFileName), reinterpret_cast<const Byte*>(text.data()),
+                       text.size(), error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running to a stop
+
+std::string StopText(const StopReport& stop) {
+    switch (stop.kind) {
+    case StopKind::Breakpoint:
+        return "breakpoint " + Hex4(stop.address);
+    case StopKind::Watchpoint: {
+        const WatchHit& h = stop.watch;
+        std::string text = "watchpoint " + Hex4(h.address);
+        if (h.write)
+            text +=
+                " write " + HexValue(h.oldValue, h.word) + "->" + HexValue(stop.newValue, h.word);
+        else
+            text += " read";
+        return text + " at PC " + Hex4(h.pc);
+    }
+    case StopKind::StepOver:
+        return "step over";
+    case StopKind::StepOut:
+        return "step out";
+    case StopKind::RunTo:
+        return "run to " + Hex4(stop.address);
+    case StopKind::None:
+        break;
+    }
+    return "";
+}
+
+bool StepsOver(Word w) {
+    return (w & 0xFE00) == 0x0800                        // JSR
+           || (w & 0xFE00) == 0x8800                     // EMT, TRAP
+           || w == 0x0004 || w == 0x0003 || w == 0x0001; // IOT, BPT, WAIT
+}
+
+bool StartStepOver() {
+    const Word pc = Regs[PC];
+    if (!StepsOver(PeekWord(pc))) return false;
+    Pending = {StopKind::StepOver, static_cast<Word>(pc + 2 * InstructionLength(pc)),
+               static_cast<Word>(Regs[SP])};
+    StopsChanged();
+    return true;
+}
+
+void StartStepOut() {
+    Pending = {StopKind::StepOut, 0, static_cast<Word>(Regs[SP])};
+    StopsChanged();
+}
+
+void StartRunTo(Word address) {
+    Pending = {StopKind::RunTo, address, 0};
+    StopsChanged();
+}
+
+void CancelRunStops() {
+    if (Pending.kind == StopKind::None) return;
+    Pending = {};
+    StopsChanged();
+}
+
+bool StopAfterStepCheck() {
+    StopReport stop;
+    const Word pc = static_cast<Word>(Regs[PC]);
+    if (LastWatchHit.hit) {
+        stop.kind = StopKind::Watchpoint;
+        stop.watch = LastWatchHit;
+        stop.address = LastWatchHit.address;
+        stop.newValue = WatchNewValue();
+        LastWatchHit.hit = false;
+    } else if (Pending.kind == StopKind::StepOver && pc == Pending.target &&
+               Regs[SP] >= Pending.sp && !WaitFlag) {
+        // A WAIT leaves PC on the next instruction at once: its step over ends with the wait.
+        stop.kind = StopKind::StepOver;
+        stop.address = pc;
+    } else if (Pending.kind == StopKind::StepOut && Regs[SP] > Pending.sp) {
+        stop.kind = StopKind::StepOut;
+        stop.address = pc;
+    } else if (Pending.kind == StopKind::RunTo && pc == Pending.target) {
+        stop.kind = StopKind::RunTo;
+        stop.address = pc;
+    } else if (const Breakpoint* b = BreakpointAt(pc); b && b->enabled) {
+        stop.kind = StopKind::Breakpoint;
+        stop.address = pc;
+    } else {
+        return false;
+    }
+    LastStop = stop;
+    CancelRunStops();
+    return true;
+}
+
+bool SingleStepWatched() {
+    BeforeStep();
+    {
+        WatchArming armed;
+        DebugStep();
+    }
+    if (!LastWatchHit.hit) return false;
+    LastStop = {StopKind::Watchpoint, LastWatchHit.address, LastWatchHit, WatchNewValue()};
+    LastWatchHit.hit = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cursor row and the margin
+
+std::optional<Word> ListRowAddress(int row) {
+    unsigned next = ListTop;
+    for (int r = 0; r < row; ++r) {
+        next += 2u * static_cast<unsigned>(InstructionLength(static_cast<Word>(next)));
+        if (next > ListHigh) return std::nullopt;
+    }
+    if (next > ListHigh) return std::nullopt;
+    return static_cast<Word>(next);
+}
+
+std::optional<int> ListRowOf(Word address, int rows) {
+    for (int r = 0; r < rows; ++r) {
+        const auto a = ListRowAddress(r);
+        if (!a) break;
+        if (*a == address) return r;
+    }
+    return std::nullopt;
+}
+
+void CursorToPc(int rows) { CursorRow = ListRowOf(static_cast<Word>(Regs[PC]), rows).value_or(0); }
+
+void MoveCursor(int delta, int rows) {
+    const int wanted = CursorRow + delta;
+    if (wanted < 0) {
+        if (ListTop > ListLow) ListTop = static_cast<Word>(ListTop - 2);
+        CursorRow = 0;
+    } else if (wanted >= rows || !ListRowAddress(wanted)) {
+        const auto second = ListRowAddress(1);
+        if (wanted >= rows && second && ListRowAddress(rows)) ListTop = *second;
+        CursorRow = std::min(CursorRow, rows - 1);
+    } else {
+        CursorRow = wanted;
+    }
+}
+
+bool MarginClick(int row, bool control, int rows) {
+    if (row < 0 || row >= rows) return false;
+    const auto a = ListRowAddress(row);
+    if (!a) return false;
+    CursorRow = row;
+    if (control) ToggleBreakpoint(*a);
+    return true;
+}
+
+std::vector<MarginMark> MarginMarks(int rows) {
+    std::vector<MarginMark> marks;
+    for (int r = 0; r < rows; ++r) {
+        const auto a = ListRowAddress(r);
+        if (!a) break;
+        const Breakpoint* b = BreakpointAt(*a);
+        if (b || r == CursorRow)
+            marks.push_back({r, r == CursorRow, b != nullptr, b && b->enabled});
+    }
+    return marks;
+}
+
+std::vector<std::string> BreakpointRows() {
+    std::vector<std::string> rows;
+    for (const Breakpoint& b : Breakpoints) {
+        const Disassembly d = DisassembleWords(
+            b.address, {PeekWord(b.address), PeekWord(static_cast<Word>(b.address + 2)),
+                        PeekWord(static_cast<Word>(b.address + 4))});
+        std::string row = WordToText(b.address, '0') + "  " + d.Mnemonic + " " + d.Operands;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::string> WatchpointRows() {
+    std::vector<std::string> rows;
+    for (const Watchpoint& w : Watchpoints) {
+        std::string row = WordToText(w.low, '0');
+        if (w.high != w.low) row += "-" + WordToText(w.high, '0');
+        rows.push_back(row + " " + AccessText(w.access));
+    }
+    return rows;
+}
+
+} // namespace ravo

@@ -1,0 +1,205 @@
+// The debugger's stops beyond the single breakpoint and the counted trace: any number of PC
+// breakpoints, watchpoints on address ranges, step over, step out and run to an address, with
+// the list kept in the folder's "ravo-breakpoints.txt". Toolkit-free: the debug window, the run
+// tick and the headless runner all go through here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/Def.h"
+#include "machine/Types.h"
+#include "machine/Watch.h"
+
+namespace ravo {
+
+// ---------------------------------------------------------------------------------------------
+// The lists
+
+struct Breakpoint {
+    Word address;
+    bool enabled = true;
+};
+
+enum class WatchAccess { Read, Write, ReadWrite };
+
+struct Watchpoint {
+    Word low;
+    Word high; // inclusive, not below low
+    WatchAccess access = WatchAccess::Write;
+    bool enabled = true;
+};
+
+inline std::vector<Breakpoint> Breakpoints; // in ascending address order, one per address
+inline std::vector<Watchpoint> Watchpoints; // in the order they were added
+
+// True while the run tick must look at each step: an enabled breakpoint or watchpoint, or a
+// step over, step out or run to here under way. False costs the run tick nothing.
+inline bool StopsArmed;
+
+// Adds a breakpoint at address, or removes the one there. Returns whether one is there now.
+bool ToggleBreakpoint(Word address);
+void RemoveBreakpoint(std::size_t index);
+void EnableBreakpoint(std::size_t index, bool enabled);
+// The breakpoint at address, or null.
+const Breakpoint* BreakpointAt(Word address);
+
+// Adds a watchpoint (an existing one with the same range and access is not doubled); false when
+// MaxWatches are already set.
+bool AddWatchpoint(const Watchpoint& w);
+void RemoveWatchpoint(std::size_t index);
+void EnableWatchpoint(std::size_t index, bool enabled);
+
+// Removes every breakpoint and watchpoint and any stop under way.
+void ClearStops();
+
+// Hands the enabled watchpoints to the bus and recomputes StopsArmed; every change of the lists
+// above ends here.
+void StopsChanged();
+
+// ---------------------------------------------------------------------------------------------
+// Text forms (addresses in hexadecimal, upper case, whatever the Radix)
+
+// "1234", "1234-12FF", with ":r", ":w" or ":rw" after it (":w" when nothing is given).
+std::optional<Watchpoint> ParseWatch(std::string_view text);
+std::optional<Word> ParseHexAddress(std::string_view text);
+
+// The strip's field: "ADDR" or "ADDR-ADDR" in the Radix, with the access "r", "w" or "rw".
+std::optional<Watchpoint> ParseWatchInRadix(std::string_view text, std::string_view access);
+
+// "r", "w", "rw".
+const char* AccessText(WatchAccess access);
+
+// "1234" or "1234-12FF", then " w" and so on: a watchpoint as the strip and the file show it.
+std::string WatchText(const Watchpoint& w);
+
+// ---------------------------------------------------------------------------------------------
+// The file "ravo-breakpoints.txt" of the working folder: a first line "ravo-breakpoints 1", then
+// one stop a line: "break ADDR", "watch ADDR[-ADDR] r|w|rw", either followed by " off" when it
+// is disabled. Blank lines and lines starting with "#" are skipped.
+
+inline constexpr const char* BreakpointsFileName = "ravo-breakpoints.txt";
+
+// The file's text for the lists as they are.
+std::string BreakpointsText();
+
+// Parses a whole file's text into the lists given; nothing changes on failure, which says the
+// line that failed in error.
+bool ParseBreakpointsText(std::string_view text, std::vector<Breakpoint>& breakpoints,
+                          std::vector<Watchpoint>& watchpoints, std::string& error);
+
+// Loads the folder's file into the lists, if there is one; a file that does not parse leaves
+// the lists empty and says why through the host's warning. Returns whether it loaded.
+bool LoadBreakpointsFile();
+// Writes the lists beside the old file and renames it over it; false with error on failure.
+bool SaveBreakpointsFile(std::string& error);
+
+// ---------------------------------------------------------------------------------------------
+// Running to a stop
+
+enum class StopKind { None, Breakpoint, Watchpoint, StepOver, StepOut, RunTo };
+
+struct StopReport {
+    StopKind kind = StopKind::None;
+    Word address = 0; // the breakpoint, the run-to address, the watched access's lowest address
+    WatchHit watch{}; // for a watchpoint
+    Word newValue = 0;
+};
+
+// Why the last run ended, for the window and the runner.
+inline StopReport LastStop;
+
+// "breakpoint 1234", "watchpoint 0200 write 0012->0034 at PC F602", "watchpoint 0200 read at PC
+// F602", "step over", "step out", "run to 1234": the runner prints it after "stopped: ".
+std::string StopText(const StopReport& stop);
+
+// Whether the instruction word is one that step over runs through (JSR, EMT, TRAP, IOT, BPT and
+// WAIT): it comes back to the instruction after it.
+bool StepsOver(Word instruction);
+
+// Step over the instruction at PC. True: a run is set up (the window hides and the run loop
+// runs until PC reaches the next instruction at the same or a higher SP); false: the
+// instruction is an ordinary one and the caller single-steps instead.
+bool StartStepOver();
+// Step out: runs until SP rises above where it stands now (the current subroutine returned).
+void StartStepOut();
+// Run to here: runs until PC reaches address.
+void StartRunTo(Word address);
+// The window was shown (F3 or a stop): no stop is under way any more.
+void CancelRunStops();
+
+// The enabled breakpoints as one bit per address, for the test after each step.
+inline std::uint8_t BreakMap[0x10000 / 8];
+// A step over, step out or run to here is under way.
+inline bool RunStopPending;
+
+// Called before each step while StopsArmed: notes where the step starts.
+inline void BeforeStep() {
+    WatchStepPc = static_cast<Word>(Regs[PC]);
+    LastWatchHit.hit = false;
+}
+
+// What StopAfterStep does when something may have hit.
+bool StopAfterStepCheck();
+
+// Called after each step while StopsArmed: true when the run is to stop here; LastStop says why.
+// Most steps hit nothing, which a look at two flags and a bit tells.
+inline bool StopAfterStep() {
+    const Word pc = static_cast<Word>(Regs[PC]);
+    if (!LastWatchHit.hit && !RunStopPending && !(BreakMap[pc >> 3] & (1u << (pc & 7))))
+        return false;
+    return StopAfterStepCheck();
+}
+
+// One step of the debug window's single step, with watchpoints armed: true when one hit (then
+// LastStop tells it).
+bool SingleStepWatched();
+
+// While it lives, watchpoints count the processor's accesses.
+struct WatchArming {
+    WatchArming() { WatchArmed = BusWatchCount > 0; }
+    ~WatchArming() { WatchArmed = false; }
+    WatchArming(const WatchArming&) = delete;
+    WatchArming& operator=(const WatchArming&) = delete;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The debug window's cursor row and the margin beside the listing
+
+inline int CursorRow = 0; // row of the disassembly listing
+
+// The address listed in row (disassembling from ListTop as the panel does), or none below the
+// listing's end.
+std::optional<Word> ListRowAddress(int row);
+
+// The row that lists address, if it is on the page of rows.
+std::optional<int> ListRowOf(Word address, int rows);
+
+// The window opens: the cursor on the row of PC (row 0 when PC is not on the page).
+void CursorToPc(int rows);
+
+// Ctrl+Up (-1) and Ctrl+Down (+1): the cursor moves a row, and the listing scrolls by a word at
+// the top or by the first instruction at the bottom when it would leave the page.
+void MoveCursor(int delta, int rows);
+
+// A click in the margin at row: the cursor moves there; with Ctrl the breakpoint at its address
+// is toggled as well. False when the row is below the listing.
+bool MarginClick(int row, bool control, int rows);
+
+// What the margin shows in each row.
+struct MarginMark {
+    int row;
+    bool cursor;
+    bool breakpoint;
+    bool enabled; // of the breakpoint
+};
+std::vector<MarginMark> MarginMarks(int rows);
+
+// The rows of the strip's lists.
+std::vector<std::string> BreakpointRows();
+std::vector<std::string> WatchpointRows();
+
+} // namespace ravo

@@ -1,0 +1,359 @@
+// The debugger's stops without the window: watchpoints on the bus, breakpoints, step over and
+// out, run to here, the history ring, the breakpoints file, the cursor row and its margin.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DebuggerFixture.h"
+#include "debugger/Breakpoints.h"
+#include "debugger/History.h"
+#include "debugger/Panels.h"
+#include "machine/Host.h"
+#include "machine/RunControl.h"
+#include "processor/cpu.h"
+#include "support/TempDir.h"
+
+namespace ravo {
+namespace {
+
+// A caller, a subroutine that calls another, a WAIT, a store and a loop, all in RAM:
+//   1000 jsr pc,@#1100   1004 inc r0   1006 wait   1008 mov r1,@#0200   100C br 100C
+//   1100 inc r2   1102 jsr pc,@#1200   1106 rts pc      1200 inc r3   1202 rts pc
+//   1300 rti (the handler of vector 0x40)
+class StopsTest : public test::DebuggerFixture {
+  protected:
+    static constexpr Word Stack = 0x3000;
+
+    void SetUp() override {
+        DebuggerFixture::SetUp();
+        ClearStops();
+        Put(0x1000, {0x09DF, 0x1100, 0x0A80, 0x0001, 0x105F, 0x0200, 0x01FF});
+        Put(0x1100, {0x0A82, 0x09DF, 0x1200, 0x0087});
+        Put(0x1200, {0x0A83, 0x0087});
+        Put(0x1300, {0x0002});
+        Put(0x0040, {0x1300, 0x0000});
+        Regs[PC] = 0x1000;
+        Regs[SP] = Stack;
+    }
+    void TearDown() override {
+        ClearStops();
+        ClearHistory();
+        LastStop = {};
+        DebuggerFixture::TearDown();
+    }
+    static void Put(Word a, std::initializer_list<Word> words) {
+        for (Word w : words) {
+            PutRam(a, w);
+            a = static_cast<Word>(a + 2);
+        }
+    }
+    // As the run tick's checked loop runs: true when a stop came within max steps.
+    static bool Run(int max, int irqAtStep = -1) {
+        const WatchArming armed;
+        for (int i = 0; i < max; ++i) {
+            if (i == irqAtStep) Irq40 = true;
+            BeforeStep();
+            CpuStep();
+            if (StopAfterStep()) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(StopsTest, StepOverRunsThroughCallsAndWaitsAtTheSameStack) {
+    // JSR: both subroutines run, the stop is at the next instruction with SP back.
+    ASSERT_TRUE(StartStepOver());
+    ASSERT_TRUE(Run(100));
+    EXPECT_EQ(LastStop.kind, StopKind::StepOver);
+    EXPECT_EQ(Regs[PC], 0x1004u);
+    EXPECT_EQ(Regs[SP], Stack);
+    EXPECT_EQ(Regs[2], 1u);
+    EXPECT_EQ(Regs[3], 1u);
+    EXPECT_FALSE(StopsArmed) << "the stop is used up";
+
+    // An ordinary instruction is left to the single step.
+    EXPECT_FALSE(StartStepOver());
+
+    // WAIT: the run goes on until the wait ends and the interrupt returns after it.
+    Regs[PC] = 0x1006;
+    ASSERT_TRUE(StartStepOver());
+    ASSERT_TRUE(Run(100, 20));
+    EXPECT_EQ(Regs[PC], 0x1008u);
+    EXPECT_FALSE(WaitFlag);
+}
+
+TEST_F(StopsTest, StepOutStopsWhenTheSubroutineReturns) {
+    // In the first subroutine, called from 1000: the inner call comes and goes.
+    Regs[PC] = 0x1100;
+    Regs[SP] = Stack - 2;
+    PutRam(Stack - 2, 0x1004);
+    StartStepOut();
+    ASSERT_TRUE(Run(100));
+    EXPECT_EQ(LastStop.kind, StopKind::StepOut);
+    EXPECT_EQ(Regs[PC], 0x1004u);
+    EXPECT_EQ(Regs[3], 1u);
+
+    // F3 on the face shows the window, which ends a run under way.
+    StartStepOut();
+    EXPECT_TRUE(StopsArmed);
+    DebugShowState();
+    EXPECT_FALSE(StopsArmed);
+    ResetRunControl();
+}
+
+TEST_F(StopsTest, RunToAndBreakpoints) {
+    StartRunTo(0x1106);
+    ASSERT_TRUE(Run(100));
+    EXPECT_EQ(LastStop.kind, StopKind::RunTo);
+    EXPECT_EQ(Regs[PC], 0x1106u);
+    EXPECT_EQ(Regs[3], 1u);
+
+    Regs[PC] = 0x1000;
+    Regs[SP] = Stack;
+    EXPECT_TRUE(ToggleBreakpoint(0x1200));
+    EXPECT_TRUE(ToggleBreakpoint(0x1004));
+    EnableBreakpoint(1, false); // 1200, the list is in address order
+    ASSERT_TRUE(Run(100));
+    EXPECT_EQ(StopText(LastStop), "breakpoint 1004") << "the disabled one at 1200 passed";
+    EXPECT_FALSE(ToggleBreakpoint(0x1004));
+    EnableBreakpoint(0, false);
+    EXPECT_FALSE(StopsArmed) << "nothing enabled: the run tick's fast path";
+}
+
+TEST_F(StopsTest, WatchpointsReportTheAccessThatHit) {
+    struct Case {
+        const char* watch;
+        std::vector<Word> program; // at 0x1000, after which the loop stands
+        const char* stop;          // empty: no stop
+    };
+    const Case cases[] = {
+        {"0200", {0x15DF, 0x1234, 0x0200}, "watchpoint 0200 write 0000->1234 at PC 1000"},
+        {"0201", {0x15DF, 0x1234, 0x0200}, "watchpoint 0200 write 0000->1234 at PC 1000"},
+        {"0201", {0x95DF, 0x0056, 0x0201}, "watchpoint 0201 write 00->56 at PC 1000"},
+        {"0201", {0x95DF, 0x0056, 0x0200}, ""}, // a byte at 0200 misses 0201
+        {"0202-02FF:rw", {0x17C0, 0x0200}, ""},
+        {"0200-02FF:r", {0x17C0, 0x0200}, "watchpoint 0200 read at PC 1000"},
+        {"0200:w", {0x17C0, 0x0200}, ""},
+        // Read, then write: the write tells more.
+        {"0200:rw", {0x0A9F, 0x0200}, "watchpoint 0200 write 0000->0001 at PC 1000"},
+        // The fetch of the instruction and of its absolute address word do not count.
+        {"1000-1003:r", {0x0A9F, 0x0200}, ""},
+        // A trap's pushes count: BPT pushes PSW at 2FFE and PC at 2FFC.
+        {"2FFC:w", {0x0003}, "watchpoint 2FFC write 0000->1002 at PC 1000"},
+        // Its vector read too.
+        {"000C:r", {0x0003}, "watchpoint 000C read at PC 1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.watch);
+        ClearStops();
+        std::fill(std::begin(Ram), std::begin(Ram) + 0x3000, Byte{0});
+        Word a = 0x1000;
+        for (Word w : c.program) {
+            PutRam(a, w);
+            a = static_cast<Word>(a + 2);
+        }
+        PutRam(a, 0x01FF);
+        PutRam(0x000C, a); // BPT's vector leads to the loop as well
+        Regs[PC] = 0x1000;
+        Regs[SP] = Stack;
+        const auto w = ParseWatch(c.watch);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(AddWatchpoint(*w));
+        const bool stopped = Run(3);
+        EXPECT_EQ(stopped ? StopText(LastStop) : "", c.stop);
+        if (stopped) {
+            EXPECT_EQ(Regs[PC], static_cast<WideWord>(a)) << "stopped after the step";
+        }
+    }
+}
+
+TEST_F(StopsTest, WatchpointsLeaveTheDebuggersAccessesAndTheFastPathAlone) {
+    const std::int32_t readTop = RamReadTop[0];
+    const std::int32_t writeTop = RamWriteTop[0];
+    AddWatchpoint({0x0200, 0x0201, WatchAccess::ReadWrite});
+    EXPECT_EQ(RamReadTop[0], 0x01FE);
+    EXPECT_EQ(RamWriteTop[0], 0x01FE);
+    // Unarmed, as the panels and the disassembler read and the assembler stores.
+    BusWriteWord(0x0200, 0x1111);
+    EXPECT_EQ(BusReadWord(0x0200), 0x1111);
+    EXPECT_FALSE(LastWatchHit.hit);
+    {
+        const WatchArming armed;
+        BeforeStep();
+        BusWriteWord(0x0200, 0x2222);
+    }
+    EXPECT_TRUE(LastWatchHit.hit);
+    EXPECT_EQ(WatchNewValue(), 0x2222);
+    EnableWatchpoint(0, false);
+    EXPECT_EQ(RamReadTop[0], readTop) << "no watchpoint, no narrowing";
+    EXPECT_EQ(RamWriteTop[0], writeTop);
+    EXPECT_EQ(WatchRomReads, 0);
+    AddWatchpoint({0xF600, 0xF601, WatchAccess::Read});
+    EXPECT_EQ(WatchRomReads, RomCtlDisable) << "ROM reads leave the shortcut";
+    ClearStops();
+    EXPECT_EQ(WatchRomReads, 0);
+}
+
+TEST_F(StopsTest, HistoryKeepsInstructionsNotWaitsOrInterrupts) {
+    ClearHistory();
+    Regs[PC] = 0x1004;
+    PSW = 0;
+    for (int i = 0; i < 6; ++i) HistoryStep(); // inc, wait, then four waiting steps
+    Irq40 = true;
+    HistoryStep(); // the interrupt entry
+    HistoryStep(); // rti
+    HistoryStep(); // mov r1,@#0200
+    const auto entries = HistoryEntries();
+    ASSERT_EQ(entries.size(), 4u);
+    const Word addresses[] = {0x1004, 0x1006, 0x1300, 0x1008};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(entries[i].address, addresses[i]);
+    EXPECT_EQ(entries[3].words[0], 0x105F);
+    EXPECT_EQ(entries[3].words[1], 0x0200);
+    const auto lines = HistoryLines();
+    EXPECT_EQ(lines[3], "1008: 105F 0200       mov  r1,@#200");
+
+    // The ring keeps the last 1024, oldest first.
+    for (int i = 0; i < 1100; ++i) HistoryStep(); // br 100C
+    const auto kept = HistoryEntries();
+    ASSERT_EQ(kept.size(), HistorySize);
+    EXPECT_EQ(kept.back().address, 0x100C);
+    EXPECT_EQ(kept.front().address, 0x100C);
+}
+
+TEST(BreakpointsText, ParsesWhatItWritesAndRefusesTheRest) {
+    ClearStops();
+    ToggleBreakpoint(0xF600);
+    ToggleBreakpoint(0x8004);
+    EnableBreakpoint(1, false);
+    AddWatchpoint({0x0200, 0x020F, WatchAccess::ReadWrite});
+    AddWatchpoint({0x1000, 0x1000, WatchAccess::Write, false});
+    const std::string text = BreakpointsText();
+    EXPECT_EQ(text, "ravo-breakpoints 1\nbreak 8004\nbreak F600 off\nwatch 0200-020F rw\n"
+                    "watch 1000 w off\n");
+    std::vector<Breakpoint> bs;
+    std::vector<Watchpoint> ws;
+    std::string error;
+    ASSERT_TRUE(ParseBreakpointsText(text, bs, ws, error)) << error;
+    ASSERT_EQ(bs.size(), 2u);
+    EXPECT_FALSE(bs[1].enabled);
+    ASSERT_EQ(ws.size(), 2u);
+    EXPECT_EQ(ws[0].high, 0x020F);
+    EXPECT_EQ(ws[1].access, WatchAccess::Write);
+    EXPECT_FALSE(ws[1].enabled);
+
+    struct Bad {
+        const char* text;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {"", "line 1: the file is empty"},
+        {"ravo-breakpoints 2\n", "line 1: the first line is not \"ravo-breakpoints 1\""},
+        {"ravo-breakpoints 1\nbreak 12345\n", "line 2: not an address"},
+        {"ravo-breakpoints 1\n\n# note\nwatch 0300-0200 w\n",
+         "line 4: not a watched range and access"},
+        {"ravo-breakpoints 1\nwatch 0300 x\n", "line 2: not a watched range and access"},
+        {"ravo-breakpoints 1\nstop 0300\n",
+         "line 2: neither \"break ADDR\" nor \"watch ADDR[-ADDR] r|w|rw\""},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.text);
+        bs = {{1, true}};
+        EXPECT_FALSE(ParseBreakpointsText(b.text, bs, ws, error));
+        EXPECT_EQ(error, b.error);
+        EXPECT_EQ(bs.size(), 1u) << "nothing changes on failure";
+    }
+    ClearStops();
+}
+
+TEST(BreakpointsText, TheFileComesBackAtTheNextStart) {
+    test::TempDir dir;
+    WorkDir = dir.Path().string();
+    ClearStops();
+    ToggleBreakpoint(0x8000);
+    AddWatchpoint({0x0600, 0x0601, WatchAccess::Read});
+    std::string error;
+    ASSERT_TRUE(SaveBreakpointsFile(error)) << error;
+    ClearStops();
+    EXPECT_TRUE(LoadBreakpointsFile());
+    EXPECT_EQ(BreakpointsText(), "ravo-breakpoints 1\nbreak 8000\nwatch 0600-0601 r\n");
+    EXPECT_TRUE(StopsArmed);
+    ClearStops();
+    WorkDir.clear();
+}
+
+TEST(WatchText, RangesAndAccesses) {
+    struct Case {
+        const char* text;
+        bool ok;
+        Word low, high;
+        WatchAccess access;
+    };
+    const Case cases[] = {
+        {"200", true, 0x200, 0x200, WatchAccess::Write},
+        {"0200-020f:r", true, 0x200, 0x20F, WatchAccess::Read},
+        {"FFFF:rw", true, 0xFFFF, 0xFFFF, WatchAccess::ReadWrite},
+        {"0200:x", false, 0, 0, {}},
+        {"10000", false, 0, 0, {}},
+        {"0300-0200", false, 0, 0, {}},
+        {"", false, 0, 0, {}},
+        {"0200-", false, 0, 0, {}},
+        {"g0", false, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto w = ParseWatch(c.text);
+        ASSERT_EQ(w.has_value(), c.ok);
+        if (!w) continue;
+        EXPECT_EQ(w->low, c.low);
+        EXPECT_EQ(w->high, c.high);
+        EXPECT_EQ(w->access, c.access);
+    }
+    SetRadix(8);
+    const auto octal = ParseWatchInRadix("1000-1017", "rw");
+    ASSERT_TRUE(octal);
+    EXPECT_EQ(octal->low, 0x200);
+    EXPECT_EQ(octal->high, 0x20F);
+    EXPECT_FALSE(ParseWatchInRadix("1008", "w")) << "8 is no octal digit";
+    SetRadix(16);
+}
+
+TEST_F(StopsTest, TheCursorRowAndTheMargin) {
+    SetListTop(0x1000);
+    constexpr int Rows = 10;
+    // Rows list 1000 (two words), 1004, 1006, 1008 (two), 100C, ...
+    CursorToPc(Rows);
+    EXPECT_EQ(CursorRow, 0);
+    Regs[PC] = 0x1008;
+    CursorToPc(Rows);
+    EXPECT_EQ(CursorRow, 3);
+    EXPECT_EQ(ListRowAddress(3), 0x1008);
+
+    // Ctrl with a click toggles the breakpoint of the row; a plain click only moves the cursor.
+    EXPECT_TRUE(MarginClick(1, true, Rows));
+    EXPECT_TRUE(BreakpointAt(0x1004));
+    EXPECT_TRUE(MarginClick(2, false, Rows));
+    EXPECT_EQ(CursorRow, 2);
+    const auto marks = MarginMarks(Rows);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_TRUE(marks[0].breakpoint && marks[0].enabled && !marks[0].cursor);
+    EXPECT_EQ(marks[1].row, 2);
+    EXPECT_TRUE(marks[1].cursor && !marks[1].breakpoint);
+
+    // Ctrl+Up at the top scrolls the listing by a word; Ctrl+Down at the bottom by the first
+    // instruction.
+    CursorRow = 0;
+    MoveCursor(-1, Rows);
+    EXPECT_EQ(ListTop, 0x0FFE);
+    EXPECT_EQ(CursorRow, 0);
+    SetListTop(0x1000);
+    CursorRow = Rows - 1;
+    MoveCursor(1, Rows);
+    EXPECT_EQ(ListTop, 0x1004);
+    EXPECT_EQ(CursorRow, Rows - 1);
+    MoveCursor(-1, Rows);
+    EXPECT_EQ(CursorRow, Rows - 2);
+}
+
+} // namespace
+} // namespace ravo
