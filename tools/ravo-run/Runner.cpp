@@ -446,29 +446,28 @@ int TracedStep() {
 struct HistoryRecord {
     Word pc;
     Word opcode;
-    std::array<Word, 9> regs; // R0..PC, then PSW
+    Word psw;
+    WordSlot regs[8]; // R0..PC, copied whole
 };
 
 std::vector<HistoryRecord> HistoryKept; // a ring of a power of two records, at least N
 std::uint64_t HistoryWritten;
+// The ring's storage and its size less one, kept apart from the vector so that the step reads
+// two plain globals.
+HistoryRecord* HistoryData;
+std::uint64_t HistoryMask;
 
-void KeepHistory(Word pc) {
-    HistoryRecord& r = HistoryKept[HistoryWritten++ & (HistoryKept.size() - 1)];
+[[gnu::always_inline]] inline void KeepHistory(Word pc) {
+    HistoryRecord& r = HistoryData[HistoryWritten++ & HistoryMask];
     r.pc = pc;
     r.opcode = static_cast<Word>(Opcode);
-    for (unsigned i = 0; i < 8; ++i) r.regs[i] = static_cast<Word>(Regs[i]);
-    r.regs[8] = static_cast<Word>(PSW);
+    std::copy(std::begin(Regs), std::end(Regs), r.regs);
+    r.psw = static_cast<Word>(PSW);
 }
 
-// The step with its --history record (and its trace line, with --trace). A waiting step and an
-// interrupt entry execute no instruction and leave no record, as the step decides.
-int HistoryRecordedStep() {
-    const Word pc = static_cast<Word>(Regs[PC]);
-    if (!TraceFile && !RequestOrWait()) {
-        CpuStep();
-        KeepHistory(pc);
-        return 1;
-    }
+// A step that traces, waits or takes a request: the rare case, out of line. A waiting step and
+// an interrupt entry execute no instruction and leave no record, as the step decides.
+[[gnu::noinline]] int HistoryRecordedSlowStep(Word pc) {
     const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
     const bool instruction = !(WaitFlag && !requested) && !(requested && !(PSW & PswPriority));
     if (TraceFile)
@@ -476,6 +475,17 @@ int HistoryRecordedStep() {
     else
         CpuStep();
     if (instruction) KeepHistory(pc);
+    return 1;
+}
+
+// The step with its --history record (and its trace line, with --trace); taken into the loop
+// that runs it.
+[[gnu::always_inline]] inline int HistoryRecordedStep() {
+    const Word pc = static_cast<Word>(Regs[PC]);
+    if (TraceFile || RequestOrWait()) [[unlikely]]
+        return HistoryRecordedSlowStep(pc);
+    CpuStep();
+    KeepHistory(pc);
     return 1;
 }
 
@@ -488,8 +498,8 @@ std::string HistoryLine(const HistoryRecord& r) {
                           d.Operands.c_str());
     for (unsigned i = 0; i < 8 && n > 0; ++i)
         n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%s=%04X ",
-                           Names[i], r.regs[i]);
-    std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "PSW=%04X", r.regs[8]);
+                           Names[i], static_cast<unsigned>(r.regs[i] & 0xFFFFu));
+    std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "PSW=%04X", r.psw);
     return line;
 }
 
@@ -581,6 +591,8 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     if (history) {
         HistoryKept.assign(std::bit_ceil(options.history), HistoryRecord{});
         HistoryWritten = 0;
+        HistoryData = HistoryKept.data();
+        HistoryMask = HistoryKept.size() - 1;
         TickStep = &HistoryRecordedStep;
     }
     const bool stops = SetRunStops(options);
