@@ -35,18 +35,6 @@ std::string HexValue(Word w, bool word) {
     return text;
 }
 
-// What a processor read would see at a, from storage, without a bus access that a device could
-// notice; device registers show as 0xFFFF.
-Byte PeekByte(Word a) {
-    if (CanRead(a)) return InRam(a) ? Ram[a] : Byte{0xFF};
-    if (RomVisible(a) && InRom(a)) return Rom[a - RomBase];
-    return 0xFF;
-}
-
-Word PeekWord(Word a) {
-    return static_cast<Word>(PeekByte(a) | PeekByte(static_cast<Word>(a + 1)) << 8);
-}
-
 int InstructionLength(Word a) {
     const std::array<Word, 3> words = {PeekWord(a), PeekWord(static_cast<Word>(a + 2)),
                                        PeekWord(static_cast<Word>(a + 4))};

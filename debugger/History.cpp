@@ -7,20 +7,6 @@
 
 namespace ravo {
 
-namespace {
-
-Byte PeekByte(Word a) {
-    if (CanRead(a)) return InRam(a) ? Ram[a] : Byte{0xFF};
-    if (RomVisible(a) && InRom(a)) return Rom[a - RomBase];
-    return 0xFF;
-}
-
-Word PeekWord(Word a) {
-    return static_cast<Word>(PeekByte(a) | PeekByte(static_cast<Word>(a + 1)) << 8);
-}
-
-} // namespace
-
 // As the step decides: a request ends the wait; still waiting, nothing runs; a request taken
 // enters its interrupt in place of an instruction.
 int HistorySlowStep() {

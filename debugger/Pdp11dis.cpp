@@ -157,6 +157,18 @@ void StoreWord(Word w) {
     BusAddr = static_cast<Word>(BusAddr + 2);
 }
 
+// A read seen from storage: RAM where the processor may read it, ROM where it is visible, 0xFF
+// elsewhere (a device register cannot be read without its side effects).
+Byte PeekByte(Word a) {
+    if (CanRead(a)) return InRam(a) ? Ram[a] : Byte{0xFF};
+    if (RomVisible(a) && InRom(a)) return Rom[a - RomBase];
+    return 0xFF;
+}
+
+Word PeekWord(Word a) {
+    return static_cast<Word>(PeekByte(a) | PeekByte(static_cast<Word>(a + 1)) << 8);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Disassembler
 

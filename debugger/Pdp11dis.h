@@ -45,6 +45,12 @@ Word FetchWord();
 // where it is visible), never into the unmapped cell; BusAddr moves on by 2 in every case.
 void StoreWord(Word w);
 
+// What a processor read at a would see, taken from storage without a bus access, so that no
+// device notices: device registers show as 0xFF bytes. The history and the trace read the words
+// after an instruction this way.
+Byte PeekByte(Word a);
+Word PeekWord(Word a);
+
 // ---------------------------------------------------------------------------------------------
 // Disassembler
 

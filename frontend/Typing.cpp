@@ -8,8 +8,16 @@ namespace ravo {
 
 namespace {
 
-// The character that starts at text[i] (UTF-8) and its length; a byte that starts no character
-// is taken alone, as 0xFFFD.
+struct Paste {
+    std::vector<InputKey> keys;
+    std::size_t next = 0;
+    bool holding = false;   // a key of the paste is down
+    std::uint32_t wait = 0; // ms until the next press or let-go
+};
+Paste Pasted;
+
+} // namespace
+
 char32_t DecodeUtf8(const std::string& text, std::size_t i, std::size_t& length) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b = byte(i);
@@ -25,16 +33,6 @@ char32_t DecodeUtf8(const std::string& text, std::size_t i, std::size_t& length)
     length = n;
     return c;
 }
-
-struct Paste {
-    std::vector<InputKey> keys;
-    std::size_t next = 0;
-    bool holding = false;   // a key of the paste is down
-    std::uint32_t wait = 0; // ms until the next press or let-go
-};
-Paste Pasted;
-
-} // namespace
 
 bool KeyOfTyped(char32_t c, InputKey& key) {
     if (c == '\n') {

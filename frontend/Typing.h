@@ -34,6 +34,10 @@ struct PastedText {
 // The keys that type text (UTF-8); a line break ("\n", "\r\n" or "\r") is one Enter.
 PastedText PasteKeys(const std::string& text);
 
+// The character that starts at text[i] (UTF-8) and its length; a byte that starts no character
+// is taken alone, as 0xFFFD.
+char32_t DecodeUtf8(const std::string& text, std::size_t i, std::size_t& length);
+
 // Starts typing keys, dropping a paste still running. The first key goes down at the next
 // AdvancePaste.
 void StartPaste(std::vector<InputKey> keys);

@@ -14,6 +14,7 @@
 #include "frontend/LcdPicture.h"
 #include "frontend/Session.h"
 #include "frontend/StateFile.h"
+#include "frontend/Typing.h"
 #include "machine/Host.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
@@ -283,24 +284,6 @@ std::string RegsLine() {
 
 namespace {
 
-// The character that starts at text[i] (UTF-8), and how many bytes it takes; a byte that starts
-// no character is taken alone, as 0xFFFD.
-char32_t DecodeUtf8(const std::string& text, std::size_t i, std::size_t& length) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = byte(i);
-    length = 1;
-    if (b < 0x80) return b;
-    const std::size_t n = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-    if (n == 0 || i + n > text.size()) return 0xFFFD;
-    char32_t c = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0xFFFD;
-        c = c << 6 | (byte(i + k) & 0x3F);
-    }
-    length = n;
-    return c;
-}
-
 // The Cyrillic capitals in the order of their codes 0x60..0x7F, which are the codes of the Latin
 // keys they share (@, A..Z, [, \, ], ^, _) plus 0x20.
 constexpr char32_t CyrillicKeys[] = U"ЮАБЦДЕФГХИЙКЛМНОПЯРСТУЖВЬЫЗШЭЩЧЪ";
@@ -400,18 +383,6 @@ std::string InterruptTraceLine(Word pc, Word vector) {
 }
 
 namespace {
-
-// What a processor read at a would see, taken from the storage without a bus access, so that no
-// device notices; device registers, which cannot be read without effects, show as 0xFFFF.
-Byte PeekByte(Word a) {
-    if (CanRead(a)) return InRam(a) ? Ram[a] : Byte{0xFF};
-    if (RomVisible(a) && InRom(a)) return Rom[a - RomBase];
-    return 0xFF;
-}
-
-Word PeekWord(Word a) {
-    return static_cast<Word>(PeekByte(a) | PeekByte(static_cast<Word>(a + 1)) << 8);
-}
 
 // What the step just taken told its observer.
 struct {
