@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "debugger/Debug.h"
 #include "frontend/Main.h"
@@ -25,6 +26,10 @@ void OnSignal(int) {
     [[maybe_unused]] const ssize_t n = ::write(SignalPipe[1], &byte, 1);
 }
 
+void PrintMessage(const std::string& text, const std::string& path) {
+    std::fprintf(stderr, "ravo: %s\n", ravo::MessageLine(text, path).c_str());
+}
+
 // A session that ends, or a kill from the terminal, closes the window as the user would, so the
 // shut-down still closes the cartridges, writes the clock image and offers the ROM save.
 void CloseOnTermination(QApplication& app) {
@@ -35,10 +40,19 @@ void CloseOnTermination(QApplication& app) {
         while (::read(SignalPipe[0], &byte, 1) > 0) {
         }
         // Before the window is first shown nothing is open that a shut-down would save.
-        if (ravo::MainForm && ravo::MainForm->isVisible())
-            ravo::MainForm->close();
-        else
-            ::_exit(1);
+        if (!ravo::MainForm || !ravo::MainForm->isVisible()) ::_exit(1);
+        // A message box open now (a warning while the window starts) runs an event loop of its
+        // own, and whatever opened it goes on once it closes. So from here on messages go to
+        // stderr alone, the box closes, and the window closes from the main loop once that
+        // code is done.
+        ravo::Host.Warning = &PrintMessage;
+        ravo::Host.Error = &PrintMessage;
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->close();
+            QTimer::singleShot(0, ravo::MainForm, [] { ravo::MainForm->close(); });
+            return;
+        }
+        ravo::MainForm->close();
     });
     struct sigaction action {};
     action.sa_handler = &OnSignal;

@@ -115,14 +115,14 @@ TEST_F(Comforts, TabHeldFastForwardsEveryTimerAndItsReleaseGoesBackToNormal) {
     EXPECT_TRUE(RealTimersStand(form));
     EXPECT_TRUE(form.Notice().startsWith("FAST-FORWARD"));
     // With the real timers standing, only the fast slices can move the clock on.
-    QTRY_VERIFY_WITH_TIMEOUT(RtcRegs[RtcSeconds] != second, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RtcRegs[RtcSeconds] != second; }, 10000));
     // A release the host's repeat follows at once goes unnoticed.
     Key(form, QTest::Release, Qt::Key_Tab, {}, "\t");
     Key(form, QTest::Press, Qt::Key_Tab, {}, "\t");
     QTest::qWait(100);
     EXPECT_TRUE(form.FastForwarding());
     Key(form, QTest::Release, Qt::Key_Tab, {}, "\t");
-    QTRY_VERIFY(!form.FastForwarding());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.FastForwarding(); }));
     EXPECT_FALSE(form.FastTimer.isActive());
     EXPECT_TRUE(RealTimersRun(form));
 }
@@ -150,7 +150,7 @@ TEST_F(Comforts, PasteTypesThroughTheRunTickAndAnyPressStopsIt) {
     form.PasteText(QStringLiteral("ab+"));
     EXPECT_EQ(form.Notice(), "1 character skipped");
     EXPECT_TRUE(Pasting());
-    QTRY_VERIFY_WITH_TIMEOUT(KeyboardKey == KeyOfChar('A'), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return KeyboardKey == KeyOfChar('A'); }, 5000));
     Key(form, QTest::Press, Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_FALSE(Pasting());
     EXPECT_EQ(KeyboardKey, 0) << "the pasted key let go";

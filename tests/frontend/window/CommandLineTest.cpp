@@ -1,6 +1,7 @@
 // The emulator's command line, run as a program: --help and --version print and end without a
-// window (no display at all), mistakes end with status 2, and an installed ravo started outside
-// any run folder runs in the user's data folder, laid out from its share/ravo.
+// window (no display at all), mistakes end with status 2, an installed ravo started outside any
+// run folder runs in the user's data folder, laid out from its share/ravo, and a kill while a
+// start-up warning is open still shuts the machine down.
 #include <utility>
 
 #include <QDir>
@@ -92,7 +93,7 @@ TEST(CommandLine, AnInstalledRavoRunsInTheUsersDataFolder) {
     p.start(exe, {});
     ASSERT_TRUE(p.waitForStarted());
     const QString user = home.filePath(".local/share/ravo");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(user + "/rom.bin"), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(user + "/rom.bin"); }, 30000));
     QTest::qWait(500); // the window up and running
     p.terminate();     // closes the window as the user would
     if (!p.waitForFinished(30000)) {
@@ -104,6 +105,42 @@ TEST(CommandLine, AnInstalledRavoRunsInTheUsersDataFolder) {
     EXPECT_TRUE(QFile::exists(user + "/rtc.bin")) << "the clock saved where the machine ran";
     EXPECT_EQ(QDir(work.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0)
         << "nothing written in the working directory";
+}
+
+// A skin file missing: its warning box is open when the kill comes. The box closes, the later
+// warnings go to stderr alone, and the window shuts down as the user's close would.
+TEST(CommandLine, AKillWhileAWarningIsOpenStillShutsDown) {
+    QTemporaryDir home, work;
+    QFile rom(work.filePath("rom.bin"));
+    ASSERT_TRUE(rom.open(QIODevice::WriteOnly));
+    rom.write(QByteArray(0x7F00, '\xFF'));
+    rom.close();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+    p.start(RAVO_EXE, {work.path()});
+    ASSERT_TRUE(p.waitForStarted());
+    // A warning is on stderr as its box opens.
+    QByteArray err;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (err += p.readAllStandardError()).contains("Failed to load the file"); },
+        30000));
+    QTest::qWait(300);
+    p.terminate();
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "still running after the kill";
+    }
+    EXPECT_EQ(p.exitCode(), 0);
+    err += p.readAllStandardError();
+    EXPECT_TRUE(err.contains("overlay.bmp")) << "the last warning on stderr: " << err.toStdString();
+    EXPECT_TRUE(QFile::exists(work.filePath("rtc.bin"))) << "the machine was shut down";
 }
 
 } // namespace
