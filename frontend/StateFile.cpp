@@ -2,23 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zlib.h>
+#include <utility>
 
 #include "frontend/LcdPicture.h"
-#include "machine/HostFile.h"
+#include "machine/Crc32.h"
 #include "machine/Keyboard.h"
 
 namespace ravo {
 
 namespace {
 
-// The file: a header of HeaderSize bytes, then the body compressed by zlib.
+// The file: a header of HeaderSize bytes, then the body compressed in the zlib format.
 //    0  magic "RAVOSTAT"
 //    8  u16 version        10  u16 0
 //   12  u32 body size      16  u32 stored (compressed) size
@@ -28,7 +24,6 @@ constexpr char Magic[8] = {'R', 'A', 'V', 'O', 'S', 'T', 'A', 'T'};
 constexpr std::size_t HeaderSize = 24;
 // Far above any body of this version (some 82 KiB at most): a larger claim is damage.
 constexpr std::uint32_t MaxBodySize = 1u << 20;
-constexpr std::size_t MaxFileSize = 1u << 22;
 constexpr std::uint32_t MaxTimerInterval = 3600000;
 
 using Tag = std::array<char, 4>;
@@ -121,10 +116,7 @@ std::uint32_t Get32(const Byte* p) {
 }
 
 std::uint32_t FileCrc(const Byte* file, std::size_t size) {
-    uLong crc = crc32(0, nullptr, 0);
-    crc = crc32(crc, file, 20);
-    crc = crc32(crc, file + HeaderSize, static_cast<uInt>(size - HeaderSize));
-    return static_cast<std::uint32_t>(crc);
+    return Crc32(Crc32(0, file, 20), file + HeaderSize, size - HeaderSize);
 }
 
 void EncodeBody(const SessionState& st, Writer& w) {
@@ -269,41 +261,6 @@ bool CheckSession(const SessionState& st, std::string& error) {
     return CheckMachine(*st.machine, error);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<Byte>& bytes, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
-        error = "it is not a file";
-        ::close(fd);
-        return false;
-    }
-    if (ok && static_cast<std::uint64_t>(st.st_size) > MaxFileSize) {
-        error = "it is far too large to be a state";
-        ::close(fd);
-        return false;
-    }
-    bytes.assign(ok ? static_cast<std::size_t>(st.st_size) : 0, 0);
-    std::size_t got = 0;
-    while (ok && got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0; // a file that shrank while read is taken as it is now
-            bytes.resize(got);
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    if (!ok) error = std::strerror(errno);
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 bool SessionState::operator==(const SessionState& o) const {
@@ -326,29 +283,27 @@ bool GatherState(SessionState& s, std::string& error) {
     return true;
 }
 
-std::vector<Byte> EncodeState(const SessionState& s) {
+std::vector<Byte> EncodeStateBody(const SessionState& s) {
     Writer body;
     EncodeBody(s, body);
-    uLongf storedSize = compressBound(static_cast<uLong>(body.bytes.size()));
-    std::vector<Byte> file(HeaderSize + storedSize);
-    if (compress2(file.data() + HeaderSize, &storedSize, body.bytes.data(),
-                  static_cast<uLong>(body.bytes.size()), Z_BEST_SPEED) != Z_OK)
-        return {};
-    file.resize(HeaderSize + storedSize);
-    Writer header;
-    header.Bytes(reinterpret_cast<const Byte*>(Magic), sizeof Magic);
-    header.U16(StateVersion);
-    header.U16(0);
-    header.U32(static_cast<std::uint32_t>(body.bytes.size()));
-    header.U32(static_cast<std::uint32_t>(storedSize));
-    header.U32(0);
-    std::copy(header.bytes.begin(), header.bytes.end(), file.begin());
-    const std::uint32_t crc = FileCrc(file.data(), file.size());
-    for (int i = 0; i < 4; ++i) file[20 + i] = static_cast<Byte>(crc >> (8 * i));
-    return file;
+    return std::move(body.bytes);
 }
 
-bool DecodeState(const Byte* data, std::size_t size, SessionState& s, std::string& error) {
+std::vector<Byte> WrapStateBody(std::uint32_t bodySize, const Byte* stored, std::size_t storedSize) {
+    Writer file;
+    file.Bytes(reinterpret_cast<const Byte*>(Magic), sizeof Magic);
+    file.U16(StateVersion);
+    file.U16(0);
+    file.U32(bodySize);
+    file.U32(static_cast<std::uint32_t>(storedSize));
+    file.U32(0);
+    file.Bytes(stored, storedSize);
+    const std::uint32_t crc = FileCrc(file.bytes.data(), file.bytes.size());
+    for (int i = 0; i < 4; ++i) file.bytes[20 + i] = static_cast<Byte>(crc >> (8 * i));
+    return std::move(file.bytes);
+}
+
+bool CheckStateFile(const Byte* data, std::size_t size, StateHeader& h, std::string& error) {
     const auto fail = [&](const std::string& why) {
         error = why;
         return false;
@@ -361,30 +316,32 @@ bool DecodeState(const Byte* data, std::size_t size, SessionState& s, std::strin
     if (version != StateVersion)
         return fail("it is of version " + std::to_string(version) + "; this Ravo reads version " +
                     std::to_string(StateVersion));
-    const std::uint32_t bodySize = Get32(data + 12);
-    const std::uint32_t storedSize = Get32(data + 16);
-    if (size - HeaderSize < storedSize) return fail("it is cut short");
-    if (size - HeaderSize > storedSize) return fail("it has bytes past its end");
+    h.bodySize = Get32(data + 12);
+    h.storedSize = Get32(data + 16);
+    h.storedOffset = HeaderSize;
+    if (size - HeaderSize < h.storedSize) return fail("it is cut short");
+    if (size - HeaderSize > h.storedSize) return fail("it has bytes past its end");
     if (Get32(data + 20) != FileCrc(data, size))
         return fail("its checksum is wrong: the file is damaged");
-    if ((data[10] | data[11]) != 0 || bodySize > MaxBodySize)
+    if ((data[10] | data[11]) != 0 || h.bodySize > MaxBodySize)
         return fail("its header is inconsistent");
+    return true;
+}
 
-    std::vector<Byte> body(bodySize);
-    uLongf inflated = bodySize;
-    if (uncompress(body.data(), &inflated, data + HeaderSize, storedSize) != Z_OK ||
-        inflated != bodySize)
-        return fail("its compressed data is damaged");
-
+bool DecodeStateBody(const Byte* body, std::size_t size, SessionState& s, std::string& error) {
+    const auto fail = [&](const std::string& why) {
+        error = why;
+        return false;
+    };
     bool seen[SectionCount] = {};
     std::size_t pos = 0;
-    while (pos < body.size()) {
-        if (body.size() - pos < 8) return fail("its last section is cut short");
+    while (pos < size) {
+        if (size - pos < 8) return fail("its last section is cut short");
         Tag tag;
         std::memcpy(tag.data(), &body[pos], 4);
         const std::uint32_t length = Get32(&body[pos + 4]);
         pos += 8;
-        if (body.size() - pos < length) return fail("section " + TagText(tag) + " is cut short");
+        if (size - pos < length) return fail("section " + TagText(tag) + " is cut short");
         const auto known = std::find(std::begin(Sections), std::end(Sections), tag);
         if (known == std::end(Sections)) return fail("it has an unknown section " + TagText(tag));
         const std::size_t index = static_cast<std::size_t>(known - std::begin(Sections));
@@ -420,30 +377,6 @@ void SessionStartFromState(const SessionState& s) {
     SessionLcd = LcdPixels();
     PrimeLcdPicture();
     ApplyState(s);
-}
-
-bool SaveStateFile(const std::string& path, std::string& error) {
-    SessionState s;
-    if (!GatherState(s, error)) return false;
-    const std::vector<Byte> bytes = EncodeState(s);
-    if (bytes.empty()) {
-        error = "the state could not be compressed";
-        return false;
-    }
-    return ReplaceFile(path, bytes.data(), bytes.size(), error);
-}
-
-bool ReadStateFile(const std::string& path, SessionState& s, std::string& error) {
-    std::vector<Byte> bytes;
-    if (!ReadWholeFile(path, bytes, error)) return false;
-    return DecodeState(bytes.data(), bytes.size(), s, error);
-}
-
-bool LoadStateFile(const std::string& path, std::string& error) {
-    SessionState s;
-    if (!ReadStateFile(path, s, error)) return false;
-    ApplyState(s);
-    return true;
 }
 
 } // namespace ravo

@@ -33,6 +33,29 @@ struct SessionState {
     bool operator==(const SessionState& o) const;
 };
 
+// The file's pieces, for a host that compresses by other means (the web page does it in the
+// browser). EncodeState and DecodeState put them together with zlib.
+
+// The body: every section, uncompressed.
+std::vector<Byte> EncodeStateBody(const SessionState& s);
+
+// The whole file: the header for a body of bodySize bytes, then its compressed bytes (the zlib
+// format) as given.
+std::vector<Byte> WrapStateBody(std::uint32_t bodySize, const Byte* stored, std::size_t storedSize);
+
+// Where a file's compressed body lies and how large it is once inflated.
+struct StateHeader {
+    std::uint32_t bodySize = 0;
+    std::size_t storedOffset = 0;
+    std::size_t storedSize = 0;
+};
+
+// Checks everything but the body: layout, version, sizes and the checksum over the whole file.
+bool CheckStateFile(const Byte* data, std::size_t size, StateHeader& h, std::string& error);
+
+// Reads an inflated body into s and checks it: sections and the machine's consistency.
+bool DecodeStateBody(const Byte* body, std::size_t size, SessionState& s, std::string& error);
+
 // The session as it stands. Fails only when the machine holds something a state cannot (see
 // GatherMachine).
 bool GatherState(SessionState& s, std::string& error);

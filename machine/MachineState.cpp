@@ -6,8 +6,8 @@
 #include <iterator>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
+#include "machine/Crc32.h"
 #include "machine/Host.h"
 #include "machine/Keyboard.h"
 #include "machine/RunControl.h"
@@ -54,17 +54,17 @@ bool IdOf(HookProc proc, HookId& id) {
 // The whole image through its open file, in blocks.
 std::uint32_t FileHash(int fd, std::uint32_t size) {
     std::vector<Byte> block(1u << 16);
-    uLong crc = crc32(0, nullptr, 0);
+    std::uint32_t crc = 0;
     std::uint32_t done = 0;
     while (done < size) {
         const std::size_t want = std::min<std::size_t>(block.size(), size - done);
         const ssize_t n = ::pread(fd, block.data(), want, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break; // a file cut short hashes as far as it goes
-        crc = crc32(crc, block.data(), static_cast<uInt>(n));
+        crc = Crc32(crc, block.data(), static_cast<std::size_t>(n));
         done += static_cast<std::uint32_t>(n);
     }
-    return static_cast<std::uint32_t>(crc);
+    return crc;
 }
 
 std::string Hex(std::uint32_t v) {
@@ -86,8 +86,7 @@ std::uint32_t CartridgeHash(unsigned slot) {
     const CartridgeSlot& s = SmpSlots[slot];
     if (!s.present) return 0;
     if (!s.copy.empty())
-        return static_cast<std::uint32_t>(
-            crc32(crc32(0, nullptr, 0), s.copy.data(), static_cast<uInt>(s.copy.size())));
+        return Crc32(0, s.copy.data(), s.copy.size());
     return FileHash(s.image, s.size);
 }
 

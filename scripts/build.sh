@@ -5,16 +5,38 @@
 #             (build/run-release, for scripts/run.sh; it never touches build/release)
 #   sanitize  AddressSanitizer + UndefinedBehaviorSanitizer: the same programs, for the tests
 #   fuzz      clang with libFuzzer, ASan and UBSan: the core and the fuzz programs of fuzz/ only
+#   web       the core built by emscripten and the page, laid out in build/web to be served;
+#             the firmware and the skin come from a native build first (RAVO_NATIVE=run, the
+#             default, or release: that preset's firmware and skin targets alone are built)
 # The presets hold the settings, so that an IDE opening the folder builds the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 config=${1:-release}
 case "$config" in
-  release | run | sanitize | fuzz) ;;
+  release | run | sanitize | fuzz | web) ;;
   *)
-    echo "usage: scripts/build.sh [release|run|sanitize|fuzz]" >&2
+    echo "usage: scripts/build.sh [release|run|sanitize|fuzz|web]" >&2
     exit 2 ;;
 esac
+
+if [ "$config" = web ]; then
+  native=${RAVO_NATIVE:-run}
+  case "$native" in
+    release | run) ;;
+    *)
+      echo "RAVO_NATIVE must be release or run" >&2
+      exit 2 ;;
+  esac
+  cmake --preset "$native" >/dev/null
+  native_dir=$PWD/build/$([ "$native" = run ] && echo run-release || echo release)
+  cmake --build "$native_dir" --target firmware web-skin
+  # Debian's emcc finds its JavaScript modules through NODE_PATH with the node installed here.
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+  emcmake cmake --preset web -DRAVO_NATIVE_DIR="$native_dir" >/dev/null
+  cmake --build --preset web
+  exit 0
+fi
+
 cmake --preset "$config" >/dev/null
 cmake --build --preset "$config"

@@ -498,14 +498,17 @@ int main(int argc, char** argv) {
     static constexpr char Usage[] =
         "usage: ravo-skin FOLDER\n"
         "       ravo-skin --icons FOLDER\n"
+        "       ravo-skin --png FOLDER\n"
         "Draws face.bmp, keys.bmp and overlay.bmp into FOLDER; with --icons the program's\n"
-        "icon instead, as ravo-48.png and ravo-256.png.\n";
+        "icon instead, as ravo-48.png and ravo-256.png; with --png the skin for the web page,\n"
+        "as face.png, keys.png (lime made transparent) and overlay.png.\n";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(Usage, stdout);
         return 0;
     }
     const bool icons = argc == 3 && std::strcmp(argv[1], "--icons") == 0;
-    if ((argc != 2 && !icons) || argv[argc - 1][0] == '-') {
+    const bool png = argc == 3 && std::strcmp(argv[1], "--png") == 0;
+    if ((argc != 2 && !icons && !png) || argv[argc - 1][0] == '-') {
         std::fputs(Usage, stderr);
         return 2;
     }
@@ -534,8 +537,24 @@ int main(int argc, char** argv) {
         {ravo::OverlayFileName, ravo::DrawOverlay()},
     };
     for (const auto& f : files) {
-        const QString path = folder + QLatin1Char('/') + QLatin1String(f.name);
-        if (!ravo::WriteBmp(f.image, path)) {
+        QString path = folder + QLatin1Char('/') + QLatin1String(f.name);
+        bool written;
+        if (png) {
+            // The page draws key pictures over the face as they are: lime becomes see-through.
+            path.replace(QStringLiteral(".bmp"), QStringLiteral(".png"));
+            QImage image = f.image.convertToFormat(QImage::Format_ARGB32);
+            const QRgb lime = qRgb(ravo::TransparentRed, ravo::TransparentGreen,
+                                   ravo::TransparentBlue);
+            for (int y = 0; f.name == ravo::KeysFileName && y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    if (line[x] == lime) line[x] = 0;
+            }
+            written = image.save(path, "PNG");
+        } else {
+            written = ravo::WriteBmp(f.image, path);
+        }
+        if (!written) {
             std::fprintf(stderr, "ravo-skin: cannot write %s\n", qPrintable(path));
             return 1;
         }

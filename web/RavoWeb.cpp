@@ -1,0 +1,246 @@
+// The web page's machine: the same session as the window's and the runner's, driven from the
+// page's script through these plain C entries. The page owns time (it calls ravo_advance with the
+// milliseconds that passed), the face's drawing, the files' storage and the compression of saved
+// states; everything the machine decides stays in the core.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/BenchMachine.h"
+#include "frontend/Face.h"
+#include "frontend/LcdPicture.h"
+#include "frontend/Session.h"
+#include "frontend/StateFile.h"
+#include "frontend/Typing.h"
+#include "machine/Host.h"
+#include "machine/Keyboard.h"
+#include "processor/cpu.h"
+
+namespace ravo {
+namespace {
+
+// The page's own folder in its file system, kept in the browser's storage by the page.
+constexpr const char* WebFolder = "/ravo";
+
+HostDateTime FixedTime;
+HostDateTime FixedHostTime() { return FixedTime; }
+
+std::string LastError;
+std::vector<Byte> Output;
+std::string TextOutput;
+
+EM_JS(void, PageMessage, (int error, const char* text), {
+    Module.ravoMessage(error !== 0, UTF8ToString(text));
+});
+
+void ShowWarning(const std::string& text, const std::string& path) {
+    PageMessage(0, MessageLine(text, path).c_str());
+}
+void ShowError(const std::string& text, const std::string& path) {
+    PageMessage(1, MessageLine(text, path).c_str());
+}
+
+Byte* Give(std::vector<Byte> bytes, int* size) {
+    Output = std::move(bytes);
+    *size = static_cast<int>(Output.size());
+    return Output.data();
+}
+
+} // namespace
+} // namespace ravo
+
+using namespace ravo;
+
+extern "C" {
+
+// Opens the session on the page's folder. With fixed set, the clock is set from the date and
+// time given (the page's test mode); else from the browser's local time, its seconds aligned
+// with the host's.
+EMSCRIPTEN_KEEPALIVE void ravo_open(int fixed, int year, int month, int day, int dayOfWeek,
+                                    int hour, int minute, int second) {
+    WorkDir = WebFolder;
+    Host.Warning = &ShowWarning;
+    Host.Error = &ShowError;
+    if (fixed) {
+        FixedTime = {year, month, day, dayOfWeek, hour, minute, second};
+        Host.LocalTime = &FixedHostTime;
+    }
+    SessionPaused = false;
+    SessionOpen();
+    if (!fixed) AlignSecondTimer(SystemMsIntoSecond());
+}
+
+// The ROM images or the cartridges changed under the page: everything read again, as at start.
+EMSCRIPTEN_KEEPALIVE void ravo_reopen(int fixed) {
+    SessionClose();
+    RunStopped = false;
+    SessionOpen();
+    if (!fixed) AlignSecondTimer(SystemMsIntoSecond());
+}
+
+// The reset key (the amber one at the top left), and a new cartridge put in.
+EMSCRIPTEN_KEEPALIVE void ravo_reset(int fixed) {
+    MachineReset();
+    if (!fixed) AlignSecondTimer(SystemMsIntoSecond());
+}
+
+// Machine time passes by ms, every timer firing as it falls due; one due at the very end fires at
+// the next call, after what the page does at that moment (a key pressed), as in the headless
+// runner. Returns whether the LCD picture changed since the last call.
+EMSCRIPTEN_KEEPALIVE int ravo_advance(double ms) {
+    if (ms > 0) AdvanceTimers(static_cast<std::uint64_t>(ms));
+    const bool changed = LcdChanged;
+    LcdChanged = false;
+    return changed;
+}
+
+// The timers due now fire, as the headless runner ends its run.
+EMSCRIPTEN_KEEPALIVE void ravo_fire_due() { FireDueTimers(); }
+
+EMSCRIPTEN_KEEPALIVE void ravo_pause(int paused) { SessionPaused = paused != 0; }
+
+// Fast-forward: run ticks as fast as the browser runs them for budgetMs of its time; the virtual
+// milliseconds that passed.
+EMSCRIPTEN_KEEPALIVE double ravo_run_fast(int budgetMs) {
+    return static_cast<double>(RunFast(static_cast<std::uint32_t>(budgetMs), &SteadyMs));
+}
+
+// Types text (UTF-8) through the machine's keyboard as time passes; the characters no key types.
+EMSCRIPTEN_KEEPALIVE int ravo_paste(const char* text) {
+    PastedText pasted = PasteKeys(text);
+    StartPaste(std::move(pasted.keys));
+    return pasted.skipped;
+}
+
+EMSCRIPTEN_KEEPALIVE void ravo_stop_paste() { StopPaste(); }
+
+// The LCD picture, LcdWidth x LcdHeight grey bytes, as the refresh timer painted it.
+EMSCRIPTEN_KEEPALIVE const Byte* ravo_lcd_pixels() { return &SessionLcd.pixels[0][0]; }
+
+// The LCD picture as text ('#' dark), painted whole from display memory first, as the headless
+// runner prints it.
+EMSCRIPTEN_KEEPALIVE const char* ravo_lcd_text() {
+    ForgetPaintedLcd();
+    PaintLcd(SessionLcd);
+    TextOutput = LcdText(SessionLcd);
+    return TextOutput.c_str();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The face
+
+// A press of the pointer at face point (x, y): the key it holds now, 0 when it missed the keys.
+EMSCRIPTEN_KEEPALIVE int ravo_pointer_down(int x, int y) {
+    KeyPlace place{};
+    return PressKeyAt(x, y, place);
+}
+
+// The pointer moved to (x, y), or left the face ((-1, -1)): a key it held lets go unless the
+// point still lies on it.
+EMSCRIPTEN_KEEPALIVE void ravo_pointer_move(int x, int y) {
+    KeyPlace place{};
+    LetGoOfKey(x, y, place);
+}
+
+// The button went up: the key it let go of, which was still under the pointer (the page resets
+// the machine for the reset key), 0 for none.
+EMSCRIPTEN_KEEPALIVE int ravo_pointer_up() {
+    const int key = MouseKey;
+    KeyPlace place{};
+    LetGoOfKey(-1, -1, place);
+    return key;
+}
+
+EMSCRIPTEN_KEEPALIVE int ravo_mouse_key() { return MouseKey; }
+EMSCRIPTEN_KEEPALIVE int ravo_keyboard_key() { return KeyboardKey; }
+
+// Where key 1..63 is drawn and where its pictures are in the keys picture: x, y, width, height,
+// sourceX, sourceY into out[0..5].
+EMSCRIPTEN_KEEPALIVE void ravo_key_place(int key, int* out) {
+    const KeyPlace place = PlaceOfKey(key);
+    const KeyBlock& b = KeyBlocks[place.block];
+    const int values[6] = {place.x, place.y, b.width, b.height, b.sourceX, b.sourceY};
+    std::memcpy(out, values, sizeof values);
+}
+
+// A host key went down, by its virtual-key code: 0 nothing, 1 a machine key, 2 the label swap
+// (F2), 3 the debug window, which the page has not.
+EMSCRIPTEN_KEEPALIVE int ravo_key_down(int virtualKey) {
+    return static_cast<int>(HostKeyDown(virtualKey));
+}
+
+// A character the host key typed.
+EMSCRIPTEN_KEEPALIVE void ravo_key_char(int c) {
+    char32_t ch = static_cast<char32_t>(c);
+    TypeKeyChar(ch);
+}
+
+EMSCRIPTEN_KEEPALIVE void ravo_key_up() { HostKeyUp(); }
+
+// The page lost the focus: nothing stays held.
+EMSCRIPTEN_KEEPALIVE void ravo_let_go() {
+    KeyPlace place{};
+    LetGoOfKey(-1, -1, place);
+    KeyboardKey = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved states: the page compresses and inflates (the zlib format), the core does the rest.
+
+EMSCRIPTEN_KEEPALIVE const char* ravo_error() { return LastError.c_str(); }
+
+// The state's body, uncompressed; null with ravo_error set when the machine cannot be saved.
+EMSCRIPTEN_KEEPALIVE Byte* ravo_state_body(int* size) {
+    SessionState s;
+    if (!GatherState(s, LastError)) return nullptr;
+    return Give(EncodeStateBody(s), size);
+}
+
+// The whole file for a body of bodySize bytes compressed into stored.
+EMSCRIPTEN_KEEPALIVE Byte* ravo_state_file(int bodySize, const Byte* stored, int storedSize,
+                                          int* size) {
+    return Give(WrapStateBody(static_cast<std::uint32_t>(bodySize), stored,
+                              static_cast<std::size_t>(storedSize)),
+                size);
+}
+
+// Checks a file: its body's size once inflated, and where its compressed bytes lie (out[0]
+// offset, out[1] size); -1 with ravo_error set when it is refused.
+EMSCRIPTEN_KEEPALIVE int ravo_state_check(const Byte* data, int size, int* out) {
+    StateHeader h;
+    if (!CheckStateFile(data, static_cast<std::size_t>(size), h, LastError)) return -1;
+    out[0] = static_cast<int>(h.storedOffset);
+    out[1] = static_cast<int>(h.storedSize);
+    return static_cast<int>(h.bodySize);
+}
+
+// Decodes an inflated body and puts it into the session; nothing changes when it is refused.
+EMSCRIPTEN_KEEPALIVE int ravo_state_load(const Byte* body, int size) {
+    SessionState s;
+    if (!DecodeStateBody(body, static_cast<std::size_t>(size), s, LastError)) return 0;
+    ApplyState(s);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The benchmark page: a program's words into the benchmarks' bare machine, then steps.
+
+EMSCRIPTEN_KEEPALIVE void ravo_bench_reset() { bench::ResetBenchMachine(); }
+
+EMSCRIPTEN_KEEPALIVE void ravo_bench_put(int address, int word) {
+    bench::PutProgramWord(static_cast<Word>(address), static_cast<Word>(word));
+}
+
+// Runs steps CpuStep calls from pc (a double: counts beyond 2^31 pass whole); returns PC at the
+// end.
+EMSCRIPTEN_KEEPALIVE int ravo_bench_run(int pc, double steps) {
+    Regs[PC] = static_cast<Word>(pc);
+    for (auto n = static_cast<std::uint64_t>(steps); n > 0; --n) CpuStep();
+    return Regs[PC];
+}
+
+} // extern "C"

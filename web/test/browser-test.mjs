@@ -1,0 +1,257 @@
+// The web page in headless Chromium, end to end, in the page's test mode (a fixed start time,
+// machine time advanced by the test): the firmware boots to the clock; a click on a key and
+// typed keys reach the machine; the saved line survives a reload through the browser's storage;
+// a downloaded state and cartridge run on in the native ravo-run, and a state the native runner
+// saved loads back into the page. Screens are the desktop end-to-end tests' golden pictures.
+//
+//   node web/test/browser-test.mjs WEB_DIR RAVO_RUN GOLDEN_DIR
+//
+// Prints one line per test and "N passed, M failed" last; exits 1 when any failed.
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+import { Browser, serve } from './cdp.mjs';
+
+const [webDir, ravoRun, goldenDir] = process.argv.slice(2).map((p) => p && resolve(p));
+if (!webDir || !ravoRun || !goldenDir) {
+  console.error('usage: node browser-test.mjs WEB_DIR RAVO_RUN GOLDEN_DIR');
+  process.exit(2);
+}
+
+const Boot = '2024-03-15T13:45:30';
+const Reboot = '2024-03-16T08:00:00';
+const TypeDelayMs = 1000; // as ravo-run: the first key after a second, each held 50 ms, 50 ms apart
+const KeyMs = 50;
+// Key 38 of the face is H (the host keyboard's map: "12345:;67890/-ABWGDEVZIJKLMNOPRSTUFH..."
+// from key 3 on).
+const KeyH = 38;
+
+const downloads = mkdtempSync(join(tmpdir(), 'ravo-downloads-'));
+const scratch = mkdtempSync(join(tmpdir(), 'ravo-native-'));
+const results = [];
+
+function golden(name) { return readFileSync(join(goldenDir, name), 'utf8'); }
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+function sameScreen(actual, expected, what) {
+  if (actual === expected) return;
+  const a = actual.split('\n');
+  const e = expected.split('\n');
+  const row = a.findIndex((line, i) => line !== e[i]);
+  throw new Error(`${what}: the LCD differs from row ${row} on\n  got:  ${a[row]}\n  want: ${e[row]}`);
+}
+
+async function test(name, body) {
+  try {
+    await body();
+    results.push([name, null]);
+    console.log(`ok    ${name}`);
+  } catch (e) {
+    results.push([name, e]);
+    console.log(`FAIL  ${name}\n      ${String(e.stack || e).split('\n').join('\n      ')}`);
+  }
+}
+
+// A key of the host keyboard as CDP sends it: its KeyboardEvent key and code, and the text it
+// types.
+const Named = {
+  enter: { key: 'Enter', code: 'Enter', text: '\r', vk: 13 },
+  backspace: { key: 'Backspace', code: 'Backspace', vk: 8 },
+  pageup: { key: 'PageUp', code: 'PageUp', vk: 33 },
+  pagedown: { key: 'PageDown', code: 'PageDown', vk: 34 },
+  left: { key: 'ArrowLeft', code: 'ArrowLeft', vk: 37 },
+  f8: { key: 'F8', code: 'F8', vk: 119 },
+  tab: { key: 'Tab', code: 'Tab', vk: 9 },
+  space: { key: ' ', code: 'Space', text: ' ', vk: 32 },
+  up: { key: 'ArrowUp', code: 'ArrowUp', vk: 38 },
+  f7: { key: 'F7', code: 'F7', vk: 118 },
+};
+
+function charKey(c) {
+  const upper = c.toUpperCase();
+  const code = /[A-Z]/.test(upper) ? 'Key' + upper : /[0-9]/.test(c) ? 'Digit' + c
+    : { ' ': 'Space', ':': 'Semicolon', ',': 'Comma', '.': 'Period' }[c];
+  return { key: c, code, text: c, vk: upper.charCodeAt(0) };
+}
+
+async function pressKey(page, k, modifiers = 0) {
+  await page.send('Input.dispatchKeyEvent', {
+    type: k.text && !modifiers ? 'keyDown' : 'rawKeyDown', key: k.key, code: k.code,
+    text: modifiers ? undefined : k.text, windowsVirtualKeyCode: k.vk, modifiers,
+  });
+}
+
+async function releaseKey(page, k, modifiers = 0) {
+  await page.send('Input.dispatchKeyEvent',
+                  { type: 'keyUp', key: k.key, code: k.code, windowsVirtualKeyCode: k.vk, modifiers });
+}
+
+async function advance(page, ms) { await page.eval(`ravoTest.advance(${ms})`); }
+
+// A key typed as ravo-run types it: pressed, held KeyMs of machine time, let go, KeyMs more.
+async function typeKey(page, k) {
+  await pressKey(page, k);
+  await advance(page, KeyMs);
+  await releaseKey(page, k);
+  await advance(page, KeyMs);
+}
+
+// A real click of the mouse on key n of the face, held as a typed key is.
+async function clickKey(page, n) {
+  const [x, y] = await page.eval(`(() => {
+    const k = ravoTest.keyPlace(${n});
+    const r = document.getElementById('face').getBoundingClientRect();
+    return [r.left + (k.x + k.width / 2) * r.width / 790, r.top + (k.y + k.height / 2) * r.height / 312];
+  })()`);
+  await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
+  await page.send('Input.dispatchMouseEvent',
+                  { type: 'mousePressed', x, y, button: 'left', buttons: 1, clickCount: 1 });
+  const held = await page.eval('document.getElementById("face") === document.activeElement');
+  assert(held, 'a click on the face gives it the focus');
+  await advance(page, KeyMs);
+  await page.send('Input.dispatchMouseEvent',
+                  { type: 'mouseReleased', x, y, button: 'left', buttons: 0, clickCount: 1 });
+  await advance(page, KeyMs);
+}
+
+async function open(page, base, time) {
+  await page.goto(`${base}/index.html?test=1&time=${time}`, 'document.body.dataset.ready === "1"');
+}
+
+async function downloaded(page, name, click) {
+  const file = join(downloads, name);
+  rmSync(file, { force: true });
+  await page.eval(`document.getElementById('${click}').click()`);
+  const end = Date.now() + 15000;
+  while (!existsSync(file) && Date.now() < end) await new Promise((r) => setTimeout(r, 50));
+  assert(existsSync(file), `${name} was not downloaded`);
+  return readFileSync(file);
+}
+
+// Loads a file into the page through its file picker, as a person choosing it would.
+async function chooseFile(page, button, path) {
+  await page.send('Page.setInterceptFileChooserDialog', { enabled: true });
+  const chooser = page.event('Page.fileChooserOpened');
+  await page.eval(`document.getElementById('${button}').click()`, true);
+  const { backendNodeId } = await chooser;
+  await page.send('DOM.setFileInputFiles', { files: [path], backendNodeId });
+  await page.send('Page.setInterceptFileChooserDialog', { enabled: false });
+}
+
+function nativeScreen(args) {
+  return execFileSync(ravoRun, ['--lcd-text', ...args], { cwd: scratch, encoding: 'utf8' });
+}
+
+async function main() {
+  const server = await serve(webDir);
+  const browser = await Browser.launch();
+  try {
+    await browser.send('Browser.setDownloadBehavior',
+                       { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+    const page = await browser.newPage();
+    const base = server.url;
+
+    await test('the firmware boots and the LCD shows the clock', async () => {
+      await open(page, base, Boot);
+      await advance(page, 1500);
+      sameScreen(await page.eval('ravoTest.lcdText()'), golden('boot.txt'), 'boot');
+    });
+
+    await test('a click on a key and typed keys reach the machine', async () => {
+      await open(page, base, Boot);
+      await advance(page, TypeDelayMs);
+      // As the desktop test types it; the first letter clicked on the face.
+      await clickKey(page, KeyH);
+      for (const c of 'ello 12:30, x') await typeKey(page, charKey(c));
+      for (const k of ['backspace', 'pageup']) await typeKey(page, Named[k]);
+      for (const c of 'priet') await typeKey(page, charKey(c));
+      for (const k of ['left', 'left']) await typeKey(page, Named[k]);
+      await typeKey(page, charKey('w'));
+      for (const k of ['pagedown', 'f8']) await typeKey(page, Named[k]);
+      await typeKey(page, charKey('.'));
+      await typeKey(page, Named.enter);
+      const spent = TypeDelayMs + 28 * 2 * KeyMs;
+      await advance(page, 4000 - spent);
+      sameScreen(await page.eval('ravoTest.lcdText()'), golden('typed.txt'), 'typed');
+    });
+
+    await test('the saved line survives a reload and the cartridge downloads', async () => {
+      await page.eval('ravoTest.store()');
+      await open(page, base, Reboot);
+      await advance(page, 1500);
+      sameScreen(await page.eval('ravoTest.lcdText()'), golden('reboot.txt'), 'reboot');
+      const image = await downloaded(page, 'smp0.bin', 'cart-download');
+      const text = 'HELLO 12:30, \x70\x72\x69\x77\x65\x74.';
+      assert(image.length === 8192, `the cartridge has ${image.length} bytes`);
+      assert(image.subarray(0, 3).equals(Buffer.from([0x52, 0x56, text.length])),
+             'the cartridge starts with RV and the length');
+      assert(image.subarray(3, 3 + text.length).toString('latin1') === text,
+             'the cartridge holds the line');
+      writeFileSync(join(scratch, 'smp0.bin'), image);
+      copyFileSync(join(webDir, 'rom.bin'), join(scratch, 'rom.bin'));
+    });
+
+    await test('a downloaded state runs on in the native runner as in the page', async () => {
+      const state = await downloaded(page, 'ravo.state', 'state-download');
+      writeFileSync(join(scratch, 'page.state'), state);
+      await advance(page, 1000);
+      const inPage = await page.eval('ravoTest.lcdText()');
+      const native = nativeScreen(['--load-state', 'page.state', '--ms', '1000']);
+      sameScreen(inPage, native, 'the page against ravo-run');
+    });
+
+    await test('a state saved by the native runner loads back into the page', async () => {
+      // Two seconds on from the page's state, typed into: a different screen from the page's.
+      const native = nativeScreen(['--load-state', 'page.state', '--ms', '2000', '--type-delay',
+                                   '100', '--type', 'ok', '--save-state', 'native.state']);
+      await chooseFile(page, 'state-load', join(scratch, 'native.state'));
+      await page.until('(window.ravoMessages || []).at(-1) === "State loaded from native.state"');
+      sameScreen(await page.eval('ravoTest.lcdText()'), native, 'the loaded state');
+    });
+
+    await test('a damaged state is refused and changes nothing', async () => {
+      const before = await page.eval('ravoTest.lcdText()');
+      const bytes = readFileSync(join(scratch, 'native.state'));
+      bytes[bytes.length - 1] ^= 0x40;
+      writeFileSync(join(scratch, 'damaged.state'), bytes);
+      await chooseFile(page, 'state-load', join(scratch, 'damaged.state'));
+      await page.until('(window.ravoMessages || []).at(-1).startsWith("Cannot load the state")');
+      const message = await page.eval('window.ravoMessages.at(-1)');
+      assert(message.includes('checksum is wrong'), message);
+      sameScreen(await page.eval('ravoTest.lcdText()'), before, 'after the refused state');
+    });
+
+    await test('the keys the machine takes do not reach the browser', async () => {
+      await page.eval(`window.seen = [];
+        addEventListener('keydown', (e) => seen.push(e.code + ':' + e.defaultPrevented));`);
+      const keys = [[Named.tab], [Named.space], [Named.up], [Named.f7], [Named.backspace],
+                    [{ key: 'F2', code: 'F2', vk: 113 }], [{ key: 'F2', code: 'F2', vk: 113 }],
+                    [{ key: 'd', code: 'KeyD', vk: 68 }, 2]];
+      for (const [k, modifiers] of keys) {
+        await pressKey(page, k, modifiers);
+        await releaseKey(page, k, modifiers);
+      }
+      const seen = await page.eval('seen');
+      assert(seen.length === keys.length && seen.every((s) => s.endsWith(':true')),
+             `not every key was kept from the browser: ${seen.join(' ')}`);
+    });
+  } finally {
+    await browser.close();
+    await server.close();
+    rmSync(downloads, { recursive: true, force: true });
+    rmSync(scratch, { recursive: true, force: true });
+  }
+  const failed = results.filter(([, e]) => e).length;
+  console.log(`${results.length - failed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
