@@ -2,9 +2,12 @@
 # Installs the Debian packages Ravo needs:
 #
 #   bash scripts/setup.sh        everything: building, running, testing, benchmarks, fuzzing,
-#                                screenshots under xvfb and the package check (lintian)
+#                                screenshots under xvfb, the package check (lintian), the web
+#                                build and its tests in headless Chromium
 #   bash scripts/setup.sh run    only what building and running the emulator needs
 #                                (scripts/run.sh)
+#   bash scripts/setup.sh web    what the web page's build needs (scripts/build.sh web): the
+#                                above, for the native firmware and skin, and emscripten
 #
 # Quick when they are all present: dpkg is asked first, apt only when something is missing.
 set -euo pipefail
@@ -18,18 +21,22 @@ RUN_PACKAGES=(
   libpng-dev zlib1g-dev
   fonts-dejavu-core
 )
+# The web build: Debian's emscripten (with its node) compiles the core for the browser.
+WEB_PACKAGES=(emscripten nodejs)
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth imagemagick
   lintian
+  chromium
 )
 
 case "$mode" in
   run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
-  all) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  web) PACKAGES=("${RUN_PACKAGES[@]}" "${WEB_PACKAGES[@]}") ;;
+  all) PACKAGES=("${RUN_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
   *)
-    echo "usage: scripts/setup.sh [run]" >&2
+    echo "usage: scripts/setup.sh [run|web]" >&2
     exit 2 ;;
 esac
 

@@ -19,6 +19,7 @@ const CloseKey = 1, ResetKey = 2, FaceKeys = 63;
 // (a hidden tab's timers run once a second or less).
 const MaxCatchUpMs = 120000;
 const FastSliceMs = 15;
+const TickMs = 20;
 
 // The host keys the machine's keyboard table knows, as virtual-key codes (the window's table).
 const VirtualKeys = {
@@ -385,21 +386,14 @@ function tick(now) {
   drawChanges(runFor(ms));
 }
 
-function frame(now) {
-  tick(now);
-  if (!document.hidden) requestAnimationFrame(frame);
-}
-
-// Animation frames stop while the page is hidden; a slow timer keeps the machine's time then.
+// The machine's time follows the browser's clock in steps of TickMs, each a plain timer: the
+// browser slows such timers in a hidden page, and the next one catches the time up. (Animation
+// frames would wake the page at the display's rate, and stop in a hidden page.)
 function startClock() {
   lastMs = performance.now();
-  requestAnimationFrame(frame);
-  setInterval(() => { if (document.hidden) tick(performance.now()); }, 1000);
-  document.addEventListener('visibilitychange', () => {
-    if (!document.hidden) requestAnimationFrame(frame);
-    else storeIfChanged();
-  });
+  setInterval(() => tick(performance.now()), TickMs);
   setInterval(storeIfChanged, 1000);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) storeIfChanged(); });
   window.addEventListener('pagehide', () => storeIfChanged());
 }
 
