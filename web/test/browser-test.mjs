@@ -226,18 +226,28 @@ async function main() {
       sameScreen(await page.eval('ravoTest.lcdText()'), before, 'after the refused state');
     });
 
-    await test('the keys the machine takes do not reach the browser', async () => {
+    await test('F2 swaps the labels, and the keys the page takes do not reach the browser', async () => {
       await page.eval(`window.seen = [];
         addEventListener('keydown', (e) => seen.push(e.code + ':' + e.defaultPrevented));`);
       const keys = [[Named.tab], [Named.space], [Named.up], [Named.f7], [Named.backspace],
-                    [{ key: 'F2', code: 'F2', vk: 113 }], [{ key: 'F2', code: 'F2', vk: 113 }],
                     [{ key: 'd', code: 'KeyD', vk: 68 }, 2]];
       for (const [k, modifiers] of keys) {
         await pressKey(page, k, modifiers);
         await releaseKey(page, k, modifiers);
       }
+      // F2 swaps the label strips on the face, and F2 again swaps them back.
+      const F2 = { key: 'F2', code: 'F2', vk: 113 };
+      const face = () => page.eval('document.getElementById("face").toDataURL()');
+      const looks = [await face()];
+      for (let i = 0; i < 2; ++i) {
+        await pressKey(page, F2);
+        await releaseKey(page, F2);
+        looks.push(await face());
+      }
+      assert(looks[1] !== looks[0], 'F2 changed nothing on the face');
+      assert(looks[2] === looks[0], 'F2 twice did not give the first look back');
       const seen = await page.eval('seen');
-      assert(seen.length === keys.length && seen.every((s) => s.endsWith(':true')),
+      assert(seen.length === keys.length + 2 && seen.every((s) => s.endsWith(':true')),
              `not every key was kept from the browser: ${seen.join(' ')}`);
     });
   } finally {

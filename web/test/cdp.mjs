@@ -185,8 +185,8 @@ export class Page {
     }
   }
 
-  async goto(url, readyExpression) {
+  async goto(url, readyExpression, timeoutMs = 30000) {
     await this.send('Page.navigate', { url });
-    await this.until(readyExpression);
+    await this.until(readyExpression, timeoutMs);
   }
 }

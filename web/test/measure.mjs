@@ -33,7 +33,7 @@ try {
     console.log(`  ${type.padEnd(10)} ${(100 * share).toFixed(1)} %`);
   }
 
-  await page.goto(`${server.url}/bench.html`, 'window.benchResults !== undefined');
+  await page.goto(`${server.url}/bench.html`, 'window.benchResults !== undefined', 600000);
   console.log('The benchmark page (best of 3 runs):');
   for (const r of await page.eval('window.benchResults')) {
     console.log(`  ${r.loop.padEnd(5)} ${(r.rate / 1e6).toFixed(1)} million instructions a second ` +
