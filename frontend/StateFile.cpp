@@ -289,7 +289,8 @@ std::vector<Byte> EncodeStateBody(const SessionState& s) {
     return std::move(body.bytes);
 }
 
-std::vector<Byte> WrapStateBody(std::uint32_t bodySize, const Byte* stored, std::size_t storedSize) {
+std::vector<Byte> WrapStateBody(std::uint32_t bodySize, const Byte* stored,
+                                std::size_t storedSize) {
     Writer file;
     file.Bytes(reinterpret_cast<const Byte*>(Magic), sizeof Magic);
     file.U16(StateVersion);

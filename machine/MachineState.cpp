@@ -85,8 +85,7 @@ bool PendingOk(Word pending, Word last) { return pending <= last || pending == 0
 std::uint32_t CartridgeHash(unsigned slot) {
     const CartridgeSlot& s = SmpSlots[slot];
     if (!s.present) return 0;
-    if (!s.copy.empty())
-        return Crc32(0, s.copy.data(), s.copy.size());
+    if (!s.copy.empty()) return Crc32(0, s.copy.data(), s.copy.size());
     return FileHash(s.image, s.size);
 }
 

@@ -54,14 +54,7 @@ if(RAVO_GUI)
   list(APPEND ravo_data_files ${ravo_skin_files})
 
   set(ravo_icon_files "${RAVO_PACKAGE_DIR}/ravo-48.png" "${RAVO_PACKAGE_DIR}/ravo-256.png")
-  add_custom_command(
-    OUTPUT ${ravo_icon_files}
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${RAVO_PACKAGE_DIR}"
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-      $<TARGET_FILE:ravo-skin> --icons "${RAVO_PACKAGE_DIR}"
-    DEPENDS ravo-skin
-    COMMENT "Drawing the icon"
-    VERBATIM)
+  ravo_skin_drawing("${RAVO_PACKAGE_DIR}" "Drawing the icon" "${ravo_icon_files}" --icons)
   add_custom_target(icons ALL DEPENDS ${ravo_icon_files})
   foreach(size 48 256)
     install(FILES "${RAVO_PACKAGE_DIR}/ravo-${size}.png"

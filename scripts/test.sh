@@ -31,9 +31,10 @@ bash scripts/setup.sh
 bash scripts/build.sh release
 
 # The page in headless Chromium, served from build/web; the native ravo-run checks its states.
+# (A function called before || runs with set -e off: each step is chained.)
 web_tests() {
-  RAVO_NATIVE=release bash scripts/build.sh web
-  node web/test/browser-test.mjs build/web build/release/ravo-run tests/e2e/golden
+  RAVO_NATIVE=release bash scripts/build.sh web &&
+    node web/test/browser-test.mjs build/web build/release/ravo-run tests/e2e/golden
 }
 
 if [ "$mode" = quick ]; then

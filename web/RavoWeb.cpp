@@ -33,9 +33,12 @@ std::string LastError;
 std::vector<Byte> Output;
 std::string TextOutput;
 
+// The body is JavaScript, which the formatter would take apart.
+// clang-format off
 EM_JS(void, PageMessage, (int error, const char* text), {
     Module.ravoMessage(error !== 0, UTF8ToString(text));
 });
+// clang-format on
 
 void ShowWarning(const std::string& text, const std::string& path) {
     PageMessage(0, MessageLine(text, path).c_str());
@@ -202,7 +205,7 @@ EMSCRIPTEN_KEEPALIVE Byte* ravo_state_body(int* size) {
 
 // The whole file for a body of bodySize bytes compressed into stored.
 EMSCRIPTEN_KEEPALIVE Byte* ravo_state_file(int bodySize, const Byte* stored, int storedSize,
-                                          int* size) {
+                                           int* size) {
     return Give(WrapStateBody(static_cast<std::uint32_t>(bodySize), stored,
                               static_cast<std::size_t>(storedSize)),
                 size);

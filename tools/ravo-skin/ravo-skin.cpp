@@ -543,8 +543,8 @@ int main(int argc, char** argv) {
             // The page draws key pictures over the face as they are: lime becomes see-through.
             path.replace(QStringLiteral(".bmp"), QStringLiteral(".png"));
             QImage image = f.image.convertToFormat(QImage::Format_ARGB32);
-            const QRgb lime = qRgb(ravo::TransparentRed, ravo::TransparentGreen,
-                                   ravo::TransparentBlue);
+            const QRgb lime =
+                qRgb(ravo::TransparentRed, ravo::TransparentGreen, ravo::TransparentBlue);
             for (int y = 0; f.name == ravo::KeysFileName && y < image.height(); ++y) {
                 auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
                 for (int x = 0; x < image.width(); ++x)
