@@ -24,8 +24,9 @@ const Boot = '2024-03-15T13:45:30';
 const Reboot = '2024-03-16T08:00:00';
 const TypeDelayMs = 1000; // as ravo-run: the first key after a second, each held 50 ms, 50 ms apart
 const KeyMs = 50;
-// Key 38 of the face is H (the host keyboard's map: "12345:;67890/-ABWGDEVZIJKLMNOPRSTUFH..."
-// from key 3 on).
+// Keys 22 and 38 of the face are E and H (the host keyboard's map,
+// "12345:;67890/-ABWGDEVZIJKLMNOPRSTUFH...", from key 3 on).
+const KeyE = 22;
 const KeyH = 38;
 
 const downloads = mkdtempSync(join(tmpdir(), 'ravo-downloads-'));
@@ -101,13 +102,27 @@ async function typeKey(page, k) {
   await advance(page, KeyMs);
 }
 
-// A real click of the mouse on key n of the face, held as a typed key is.
-async function clickKey(page, n) {
-  const [x, y] = await page.eval(`(() => {
+// The middle of key n of the face, in the page's coordinates.
+function keyMiddle(page, n) {
+  return page.eval(`(() => {
     const k = ravoTest.keyPlace(${n});
     const r = document.getElementById('face').getBoundingClientRect();
     return [r.left + (k.x + k.width / 2) * r.width / 790, r.top + (k.y + k.height / 2) * r.height / 312];
   })()`);
+}
+
+// A finger on key n, held as a typed key is.
+async function touchKey(page, n) {
+  const [x, y] = await keyMiddle(page, n);
+  await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+  await advance(page, KeyMs);
+  await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await advance(page, KeyMs);
+}
+
+// A real click of the mouse on key n of the face, held as a typed key is.
+async function clickKey(page, n) {
+  const [x, y] = await keyMiddle(page, n);
   await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
   await page.send('Input.dispatchMouseEvent',
                   { type: 'mousePressed', x, y, button: 'left', buttons: 1, clickCount: 1 });
@@ -162,12 +177,13 @@ async function main() {
       sameScreen(await page.eval('ravoTest.lcdText()'), golden('boot.txt'), 'boot');
     });
 
-    await test('a click on a key and typed keys reach the machine', async () => {
+    await test('a click and a touch on keys and typed keys reach the machine', async () => {
       await open(page, base, Boot);
       await advance(page, TypeDelayMs);
-      // As the desktop test types it; the first letter clicked on the face.
+      // As the desktop test types it; the first letter clicked on the face, the second touched.
       await clickKey(page, KeyH);
-      for (const c of 'ello 12:30, x') await typeKey(page, charKey(c));
+      await touchKey(page, KeyE);
+      for (const c of 'llo 12:30, x') await typeKey(page, charKey(c));
       for (const k of ['backspace', 'pageup']) await typeKey(page, Named[k]);
       for (const c of 'priet') await typeKey(page, charKey(c));
       for (const k of ['left', 'left']) await typeKey(page, Named[k]);
