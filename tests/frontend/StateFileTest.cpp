@@ -111,6 +111,37 @@ TEST_F(StateFileTest, AMachineInTheMiddleOfThingsComesBackWhole) {
     EXPECT_EQ(DisplayStart(), 0x0300);
 }
 
+// The web page compresses with the browser's deflate and inflates there: its pieces make the same
+// file whatever the compression level, and take the desktop's file apart.
+TEST_F(StateFileTest, TheFilesPiecesMakeAndReadTheSameFileAsZlib) {
+    const SessionState before = Now();
+    const std::vector<Byte> body = EncodeStateBody(before);
+    uLongf storedSize = compressBound(static_cast<uLong>(body.size()));
+    std::vector<Byte> stored(storedSize);
+    ASSERT_EQ(compress2(stored.data(), &storedSize, body.data(), static_cast<uLong>(body.size()),
+                        Z_BEST_COMPRESSION),
+              Z_OK);
+    const std::vector<Byte> file =
+        WrapStateBody(static_cast<std::uint32_t>(body.size()), stored.data(), storedSize);
+    SessionState fromPieces;
+    std::string error;
+    ASSERT_TRUE(DecodeState(file.data(), file.size(), fromPieces, error)) << error;
+    EXPECT_TRUE(fromPieces == before);
+
+    const std::vector<Byte> desktop = EncodeState(before);
+    StateHeader h;
+    ASSERT_TRUE(CheckStateFile(desktop.data(), desktop.size(), h, error)) << error;
+    std::vector<Byte> inflated(h.bodySize);
+    uLongf inflatedSize = h.bodySize;
+    ASSERT_EQ(uncompress(inflated.data(), &inflatedSize, desktop.data() + h.storedOffset,
+                         h.storedSize),
+              Z_OK);
+    EXPECT_EQ(inflated, body);
+    SessionState fromDesktop;
+    ASSERT_TRUE(DecodeStateBody(inflated.data(), inflated.size(), fromDesktop, error)) << error;
+    EXPECT_TRUE(fromDesktop == before);
+}
+
 TEST_F(StateFileTest, SavingReplacesTheFileAndLoadingSetsRomModifiedForAnotherRom) {
     const std::string path = files.File("a.state");
     files.Write("a.state", "old contents");
