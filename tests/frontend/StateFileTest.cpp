@@ -133,9 +133,9 @@ TEST_F(StateFileTest, TheFilesPiecesMakeAndReadTheSameFileAsZlib) {
     ASSERT_TRUE(CheckStateFile(desktop.data(), desktop.size(), h, error)) << error;
     std::vector<Byte> inflated(h.bodySize);
     uLongf inflatedSize = h.bodySize;
-    ASSERT_EQ(uncompress(inflated.data(), &inflatedSize, desktop.data() + h.storedOffset,
-                         h.storedSize),
-              Z_OK);
+    ASSERT_EQ(
+        uncompress(inflated.data(), &inflatedSize, desktop.data() + h.storedOffset, h.storedSize),
+        Z_OK);
     EXPECT_EQ(inflated, body);
     SessionState fromDesktop;
     ASSERT_TRUE(DecodeStateBody(inflated.data(), inflated.size(), fromDesktop, error)) << error;
