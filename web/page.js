@@ -624,7 +624,10 @@
     canvas.addEventListener('keydown', onKeyDown);
     canvas.addEventListener('keyup', onKeyUp);
     canvas.addEventListener('blur', onBlur);
-    canvas.addEventListener('paste', onPaste);
+    // A paste goes to the focused element, or to the body when that takes no text.
+    document.addEventListener('paste', (e) => {
+      if (document.activeElement === canvas || document.activeElement === document.body) onPaste(e);
+    });
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     wireButtons();
     canvas.focus();
