@@ -47,6 +47,7 @@ void ShowError(const std::string& text, const std::string& path) {
     PageMessage(1, MessageLine(text, path).c_str());
 }
 
+// Hands bytes to the page, which copies them out: they stay valid until the next call that gives.
 Byte* Give(std::vector<Byte> bytes, int* size) {
     Output = std::move(bytes);
     *size = static_cast<int>(Output.size());
