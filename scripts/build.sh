@@ -21,6 +21,10 @@ case "$config" in
 esac
 
 if [ "$config" = web ]; then
+  if ! command -v emcmake >/dev/null; then
+    echo "The web build needs emscripten: bash scripts/setup.sh web installs it" >&2
+    exit 1
+  fi
   native=${RAVO_NATIVE:-run}
   case "$native" in
     release | run) ;;
