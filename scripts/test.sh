@@ -34,7 +34,7 @@ bash scripts/build.sh release
 # (A function called before || runs with set -e off: each step is chained.)
 web_tests() {
   RAVO_NATIVE=release bash scripts/build.sh web &&
-    node web/test/browser-test.mjs build/web build/release/ravo-run tests/e2e/golden
+    node tests/web/browser-test.mjs build/web build/release/ravo-run tests/e2e/golden
 }
 
 if [ "$mode" = quick ]; then

@@ -4,7 +4,7 @@
 // a downloaded state and cartridge run on in the native ravo-run, and a state the native runner
 // saved loads back into the page. Screens are the desktop end-to-end tests' golden pictures.
 //
-//   node web/test/browser-test.mjs WEB_DIR RAVO_RUN GOLDEN_DIR
+//   node tests/web/browser-test.mjs WEB_DIR RAVO_RUN GOLDEN_DIR
 //
 // Prints one line per test and "N passed, M failed" last; exits 1 when any failed.
 import { execFileSync } from 'node:child_process';

@@ -2,10 +2,10 @@
 // takes while the firmware idles at the default speed, and the benchmark page's instruction
 // rates.
 //
-//   node web/test/measure.mjs WEB_DIR [SECONDS]     (default 20 seconds of idling)
+//   node bench/web-measure.mjs WEB_DIR [SECONDS]     (default 20 seconds of idling)
 import { resolve } from 'node:path';
 
-import { Browser, serve } from './cdp.mjs';
+import { Browser, serve } from '../tests/web/cdp.mjs';
 
 const webDir = resolve(process.argv[2] || 'build/web');
 const seconds = Number(process.argv[3] || 20);
