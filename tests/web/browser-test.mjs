@@ -1,8 +1,10 @@
 // The web page in headless Chromium, end to end, in the page's test mode (a fixed start time,
-// machine time advanced by the test): the firmware boots to the clock; a click on a key and
-// typed keys reach the machine; the saved line survives a reload through the browser's storage;
-// a downloaded state and cartridge run on in the native ravo-run, and a state the native runner
-// saved loads back into the page. Screens are the desktop end-to-end tests' golden pictures.
+// machine time advanced by the test): the firmware boots to the clock, and again after a click on
+// the reset key; a click and a touch on keys and typed keys reach the machine; the saved line
+// survives a reload through the browser's storage; a downloaded state and cartridge run on in the
+// native ravo-run, and a state the native runner saved loads back into the page; a damaged state
+// is refused; F2 swaps the labels and the keys the page takes stay from the browser. Screens are
+// the desktop end-to-end tests' golden pictures.
 //
 //   node tests/web/browser-test.mjs WEB_DIR RAVO_RUN GOLDEN_DIR
 //
@@ -26,6 +28,7 @@ const TypeDelayMs = 1000; // as ravo-run: the first key after a second, each hel
 const KeyMs = 50;
 // Keys 22 and 38 of the face are E and H (the host keyboard's map,
 // "12345:;67890/-ABWGDEVZIJKLMNOPRSTUFH...", from key 3 on).
+const ResetKey = 2;
 const KeyE = 22;
 const KeyH = 38;
 
@@ -175,6 +178,15 @@ async function main() {
       await open(page, base, Boot);
       await advance(page, 1500);
       sameScreen(await page.eval('ravoTest.lcdText()'), golden('boot.txt'), 'boot');
+    });
+
+    await test('a click on the reset key boots the machine again', async () => {
+      await open(page, base, Boot);
+      await advance(page, TypeDelayMs);
+      await typeKey(page, charKey('x'));
+      await clickKey(page, ResetKey);
+      await advance(page, 1500);
+      sameScreen(await page.eval('ravoTest.lcdText()'), golden('boot.txt'), 'after the reset');
     });
 
     await test('a click and a touch on keys and typed keys reach the machine', async () => {
