@@ -48,7 +48,7 @@ foreach(source
 endforeach()
 add_custom_target(package-files ALL DEPENDS ${ravo_gzipped} ${ravo_blank_cartridge})
 
-set(ravo_data_files ${RAVO_ROM_IMAGE} ${ravo_blank_cartridge})
+set(ravo_data_files ${RAVO_ROM_IMAGE} ${RAVO_ROM_SYMBOLS} ${ravo_blank_cartridge})
 if(RAVO_GUI)
   install(TARGETS ravo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   list(APPEND ravo_data_files ${ravo_skin_files})

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "debugger/Numbers.h"
+#include "debugger/Symbols.h"
 #include "debugger/Panels.h"
 #include "frontend/Main.h"
 #include "frontend/Session.h"
@@ -75,6 +76,8 @@ class WindowFixture : public DeviceFixture {
         RomNameAnswer.reset();
         RomNameAsks = 0;
         SessionPaused = false;
+        ShowNames(false);
+        Names.Clear();
         StopPaste();
         StartZoom = 0;
         QSettings(QStringLiteral("Ravo"), QStringLiteral("ravo")).clear();
