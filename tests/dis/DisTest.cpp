@@ -26,6 +26,7 @@ void ExpectRoundTrip(const std::vector<Byte>& image, Word org, const std::string
     AsmOptions options;
     options.range = AsmRange{org, static_cast<Word>(org + image.size() - 1)};
     const AsmResult result = AssembleText(source, "dis.s", options);
+    EXPECT_EQ(source.find("the image is written as data"), std::string::npos) << "gave up on code";
     ASSERT_EQ(result.errorCount, 0u) << (result.errors.empty() ? "" : ErrorText(result.errors[0]));
     ASSERT_EQ(result.image.size(), image.size());
     for (std::size_t i = 0; i < image.size(); ++i)
@@ -147,6 +148,8 @@ TEST(Dis, CornersComeBack) {
          {0x8000, 0x8002},
          {{"Here", 0x8000, false}},
          {"br Here", "jsr pc,Here"}},
+        {"a word whose text gives another word", 0x8000, {0x08, 0x00, 0x87, 0x00}, {0x8000}, {},
+         {".word 8                         ; 8000  go (does not assemble back)"}},
         {"text", 0x8000, {'H', 'e', 'l', 'l', 'o', 0}, {}, {}, {"\"Hello.\""}},
         {"blank run at the end", 0x8000, std::vector<Byte>(100, 0xFF), {}, {}, {".blkb", ".byte 0FF"}},
         {"top of the address space", 0xFFF8, {0x00, 0x0A, 0x00, 0x0A, 0x00, 0x0A, 0x00, 0x0A},

@@ -92,6 +92,8 @@ class Disassembler {
     std::vector<std::string> notes_;
     std::set<std::uint32_t> targets_;
     std::set<std::uint32_t> bad_; // instructions that did not assemble back: data
+    // Code that was reached but did not assemble back to its words: its text, for a comment.
+    std::map<std::uint32_t, std::string> rejected_;
     std::vector<std::uint32_t> lineAddress_; // per output line: the instruction there, or ~0
 };
 
@@ -144,11 +146,11 @@ bool Disassembler::Decode(std::uint32_t a, int& length) {
     SetAsmText(InstructionText(a, d));
     Assemble();
     BusAddr = busWas;
-    if (AsmPos != 0 || AsmCount != d.Length) return false;
-    for (int i = 0; i < d.Length; ++i)
-        if (AsmWords[static_cast<std::size_t>(i)] != words[static_cast<std::size_t>(i)])
-            return false;
-    return true;
+    bool same = AsmPos == 0 && AsmCount == d.Length;
+    for (int i = 0; same && i < d.Length; ++i)
+        same = AsmWords[static_cast<std::size_t>(i)] == words[static_cast<std::size_t>(i)];
+    if (!same) rejected_[a] = AsmText;
+    return same;
 }
 
 void Disassembler::Target(std::uint32_t a, std::deque<std::uint32_t>& work) {
@@ -191,6 +193,8 @@ void Disassembler::Follow(std::deque<std::uint32_t> work) {
 
 void Disassembler::Demote(std::uint32_t a) {
     bad_.insert(a);
+    const std::array<Word, 3> words = {WordAt(a), WordAt(a + 2), WordAt(a + 4)};
+    rejected_[a] = InstructionText(a, DisassembleWords(static_cast<Word>(a), words));
     for (int i = 0; i < length_[a - org_]; ++i)
         inCode_[a - org_ + static_cast<std::uint32_t>(i)] = false;
     length_[a - org_] = 0;
@@ -213,6 +217,13 @@ void Disassembler::EmitData(std::string& out, std::uint32_t from, std::uint32_t 
         lineAddress_.push_back(~0u);
     };
     while (a < to) {
+        if (const auto it = rejected_.find(a); it != rejected_.end() && a + 1 < to) {
+            out += PadTo("        .word " + AsmNumber(WordAt(a)), CommentColumn) + "; " +
+                   Hex(a, 4) + "  " + it->second + " (does not assemble back)\n";
+            lineAddress_.push_back(~0u);
+            a += 2;
+            continue;
+        }
         // A long run of 0xFF is what ravo-asm leaves where nothing is assembled. The image's last
         // byte is written all the same, so that an image without --range ends where it did.
         std::uint32_t run = a;
@@ -236,7 +247,8 @@ void Disassembler::EmitData(std::string& out, std::uint32_t from, std::uint32_t 
         }
         std::string text = ".word ";
         const std::uint32_t start = a;
-        for (int i = 0; i < WordsPerLine && a + 1 < to; ++i, a += 2) {
+        for (int i = 0; i < WordsPerLine && a + 1 < to && !(i > 0 && rejected_.count(a));
+             ++i, a += 2) {
             // Stop before a blank run, which gets its own line.
             std::uint32_t r = a;
             while (r < to && ByteAt(r) == 0xFF) ++r;
@@ -353,6 +365,7 @@ std::string Disassembler::Run() {
     }
     // Something no instruction explains: plain data, without names, always assembles.
     names_.clear();
+    rejected_.clear();
     notes_ = {"the image is written as data: its code did not assemble back as it was"};
     std::fill(length_.begin(), length_.end(), 0);
     std::fill(inCode_.begin(), inCode_.end(), false);
