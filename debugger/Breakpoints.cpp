@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "debugger/Numbers.h"
-#include "debugger/Symbols.h"
 #include "debugger/Panels.h"
 #include "debugger/Pdp11dis.h"
+#include "debugger/Symbols.h"
 #include "machine/Def.h"
 #include "machine/Host.h"
 #include "machine/HostFile.h"
@@ -47,6 +47,15 @@ bool AnyEnabled() {
                        [](const Breakpoint& b) { return b.enabled; });
 }
 
+std::optional<WatchAccess> ParseAccess(std::string_view text) {
+    if (text == "r") return WatchAccess::Read;
+    if (text == "w") return WatchAccess::Write;
+    if (text == "rw") return WatchAccess::ReadWrite;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
@@ -65,15 +74,6 @@ std::vector<std::string_view> Words(std::string_view line) {
     }
     return words;
 }
-
-std::optional<WatchAccess> ParseAccess(std::string_view text) {
-    if (text == "r") return WatchAccess::Read;
-    if (text == "w") return WatchAccess::Write;
-    if (text == "rw") return WatchAccess::ReadWrite;
-    return std::nullopt;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The lists

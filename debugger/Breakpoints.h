@@ -68,6 +68,11 @@ void StopsChanged();
 std::optional<Watchpoint> ParseWatch(std::string_view text, bool names = false);
 std::optional<Word> ParseHexAddress(std::string_view text);
 
+// The line without the blanks around it (a CR at its end too), and its blank-separated words:
+// the small reading steps of this debugger's text files.
+std::string_view Trim(std::string_view s);
+std::vector<std::string_view> Words(std::string_view line);
+
 // The strip's field: "ADDR" or "ADDR-ADDR" in the Radix, with the access "r", "w" or "rw"; an
 // ADDR may be a name of Names where it is no number.
 std::optional<Watchpoint> ParseWatchInRadix(std::string_view text, std::string_view access);

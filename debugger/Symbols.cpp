@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "debugger/Breakpoints.h"
 #include "debugger/Numbers.h"
 #include "debugger/Pdp11dis.h"
 #include "machine/HostFile.h"
@@ -24,30 +25,6 @@ std::string Lower(std::string_view text) {
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return lower;
-}
-
-// Up to four hexadecimal digits and nothing else.
-std::optional<Word> HexAddress(std::string_view text) {
-    if (text.empty() || text.size() > 4) return std::nullopt;
-    unsigned value = 0;
-    for (const char c : text) {
-        const int d = DigitValue(c);
-        if (d >= 16) return std::nullopt;
-        value = value * 16 + static_cast<unsigned>(d);
-    }
-    return static_cast<Word>(value);
-}
-
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) fields.push_back(line.substr(start, i - start));
-    }
-    return fields;
 }
 
 std::string FolderPath(const std::string& folder, std::string_view name) {
@@ -90,14 +67,12 @@ std::optional<std::vector<Symbol>> ParseSymbols(std::string_view text, std::stri
                             std::string(SymbolsHeader) + "\")");
             continue;
         }
-        const auto fields = Fields(line.substr(0, std::min(line.find(';'), line.size())));
+        const auto fields = Words(line.substr(0, std::min(line.find(';'), line.size())));
         if (fields.empty()) continue;
         if (fields.size() < 2 || fields.size() > 3) return fail("expected NAME ADDRESS [code]");
-        if (!IsSymbolName(fields[0]))
-            return fail("\"" + std::string(fields[0]) + "\" is no name");
-        const auto address = HexAddress(fields[1]);
-        if (!address)
-            return fail("\"" + std::string(fields[1]) + "\" is no hexadecimal address");
+        if (!IsSymbolName(fields[0])) return fail("\"" + std::string(fields[0]) + "\" is no name");
+        const auto address = ParseHexAddress(fields[1]);
+        if (!address) return fail("\"" + std::string(fields[1]) + "\" is no hexadecimal address");
         if (fields.size() == 3 && fields[2] != "code")
             return fail("\"" + std::string(fields[2]) + "\" where only \"code\" may stand");
         const auto [it, added] = seen.emplace(Lower(fields[0]), number);
@@ -216,7 +191,8 @@ bool NameAddress(const std::string& folder, const std::string& name, Word a, boo
         symbols = std::move(*read);
     }
     const std::string lower = Lower(name);
-    std::erase_if(symbols, [&](const Symbol& s) { return s.address == a || Lower(s.name) == lower; });
+    std::erase_if(symbols,
+                  [&](const Symbol& s) { return s.address == a || Lower(s.name) == lower; });
     symbols.push_back({name, a, code});
     std::sort(symbols.begin(), symbols.end(),
               [](const Symbol& x, const Symbol& y) { return x.address < y.address; });
@@ -230,14 +206,13 @@ bool NameAddress(const std::string& folder, const std::string& name, Word a, boo
 }
 
 std::optional<Word> AddressOrName(std::string_view text) {
-    if (const auto a = HexAddress(text)) return a;
+    if (const auto a = ParseHexAddress(text)) return a;
     if (const Symbol* s = Names.Find(text)) return s->address;
     return std::nullopt;
 }
 
 std::optional<Word> RadixAddressOrName(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    text = Trim(text);
     if (!text.empty() && text.size() <= static_cast<std::size_t>(WordDigits) &&
         std::all_of(text.begin(), text.end(), [](char c) { return DigitValue(c) < Radix; })) {
         const std::int32_t v = TextToNum(text, Radix);

@@ -67,7 +67,7 @@ TEST(SymbolFile, RefusesAFaultAnywhereWithItsLine) {
 TEST(SymbolTable, FirstNameOfAnAddressShowsAndANameStandsForOneAddress) {
     SymbolTable t;
     t.Add({"Start", 0x8000, true});
-    t.Add({"Reset", 0x8000, true}); // a second name for 8000: found, not shown
+    t.Add({"Reset", 0x8000, true});  // a second name for 8000: found, not shown
     t.Add({"start", 0x9000, false}); // the same name again: dropped
     ASSERT_NE(t.At(0x8000), nullptr);
     EXPECT_EQ(t.At(0x8000)->name, "Start");
@@ -99,8 +99,8 @@ TEST_F(SymbolFolder, UserSymWinsThenTheFirstFileReadAndABadFileIsLeftOut) {
     LoadSymbolFolder(dir.Path().string(), warnings);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "broken.sym: line 3: expected NAME ADDRESS [code]");
-    EXPECT_EQ(Names.At(0x8000)->name, "Entry");   // user.sym
-    EXPECT_EQ(Names.At(0x8010)->name, "Print");   // extra.sym is read before rom.sym
+    EXPECT_EQ(Names.At(0x8000)->name, "Entry"); // user.sym
+    EXPECT_EQ(Names.At(0x8010)->name, "Print"); // extra.sym is read before rom.sym
     EXPECT_EQ(Names.At(0x9000)->name, "Only");
     EXPECT_EQ(Names.Find("Main")->address, 0x8000); // still a name for 8000
     EXPECT_EQ(Names.Find("Good"), nullptr);         // nothing of the broken file
@@ -141,8 +141,7 @@ TEST_F(SymbolFolder, NamingAnAddressKeepsUserSymAndRefusesToSpoilIt) {
 void PutProgram() {
     const Word words[] = {0x09F7, 0x000C, 0x17C0, 0x0200, 0x15C1, 0x0200,
                           0x01F9, 0x1DC2, 0xF1EE, 0x1CC4, 0x0200};
-    for (std::size_t i = 0; i < std::size(words); ++i)
-        PutWord(&Ram[0x1000 + 2 * i], words[i]);
+    for (std::size_t i = 0; i < std::size(words); ++i) PutWord(&Ram[0x1000 + 2 * i], words[i]);
 }
 
 TEST_F(SymbolFolder, NamesChangeOnlyAddressesAndOnlyWhileShown) {
@@ -161,13 +160,13 @@ TEST_F(SymbolFolder, NamesChangeOnlyAddressesAndOnlyWhileShown) {
         return out;
     };
     const std::vector<std::string> plain = {
-        "1000: jsr pc,1010",       "1004: mov  @#200,r0", "1008: mov  #200,r1",
-        "100C: br 1000",          "100E: mov  0200,r2",  "1012: mov  0200(r3),r4",
+        "1000: jsr pc,1010", "1004: mov  @#200,r0", "1008: mov  #200,r1",
+        "100C: br 1000",     "100E: mov  0200,r2",  "1012: mov  0200(r3),r4",
     };
     EXPECT_EQ(texts(), plain); // loaded but not shown: the plain text
     ShowNames(true);
     const std::vector<std::string> named = {
-        "Main: jsr pc,PutChar",  "1004: mov  @#Cursor,r0", "1008: mov  #200,r1",
+        "Main: jsr pc,PutChar", "1004: mov  @#Cursor,r0", "1008: mov  #200,r1",
         "100C: br Main",        "100E: mov  Cursor,r2",   "1012: mov  0200(r3),r4",
     };
     EXPECT_EQ(texts(), named);

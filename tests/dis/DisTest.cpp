@@ -78,8 +78,8 @@ TEST(Dis, RandomImagesComeBack) {
         for (int i = 0; i < 64; ++i)
             options.entries.push_back(static_cast<Word>(0x8000 + random() % 0x7F00));
         // Names of every kind, also ones ravo-asm does not take, and one at an odd address.
-        options.symbols = {{"r3", 0x8100, true},     {"face", 0x8200, true},
-                           {"a.b", 0x8300, false},   {"$x", 0x8301, false},
+        options.symbols = {{"r3", 0x8100, true},       {"face", 0x8200, true},
+                           {"a.b", 0x8300, false},     {"$x", 0x8301, false},
                            {"Outside", 0x1234, false}, {"L8400", 0x8500, true}};
         const std::string source = DisassembleImage(image, options);
         ExpectRoundTrip(image, 0x8000, source);
@@ -148,25 +148,39 @@ TEST(Dis, CornersComeBack) {
          {0x8000, 0x8002},
          {{"Here", 0x8000, false}},
          {"br Here", "jsr pc,Here"}},
-        {"a word whose text gives another word", 0x8000, {0x08, 0x00, 0x87, 0x00}, {0x8000}, {},
+        {"a word whose text gives another word",
+         0x8000,
+         {0x08, 0x00, 0x87, 0x00},
+         {0x8000},
+         {},
          {".word 8                         ; 8000  go (does not assemble back)"}},
         {"text", 0x8000, {'H', 'e', 'l', 'l', 'o', 0}, {}, {}, {"\"Hello.\""}},
-        {"blank run at the end", 0x8000, std::vector<Byte>(100, 0xFF), {}, {}, {".blkb", ".byte 0FF"}},
-        {"top of the address space", 0xFFF8, {0x00, 0x0A, 0x00, 0x0A, 0x00, 0x0A, 0x00, 0x0A},
-         {0xFFF8}, {}, {"clr r0"}},
+        {"blank run at the end",
+         0x8000,
+         std::vector<Byte>(100, 0xFF),
+         {},
+         {},
+         {".blkb", ".byte 0FF"}},
+        {"top of the address space",
+         0xFFF8,
+         {0x00, 0x0A, 0x00, 0x0A, 0x00, 0x0A, 0x00, 0x0A},
+         {0xFFF8},
+         {},
+         {"clr r0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string source = DisassembleImage(c.image, {c.org, c.entries, c.symbols, ""});
         ExpectRoundTrip(c.image, c.org, source);
-        for (const char* e : c.expected) EXPECT_NE(source.find(e), std::string::npos) << e << "\n" << source;
+        for (const char* e : c.expected)
+            EXPECT_NE(source.find(e), std::string::npos) << e << "\n" << source;
     }
 }
 
 TEST(Dis, NamesRavoAsmTakes) {
     const std::pair<const char*, bool> cases[] = {
-        {"PutChar", true}, {"_x", true},  {"L8000", true}, {"face", false}, {"r0", false},
-        {"SP", false},     {"a.b", false}, {"$x", false},  {"9lives", false}, {"", false},
+        {"PutChar", true}, {"_x", true},   {"L8000", true}, {"face", false},   {"r0", false},
+        {"SP", false},     {"a.b", false}, {"$x", false},   {"9lives", false}, {"", false},
     };
     for (const auto& [name, taken] : cases) EXPECT_EQ(AsmTakesName(name), taken) << name;
 }
@@ -186,9 +200,9 @@ TEST(Dis, CommandWritesSourceAndRefusesBadArguments) {
     EXPECT_NE(source.find("Start:\n        clr r0"), std::string::npos) << source;
 
     const std::vector<std::string> bad[] = {
-        {dir.File("img.bin")},                                  // no --org
-        {dir.File("img.bin"), "--org", "G000"},                 // not hexadecimal
-        {"--org", "8000"},                                      // no image
+        {dir.File("img.bin")},                  // no --org
+        {dir.File("img.bin"), "--org", "G000"}, // not hexadecimal
+        {"--org", "8000"},                      // no image
         {dir.File("img.bin"), "--org", "8000", "--entry", "Nowhere"},
         {dir.File("img.bin"), "--org", "8000", "--bogus"},
     };

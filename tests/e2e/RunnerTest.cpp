@@ -528,7 +528,8 @@ TEST(RavoRun, NamesOfTheFolderInOptionsTraceAndHistory) {
     EXPECT_EQ(b.status, 0);
     EXPECT_TRUE(b.err.starts_with(warning)) << b.err;
     EXPECT_EQ(b.out, "stopped: breakpoint F60C\n");
-    const RunOutcome w = RunRavoRun(dir.Path(), {"--steps", "10", "--no-save", "--watch", "Var-Hi:r"});
+    const RunOutcome w =
+        RunRavoRun(dir.Path(), {"--steps", "10", "--no-save", "--watch", "Var-Hi:r"});
     EXPECT_EQ(w.out, "stopped: watchpoint 0200 read at PC F60C\n");
     // Text that reads as hexadecimal stays a number; an unknown name is a bad argument.
     const RunOutcome n = RunRavoRun(dir.Path(), {"--steps", "10", "--no-save", "--break", "F60C"});
@@ -540,8 +541,8 @@ TEST(RavoRun, NamesOfTheFolderInOptionsTraceAndHistory) {
     }
 
     const auto traced = [&](std::vector<std::string> extra) {
-        std::vector<std::string> args = {"--steps", "3", "--no-save", "--history", "1",
-                                         "--trace", "t"};
+        std::vector<std::string> args = {"--steps", "3",       "--no-save", "--history",
+                                         "1",       "--trace", "t"};
         args.insert(args.end(), extra.begin(), extra.end());
         const RunOutcome o = RunRavoRun(dir.Path(), args);
         // Each line up to its registers.
@@ -557,14 +558,12 @@ TEST(RavoRun, NamesOfTheFolderInOptionsTraceAndHistory) {
         lines.push_back(head(o.out));
         return lines;
     };
-    EXPECT_EQ(traced({}), (std::vector<std::string>{"Set:  movb  #56,@#Hi",
-                                                    "F606  mov   #1234,@#Var",
-                                                    "Fetch:  mov   @#Var,r0",
-                                                    "Fetch:  mov   @#Var,r0"}));
-    EXPECT_EQ(traced({"--no-names"}), (std::vector<std::string>{"F600  movb  #56,@#201",
-                                                                "F606  mov   #1234,@#200",
-                                                                "F60C  mov   @#200,r0",
-                                                                "F60C  mov   @#200,r0"}));
+    EXPECT_EQ(traced({}),
+              (std::vector<std::string>{"Set:  movb  #56,@#Hi", "F606  mov   #1234,@#Var",
+                                        "Fetch:  mov   @#Var,r0", "Fetch:  mov   @#Var,r0"}));
+    EXPECT_EQ(traced({"--no-names"}),
+              (std::vector<std::string>{"F600  movb  #56,@#201", "F606  mov   #1234,@#200",
+                                        "F60C  mov   @#200,r0", "F60C  mov   @#200,r0"}));
 }
 
 TEST(RavoRun, BadStopsAreBadArguments) {

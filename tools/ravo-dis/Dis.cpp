@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
-#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
 
+#include "debugger/Breakpoints.h"
 #include "debugger/Numbers.h"
 #include "debugger/Pdp11dis.h"
 #include "machine/HostFile.h"
@@ -88,7 +89,7 @@ class Disassembler {
     std::vector<bool> inCode_; // the byte belongs to an instruction
     const DisOptions& options_;
     std::map<std::uint32_t, std::string> names_; // address -> name ravo-asm takes
-    std::set<std::string> taken_;               // lower-case names in use
+    std::set<std::string> taken_;                // lower-case names in use
     std::vector<std::string> notes_;
     std::set<std::uint32_t> targets_;
     std::set<std::uint32_t> bad_; // instructions that did not assemble back: data
@@ -230,8 +231,8 @@ void Disassembler::EmitData(std::string& out, std::uint32_t from, std::uint32_t 
         while (run < to && ByteAt(run) == 0xFF) ++run;
         if (run - a >= BlankRunMin) {
             const std::uint32_t n = run == end_ ? run - a - 1 : run - a;
-            out += PadTo("        .blkb " + AsmNumber(n), CommentColumn) + "; " + Hex(a, 4) +
-                   "  FF\n";
+            out +=
+                PadTo("        .blkb " + AsmNumber(n), CommentColumn) + "; " + Hex(a, 4) + "  FF\n";
             lineAddress_.push_back(~0u);
             a += n;
             if (a + 1 == end_) {
@@ -387,21 +388,6 @@ std::string DisassembleImage(const std::vector<Byte>& image, const DisOptions& o
     return source;
 }
 
-namespace {
-
-std::optional<Word> HexWord(const std::string& text) {
-    if (text.empty() || text.size() > 4) return std::nullopt;
-    unsigned value = 0;
-    for (const char c : text) {
-        const int d = DigitValue(c);
-        if (d >= 16) return std::nullopt;
-        value = value * 16 + static_cast<unsigned>(d);
-    }
-    return static_cast<Word>(value);
-}
-
-} // namespace
-
 std::string DisUsageText() {
     return "usage: ravo-dis IMAGE --org ADDR [-o FILE] [--symbols FILE]... [--entry ADDR]...\n"
            "Writes ravo-asm source for a raw memory image whose first byte is at ADDR\n"
@@ -435,7 +421,8 @@ int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
             if (i + 1 >= args.size() || args[i + 1].empty()) return bad(a + " needs a value");
             const std::string& v = args[++i];
             if (a == "--org") {
-                if (!(org = HexWord(v))) return bad("--org needs a hexadecimal address, not '" + v + "'");
+                if (!(org = ParseHexAddress(v)))
+                    return bad("--org needs a hexadecimal address, not '" + v + "'");
             } else if (a == "-o") {
                 if (!outPath.empty()) return bad("-o given twice");
                 outPath = v;
@@ -468,14 +455,16 @@ int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
         options.symbols.insert(options.symbols.end(), symbols->begin(), symbols->end());
     }
     for (const std::string& text : entryTexts) {
-        std::optional<Word> e = HexWord(text);
+        std::optional<Word> e = ParseHexAddress(text);
         if (!e)
             for (const Symbol& s : options.symbols)
                 if (LowerName(s.name) == LowerName(text)) {
                     e = s.address;
                     break;
                 }
-        if (!e) return bad("--entry needs a hexadecimal address or a name of the symbol files, not '" + text + "'");
+        if (!e)
+            return bad("--entry needs a hexadecimal address or a name of the symbol files, not '" +
+                       text + "'");
         options.entries.push_back(*e);
     }
 

@@ -228,8 +228,8 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
             if (arg == "--break") {
                 const auto a = AddressOrName(*text);
                 if (!a) {
-                    error = "--break needs a hexadecimal address or a known name, not \"" +
-                            *text + "\"";
+                    error = "--break needs a hexadecimal address or a known name, not \"" + *text +
+                            "\"";
                     return std::nullopt;
                 }
                 options.breaks.push_back(*a);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QDialog>

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "debugger/Numbers.h"
-#include "debugger/Symbols.h"
 #include "debugger/Panels.h"
+#include "debugger/Symbols.h"
 #include "frontend/Main.h"
 #include "frontend/Session.h"
 #include "frontend/Typing.h"
