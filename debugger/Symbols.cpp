@@ -33,6 +33,18 @@ std::string FolderPath(const std::string& folder, std::string_view name) {
 
 bool NamesOn = false;
 
+bool ReadText(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    if (in) all << in.rdbuf();
+    if (!in || in.bad()) {
+        error = "cannot read it";
+        return false;
+    }
+    text = all.str();
+    return true;
+}
+
 const char* NameForDisassembly(Word a) {
     const Symbol* s = Names.At(a);
     return s ? s->name.c_str() : nullptr;
@@ -100,24 +112,9 @@ std::string SymbolsText(const std::vector<Symbol>& symbols) {
 }
 
 std::optional<std::vector<Symbol>> ReadSymbolFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read it";
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read it";
-        return std::nullopt;
-    }
-    return ParseSymbols(text.str(), error);
-}
-
-bool WriteSymbolFile(const std::string& path, const std::vector<Symbol>& symbols,
-                     std::string& error) {
-    const std::string text = SymbolsText(symbols);
-    return ReplaceFile(path, reinterpret_cast<const Byte*>(text.data()), text.size(), error);
+    std::string text;
+    if (!ReadText(path, text, error)) return std::nullopt;
+    return ParseSymbols(text, error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -181,22 +178,28 @@ bool NameAddress(const std::string& folder, const std::string& name, Word a, boo
         return false;
     }
     const std::string path = FolderPath(folder, UserSymbolsFile);
-    std::vector<Symbol> symbols;
+    // The file is a person's: their comments and order stay, only the lines of this name or
+    // this address go, and the new line comes last.
+    std::string text = std::string(SymbolsHeader) + "\n";
     if (FileExists(path)) {
-        auto read = ReadSymbolFile(path, error);
-        if (!read) {
+        if (!ReadText(path, text, error) || !ParseSymbols(text, error)) {
             error = std::string(UserSymbolsFile) + ": " + error;
             return false;
         }
-        symbols = std::move(*read);
+        if (!text.ends_with('\n')) text += '\n';
+        std::string kept;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const auto words = Words(std::string_view(line).substr(0, line.find(';')));
+            if (words.size() >= 2 && (Lower(words[0]) == Lower(name) ||
+                                      ParseHexAddress(words[1]) == std::optional<Word>(a)))
+                continue;
+            kept += line + "\n";
+        }
+        text = kept;
     }
-    const std::string lower = Lower(name);
-    std::erase_if(symbols,
-                  [&](const Symbol& s) { return s.address == a || Lower(s.name) == lower; });
-    symbols.push_back({name, a, code});
-    std::sort(symbols.begin(), symbols.end(),
-              [](const Symbol& x, const Symbol& y) { return x.address < y.address; });
-    if (!WriteSymbolFile(path, symbols, error)) {
+    text += name + " " + NumToText(a, 16, '0').substr(7) + (code ? " code" : "") + "\n";
+    if (!ReplaceFile(path, reinterpret_cast<const Byte*>(text.data()), text.size(), error)) {
         error = std::string(UserSymbolsFile) + ": " + error;
         return false;
     }

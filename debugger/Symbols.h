@@ -43,10 +43,6 @@ std::string SymbolsText(const std::vector<Symbol>& symbols);
 // The symbols of the file at path; on failure nothing, with error saying why.
 std::optional<std::vector<Symbol>> ReadSymbolFile(const std::string& path, std::string& error);
 
-// Writes the file whole (beside it, then renamed over it).
-bool WriteSymbolFile(const std::string& path, const std::vector<Symbol>& symbols,
-                     std::string& error);
-
 // Names by address and addresses by name. Names are compared without regard to case, as
 // ravo-asm compares them. The first name added for an address is the one shown for it; a name
 // stands for the first address it was added with, and a later symbol of that name is dropped.
@@ -78,7 +74,8 @@ inline SymbolTable Names;
 void LoadSymbolFolder(const std::string& folder, std::vector<std::string>& warnings);
 
 // Gives a the name in folder's user.sym (made when missing; a name already there for a, or
-// the same name elsewhere, is replaced), then reads the folder again. False, with error, when
+// the same name elsewhere, is replaced; comments and the other lines stay as they were), then
+// reads the folder again. False, with error, when
 // the name is no symbol name or user.sym cannot be read or written; a user.sym with a fault is
 // never written over.
 bool NameAddress(const std::string& folder, const std::string& name, Word a, bool code,

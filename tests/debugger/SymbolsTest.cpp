@@ -120,12 +120,16 @@ TEST_F(SymbolFolder, UserSymWinsThenTheFirstFileReadAndABadFileIsLeftOut) {
 TEST_F(SymbolFolder, NamingAnAddressKeepsUserSymAndRefusesToSpoilIt) {
     std::string error;
     ASSERT_TRUE(NameAddress(dir.Path().string(), "Loop", 0x8020, true, error)) << error;
+    const auto made = dir.Read("user.sym");
+    EXPECT_EQ(std::string(made.begin(), made.end()), "; ravo symbols 1\nLoop 8020 code\n");
+    dir.Write("user.sym", std::string("; ravo symbols 1\nLoop 8020 code ; the main loop\n"
+                                      "; my notes\nKeep 1000"));
     ASSERT_TRUE(NameAddress(dir.Path().string(), "Table", 0x0300, false, error)) << error;
     ASSERT_TRUE(NameAddress(dir.Path().string(), "Again", 0x8020, true, error)) << error;
     ASSERT_TRUE(NameAddress(dir.Path().string(), "Table", 0x0310, false, error)) << error;
     const auto read = dir.Read("user.sym");
     EXPECT_EQ(std::string(read.begin(), read.end()),
-              "; ravo symbols 1\nTable 0310\nAgain 8020 code\n");
+              "; ravo symbols 1\n; my notes\nKeep 1000\nAgain 8020 code\nTable 0310\n");
     EXPECT_EQ(Names.At(0x8020)->name, "Again"); // the table follows the file
 
     EXPECT_FALSE(NameAddress(dir.Path().string(), "no good", 0x8000, true, error));
