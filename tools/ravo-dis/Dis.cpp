@@ -235,7 +235,7 @@ void Disassembler::EmitData(std::string& out, std::uint32_t from, std::uint32_t 
                 PadTo("        .blkb " + AsmNumber(n), CommentColumn) + "; " + Hex(a, 4) + "  FF\n";
             lineAddress_.push_back(~0u);
             a += n;
-            if (a + 1 == end_) {
+            if (run == end_) {
                 line(".byte 0FF", a, 1);
                 ++a;
             }
@@ -337,6 +337,7 @@ std::string Disassembler::Run() {
 
         // What does not come back as it was becomes data, and the source is made again.
         const AsmResult result = AssembleText(source, "ravo-dis output", check);
+
         bool demoted = false, unplaced = false;
         if (result.errorCount > 0) {
             for (const AsmError& e : result.errors) {
