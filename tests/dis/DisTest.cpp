@@ -122,6 +122,13 @@ TEST(Dis, EveryWordAsDataComesBack) {
     }
 }
 
+// 46 bytes of FF, then b.
+std::vector<Byte> BlankThen(Byte b) {
+    std::vector<Byte> image(46, 0xFF);
+    image.push_back(b);
+    return image;
+}
+
 // Small images that show the corners: what runs off the end, an odd size, a name inside an
 // instruction, text, and blank runs.
 TEST(Dis, CornersComeBack) {
@@ -161,6 +168,12 @@ TEST(Dis, CornersComeBack) {
          {},
          {},
          {".blkb", ".byte 0FF"}},
+        {"blank run before the last byte",
+         0x8000,
+         BlankThen(0xFA),
+         {},
+         {},
+         {".blkb 2E", ".byte 0FA"}},
         {"top of the address space",
          0xFFF8,
          {0x00, 0x0A, 0x00, 0x0A, 0x00, 0x0A, 0x00, 0x0A},
