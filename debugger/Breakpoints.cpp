@@ -7,6 +7,7 @@
 #include "debugger/Numbers.h"
 #include "debugger/Panels.h"
 #include "debugger/Pdp11dis.h"
+#include "debugger/Symbols.h"
 #include "machine/Def.h"
 #include "machine/Host.h"
 #include "machine/HostFile.h"
@@ -46,6 +47,15 @@ bool AnyEnabled() {
                        [](const Breakpoint& b) { return b.enabled; });
 }
 
+std::optional<WatchAccess> ParseAccess(std::string_view text) {
+    if (text == "r") return WatchAccess::Read;
+    if (text == "w") return WatchAccess::Write;
+    if (text == "rw") return WatchAccess::ReadWrite;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
@@ -64,15 +74,6 @@ std::vector<std::string_view> Words(std::string_view line) {
     }
     return words;
 }
-
-std::optional<WatchAccess> ParseAccess(std::string_view text) {
-    if (text == "r") return WatchAccess::Read;
-    if (text == "w") return WatchAccess::Write;
-    if (text == "rw") return WatchAccess::ReadWrite;
-    return std::nullopt;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The lists
@@ -170,7 +171,10 @@ std::optional<Word> ParseHexAddress(std::string_view text) {
     return static_cast<Word>(value);
 }
 
-std::optional<Watchpoint> ParseWatch(std::string_view text) {
+std::optional<Watchpoint> ParseWatch(std::string_view text, bool names) {
+    const auto address = [names](std::string_view t) {
+        return names ? AddressOrName(t) : ParseHexAddress(t);
+    };
     Watchpoint w;
     if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
         const auto access = ParseAccess(text.substr(colon + 1));
@@ -179,11 +183,11 @@ std::optional<Watchpoint> ParseWatch(std::string_view text) {
         text = text.substr(0, colon);
     }
     const std::size_t dash = text.find('-');
-    const auto low = ParseHexAddress(text.substr(0, dash));
+    const auto low = address(text.substr(0, dash));
     if (!low) return std::nullopt;
     w.low = w.high = *low;
     if (dash != std::string_view::npos) {
-        const auto high = ParseHexAddress(text.substr(dash + 1));
+        const auto high = address(text.substr(dash + 1));
         if (!high || *high < *low) return std::nullopt;
         w.high = *high;
     }
@@ -191,22 +195,13 @@ std::optional<Watchpoint> ParseWatch(std::string_view text) {
 }
 
 std::optional<Watchpoint> ParseWatchInRadix(std::string_view text, std::string_view access) {
-    const auto number = [](std::string_view t) -> std::optional<Word> {
-        t = Trim(t);
-        if (t.empty() || t.size() > static_cast<std::size_t>(WordDigits)) return std::nullopt;
-        for (char c : t)
-            if (DigitValue(c) >= Radix) return std::nullopt;
-        const std::int32_t v = TextToNum(t, Radix);
-        if (v < 0 || v > 0xFFFF) return std::nullopt;
-        return static_cast<Word>(v);
-    };
     const auto a = ParseAccess(access);
     const std::size_t dash = text.find('-');
-    const auto low = number(text.substr(0, dash));
+    const auto low = RadixAddressOrName(text.substr(0, dash));
     if (!a || !low) return std::nullopt;
     Watchpoint w{*low, *low, *a, true};
     if (dash != std::string_view::npos) {
-        const auto high = number(text.substr(dash + 1));
+        const auto high = RadixAddressOrName(text.substr(dash + 1));
         if (!high || *high < *low) return std::nullopt;
         w.high = *high;
     }

@@ -63,11 +63,18 @@ void StopsChanged();
 // ---------------------------------------------------------------------------------------------
 // Text forms (addresses in hexadecimal, upper case, whatever the Radix)
 
-// "1234", "1234-12FF", with ":r", ":w" or ":rw" after it (":w" when nothing is given).
-std::optional<Watchpoint> ParseWatch(std::string_view text);
+// "1234", "1234-12FF", with ":r", ":w" or ":rw" after it (":w" when nothing is given). With
+// names, an end may also be a name of Names (text that reads as hexadecimal stays a number).
+std::optional<Watchpoint> ParseWatch(std::string_view text, bool names = false);
 std::optional<Word> ParseHexAddress(std::string_view text);
 
-// The strip's field: "ADDR" or "ADDR-ADDR" in the Radix, with the access "r", "w" or "rw".
+// The line without the blanks around it (a CR at its end too), and its blank-separated words:
+// the small reading steps of this debugger's text files.
+std::string_view Trim(std::string_view s);
+std::vector<std::string_view> Words(std::string_view line);
+
+// The strip's field: "ADDR" or "ADDR-ADDR" in the Radix, with the access "r", "w" or "rw"; an
+// ADDR may be a name of Names where it is no number.
 std::optional<Watchpoint> ParseWatchInRadix(std::string_view text, std::string_view access);
 
 // "r", "w", "rw".

@@ -20,6 +20,7 @@
 #include "debugger/Breakpoints.h"
 #include "debugger/History.h"
 #include "debugger/Numbers.h"
+#include "debugger/Symbols.h"
 #include "machine/Host.h"
 #include "machine/RunControl.h"
 
@@ -225,9 +226,11 @@ TDebugForm::TDebugForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_QuitOnClose, false);
     BuildLayout();
     BuildStrip();
+    BuildNames();
     WirePanels();
     WireRunControls();
     WireStrip();
+    WireNames();
     DebugCreate();
     Host.ShowDebugger = &ShowDebugForm;
 }
@@ -476,9 +479,10 @@ void TDebugForm::DebugCreate() {
     CancelEdit();
     DebugCreateState();
     LoadBreakpointsFile();
+    LoadNames();
     RefreshStrip();
     BpEdit->setMaxLength(WordDigits);
-    WatchEdit->setMaxLength(2 * WordDigits + 1);
+    WatchEdit->setMaxLength(2 * static_cast<int>(SymbolNameMax) + 1); // names as well
     const int width = DebugWindowWidth();
     resize(width, height());
     LayOutBinGroup(); // a hidden window gets its resize event only when shown

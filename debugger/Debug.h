@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -105,6 +106,17 @@ class TDebugForm : public QWidget {
     QLineEdit* WatchEdit;
     QComboBox* WatchAccessBox;
 
+    // Names (DebugNames.cpp): the switch, a breakpoint from the watch field's address or name,
+    // and the prompts of Ctrl+G (go to a name) and Ctrl+N (name the cursor row's address).
+    QCheckBox* NamesCheck;
+    QPushButton* BreakAdd;
+    QDialog* NameDialog = nullptr;
+    QLabel* NamePrompt;
+    QLineEdit* NameEdit;
+    void LoadNames();
+    void GoToName();
+    void NameCursorRow();
+
     // The strip's actions, as its keys and buttons run them.
     void ToggleAtCursor();
     void StepOver();
@@ -139,6 +151,11 @@ class TDebugForm : public QWidget {
     void WireRunControls();
     void BuildStrip();
     void WireStrip();
+    void BuildNames();
+    void WireNames();
+    void AskName(const QString& prompt, const QString& text, bool naming);
+    bool namingRow_ = false; // the prompt names the cursor row (else it goes to a name)
+    Word namingAddress_ = 0;
     bool PanelKeyDone(DebugPaintBox* box, DebugEdit* edit, KeyOutcome outcome, PanelKey key);
     static void SyncBar(QScrollBar* bar, const ScrollState& state);
 

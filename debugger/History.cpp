@@ -4,6 +4,7 @@
 
 #include "debugger/Numbers.h"
 #include "debugger/Pdp11dis.h"
+#include "debugger/Symbols.h"
 
 namespace ravo {
 
@@ -38,7 +39,7 @@ std::vector<std::string> HistoryLines() {
     std::vector<std::string> lines;
     for (const HistoryEntry& e : HistoryEntries()) {
         const Disassembly d = DisassembleWords(e.address, e.words);
-        std::string line = WordToText(e.address, '0') + ": ";
+        std::string line = AddressColumn(e.address) + " ";
         for (int i = 0; i < 3; ++i)
             line += i < d.Length ? WordToText(e.words[static_cast<std::size_t>(i)], '0') + " "
                                  : std::string(static_cast<std::size_t>(WordDigits) + 1, ' ');

@@ -6,6 +6,7 @@
 #include "debugger/History.h"
 #include "debugger/Numbers.h"
 #include "debugger/Pdp11dis.h"
+#include "debugger/Symbols.h"
 #include "machine/Def.h"
 #include "machine/Host.h"
 #include "machine/IniFile.h"
@@ -137,7 +138,16 @@ void SetListTop(Word a) {
     }
 }
 
+int ListTextColumn() {
+    int width = WordDigits;
+    if (NamesShown())
+        for (const Symbol& sym : Names.All())
+            width = std::max(width, std::min(static_cast<int>(sym.name.size()), ListNameMax));
+    return width + 2;
+}
+
 std::vector<Cell> ListPaint(int rows) {
+    const int column = ListTextColumn();
     std::vector<Cell> cells;
     // BusAddr wraps past 0xFFFF; a listing never reaches beyond ListHigh, so count in int.
     unsigned next = ListTop;
@@ -147,9 +157,11 @@ std::vector<Cell> ListPaint(int rows) {
         BusAddr = a;
         const Disassembly d = DisassembleNext();
         next = a + 2u * static_cast<unsigned>(d.Length);
-        cells.push_back({0, r, WordToText(a, '0') + ":"});
-        cells.push_back({WordDigits + 2, r, d.Mnemonic});
-        cells.push_back({WordDigits + 8, r, d.Operands});
+        std::string head = AddressColumn(a);
+        if (static_cast<int>(head.size()) > column - 1) head = head.substr(0, column - 3) + "~:";
+        cells.push_back({0, r, head});
+        cells.push_back({column, r, d.Mnemonic});
+        cells.push_back({column + 6, r, d.Operands});
     }
     ListScroll.position = (ListTop - ListLow) / 2;
     ListScroll.minimum = 0;
@@ -165,7 +177,8 @@ std::optional<FieldPlace> ListMouseDown(int column, int row, int columns, int ro
         EditTarget = ListTop;
         return FieldPlace{0, 0, WordDigits, true};
     }
-    if (column < WordDigits + 2 || column >= columns) return std::nullopt;
+    const int text = ListTextColumn();
+    if (column < text || column >= columns) return std::nullopt;
     unsigned next = ListTop;
     for (int r = 0; r < row; ++r) {
         BusAddr = static_cast<Word>(next);
@@ -174,7 +187,7 @@ std::optional<FieldPlace> ListMouseDown(int column, int row, int columns, int ro
     }
     EditTarget = static_cast<Word>(next);
     EditMode = EditListInstr;
-    return FieldPlace{WordDigits + 2, row, columns - WordDigits - 2, false};
+    return FieldPlace{text, row, columns - text, false};
 }
 
 KeyOutcome ListEditKey(PanelKey key, const std::string& text) {

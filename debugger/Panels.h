@@ -115,6 +115,12 @@ inline Word ListLow = RomRegionLow;
 inline Word ListHigh = RomRegionHigh;
 inline ScrollState ListScroll;
 
+// The column of the mnemonics. While names are shown the address column is as wide as the
+// longest name, up to ListNameMax characters (a longer one is cut and ends in "~"), so that the
+// instructions stay in one column.
+inline constexpr int ListNameMax = 12;
+int ListTextColumn();
+
 // Moves the listing to a (made even) and picks the RAM or ROM region by it.
 void SetListTop(Word a);
 

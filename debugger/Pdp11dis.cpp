@@ -34,6 +34,16 @@ struct ArrayWords {
 
 void AppendWord(std::string& out, Word value, char pad) { out += WordToText(value, pad); }
 
+// An operand that is an address: its name while a namer gives one.
+void AppendAddress(std::string& out, Word value, char pad = '0') {
+    if (DisNameOf)
+        if (const char* name = DisNameOf(value)) {
+            out += name;
+            return;
+        }
+    AppendWord(out, value, pad);
+}
+
 template <class Source>
 void AppendOperand(std::string& out, Source& src, Word specifier) {
     const unsigned r = specifier & 7u;
@@ -54,7 +64,11 @@ void AppendOperand(std::string& out, Source& src, Word specifier) {
     case 3:
         if (r == PC) {
             out += '#';
-            AppendWord(out, src.Fetch(), ' ');
+            // "@#n" is an absolute address; "#n" an immediate, which stays a number.
+            if (mode == 3)
+                AppendAddress(out, src.Fetch(), ' ');
+            else
+                AppendWord(out, src.Fetch(), ' ');
         } else {
             out += '(';
             out += reg;
@@ -70,7 +84,7 @@ void AppendOperand(std::string& out, Source& src, Word specifier) {
     default: // 6, 7
         if (r == PC) {
             const Word offset = src.Fetch();
-            AppendWord(out, static_cast<Word>(src.Next() + offset), '0');
+            AppendAddress(out, static_cast<Word>(src.Next() + offset));
         } else {
             AppendWord(out, src.Fetch(), '0');
             out += '(';
@@ -112,12 +126,12 @@ std::string OperandTextFrom(Source& src, int row, Word w) {
         out += RegisterName(w >> 6);
         break;
     case FmtBranch:
-        AppendWord(out, static_cast<Word>(src.Next() + 2 * SignExtendByte(w & 0xFFu)), '0');
+        AppendAddress(out, static_cast<Word>(src.Next() + 2 * SignExtendByte(w & 0xFFu)));
         break;
     case FmtSob:
         out += RegisterName(w >> 6);
         out += ',';
-        AppendWord(out, static_cast<Word>(src.Next() - 2 * (w & 0x3Fu)), '0');
+        AppendAddress(out, static_cast<Word>(src.Next() - 2 * (w & 0x3Fu)));
         break;
     case FmtPriority:
         out += DigitChars[w & 7u];

@@ -83,6 +83,13 @@ struct Disassembly {
     int Length; // in words, 1 to 3
 };
 
+// A hook for names: when set, an operand that is an address (a branch or jump target, a
+// PC-relative operand, an absolute "@#" one) shows the name it returns instead of the number,
+// unless it returns null. Immediates and index words stay numbers. Null by default, so that the
+// text is the plain one; Symbols.h sets it while the names switch is on.
+using AddressNamer = const char* (*)(Word address);
+inline AddressNamer DisNameOf = nullptr;
+
 // The instruction at BusAddr, read through the bus; BusAddr is left at the next instruction.
 Disassembly DisassembleNext();
 

@@ -12,7 +12,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(RAVO_PACKAGE_DIR "${CMAKE_BINARY_DIR}/package-files")
 set(RAVO_MAINTAINER "The Ravo developers <ravo@example.org>")
 
-install(TARGETS ravo-run ravo-asm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ravo-run ravo-asm ravo-dis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The blank cartridge a new run folder gets, of the same size as the build's run folder's.
 set(ravo_blank_cartridge "${RAVO_PACKAGE_DIR}/smp0.bin")
@@ -33,6 +33,7 @@ foreach(source
     ${CMAKE_CURRENT_LIST_DIR}/ravo.1
     ${CMAKE_CURRENT_LIST_DIR}/ravo-run.1
     ${CMAKE_CURRENT_LIST_DIR}/ravo-asm.1
+    ${CMAKE_CURRENT_LIST_DIR}/ravo-dis.1
     ${ravo_changelog})
   get_filename_component(name ${source} NAME)
   set(copy "${RAVO_PACKAGE_DIR}/${name}")
@@ -48,7 +49,7 @@ foreach(source
 endforeach()
 add_custom_target(package-files ALL DEPENDS ${ravo_gzipped} ${ravo_blank_cartridge})
 
-set(ravo_data_files ${RAVO_ROM_IMAGE} ${ravo_blank_cartridge})
+set(ravo_data_files ${RAVO_ROM_IMAGE} ${RAVO_ROM_SYMBOLS} ${ravo_blank_cartridge})
 if(RAVO_GUI)
   install(TARGETS ravo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   list(APPEND ravo_data_files ${ravo_skin_files})
@@ -67,7 +68,7 @@ endif()
 install(FILES ${ravo_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/ravo)
 install(FILES
     "${RAVO_PACKAGE_DIR}/ravo.1.gz" "${RAVO_PACKAGE_DIR}/ravo-run.1.gz"
-    "${RAVO_PACKAGE_DIR}/ravo-asm.1.gz"
+    "${RAVO_PACKAGE_DIR}/ravo-asm.1.gz" "${RAVO_PACKAGE_DIR}/ravo-dis.1.gz"
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright "${RAVO_PACKAGE_DIR}/changelog.gz"
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ravo)

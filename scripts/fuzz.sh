@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${RAVO_FUZZ_SECONDS:-60}
-all=(cpu asm-line asm-file ini smp state)
+all=(cpu asm-line asm-file ini smp state dis)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
@@ -27,6 +27,7 @@ options() {
     ini) echo "-max_len=4096 -dict=fuzz/dict/ini.dict" ;;
     smp) echo "-max_len=1024" ;;
     state) echo "-max_len=90000" ;;
+    dis) echo "-max_len=4096" ;;
     *) echo "unknown fuzz target: $1 (known: ${all[*]})" >&2; return 1 ;;
   esac
 }

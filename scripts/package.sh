@@ -7,8 +7,9 @@
 #                                    looks for every file it must install, runs the installed
 #                                    ravo-run on the installed firmware and blank cartridge
 #                                    (the boot screen must be the end-to-end tests' golden one),
-#                                    assembles an example with the installed ravo-asm, starts
-#                                    and closes the installed ravo, and runs lintian (an error
+#                                    assembles an example with the installed ravo-asm, takes
+#                                    the firmware apart with ravo-dis and assembles it back to
+#                                    the same bytes, starts and closes the installed ravo, and runs lintian (an error
 #                                    fails, other tags are shown)
 #
 # scripts/test.sh runs the check in its complete run.
@@ -47,13 +48,13 @@ root="$PWD/$out/root"
 dpkg -x "$deb" "$root"
 
 installed=(
-  usr/bin/ravo usr/bin/ravo-run usr/bin/ravo-asm
-  usr/share/ravo/rom.bin usr/share/ravo/face.bmp usr/share/ravo/keys.bmp
+  usr/bin/ravo usr/bin/ravo-run usr/bin/ravo-asm usr/bin/ravo-dis
+  usr/share/ravo/rom.bin usr/share/ravo/rom.sym usr/share/ravo/face.bmp usr/share/ravo/keys.bmp
   usr/share/ravo/overlay.bmp usr/share/ravo/smp0.bin
   usr/share/applications/ravo.desktop
   usr/share/icons/hicolor/48x48/apps/ravo.png usr/share/icons/hicolor/256x256/apps/ravo.png
   usr/share/man/man1/ravo.1.gz usr/share/man/man1/ravo-run.1.gz
-  usr/share/man/man1/ravo-asm.1.gz
+  usr/share/man/man1/ravo-asm.1.gz usr/share/man/man1/ravo-dis.1.gz
   usr/share/doc/ravo/copyright usr/share/doc/ravo/changelog.gz
 )
 missing=()
@@ -83,6 +84,16 @@ else
   fail "the installed ravo-asm on examples/count.s"
 fi
 
+# The installed firmware taken apart with its names and put together again, byte for byte.
+if "$root/usr/bin/ravo-dis" "$root/usr/share/ravo/rom.bin" --org 8000 \
+    --symbols "$root/usr/share/ravo/rom.sym" -o "$folder/rom.s" &&
+    "$root/usr/bin/ravo-asm" "$folder/rom.s" -o "$folder/again.bin" --range 8000:FEFF &&
+    cmp -s "$folder/again.bin" "$root/usr/share/ravo/rom.bin" && grep -q '^PutChar:$' "$folder/rom.s"; then
+  pass "the installed ravo-dis gives back source of the installed firmware"
+else
+  fail "the installed ravo-dis on the installed firmware (see $folder/rom.s)"
+fi
+
 # The window on the offscreen platform: a termination closes it as the user would, and the
 # shut-down writes the clock image, so rtc.bin shows that it started the machine and ended well.
 cp "$root"/usr/share/ravo/{face,keys,overlay}.bmp "$folder"/
@@ -108,7 +119,7 @@ status=0
 (cd "$out/empty" && XDG_DATA_HOME="$PWD/../data" QT_QPA_PLATFORM=offscreen \
   timeout -s TERM -k 10 5 "$root/usr/bin/ravo" >../empty.txt 2>&1) || status=$?
 laid=$(cd "$out/data/ravo" 2>/dev/null && echo *)
-if [ "$status" -eq 124 ] && [ "$laid" = "face.bmp keys.bmp overlay.bmp rom.bin rtc.bin smp0.bin" ] &&
+if [ "$status" -eq 124 ] && [ "$laid" = "face.bmp keys.bmp overlay.bmp rom.bin rom.sym rtc.bin smp0.bin" ] &&
     [ -z "$(ls -A "$out/empty")" ]; then
   pass "the installed ravo lays out and runs in the user's folder"
 else

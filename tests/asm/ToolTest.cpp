@@ -54,6 +54,8 @@ TEST_F(ToolTest, BadArgumentsExitWithStatus2) {
         {a, "--depfile", dir.File("d")},
         {a, "-o", a},
         {a, "-o", dir.File("x"), "-l", dir.File("x")},
+        {a, "--symbols", a},
+        {a, "--symbols", "x", "--symbols", "y"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -150,6 +152,30 @@ TEST_F(ToolTest, Listing) {
     // "-l -" prints it.
     ASSERT_EQ(Run({dir.File("prog.s"), "-l", "-"}), 0);
     EXPECT_EQ(out.str(), ReadText("prog.lst"));
+}
+
+// Every label and symbol that is an address, by address; a label is code when an instruction
+// stands at it, on its line or on a later one with nothing but labels and symbols between.
+TEST_F(ToolTest, SymbolFileNamesEveryLabelAndSymbol) {
+    dir.Write("a.s", "Cursor = 200\n"
+                     "Big = 0FFFF+1\n"
+                     "Minus = -1\n"
+                     "        .org 8000\n"
+                     "Start:  mov #Text,r0\n"
+                     "Loop:\n"
+                     "Count = 3\n"
+                     "        sob r0,Loop\n"
+                     "Text:   .ascii \"Hi\"\n"
+                     "End:\n");
+    ASSERT_EQ(Run({dir.File("a.s"), "-o", dir.File("a.bin"), "--symbols", dir.File("a.sym")}), 0)
+        << err.str();
+    EXPECT_EQ(ReadText("a.sym"), "; ravo symbols 1\n"
+                                 "Count 0003\n"
+                                 "Cursor 0200\n"
+                                 "Start 8000 code\n"
+                                 "Loop 8004 code\n"
+                                 "Text 8006\n"
+                                 "End 8008\n");
 }
 
 TEST_F(ToolTest, SameSourceGivesTheSameFiles) {

@@ -514,6 +514,58 @@ TEST(RavoRun, HistoryPrintsTheLastInstructionsAsTheTraceDoes) {
                          "PSW=00E0\n");
 }
 
+// The same program with the folder's names: stops by name, and names in the trace and history.
+TEST(RavoRun, NamesOfTheFolderInOptionsTraceAndHistory) {
+    test::TempDir dir;
+    dir.Write("rom.bin", StopsFolder().Read("rom.bin"));
+    dir.Write("rom.sym", std::string("; ravo symbols 1\nSet F600 code\nLoad F60C code\nVar 0200\n"
+                                     "Hi 0201\n"));
+    dir.Write("user.sym", std::string("; ravo symbols 1\nFetch F60C code\n"));
+    dir.Write("bad.sym", std::string("not a symbol file\n"));
+    const std::string warning = "ravo-run: bad.sym: line 1: not a symbol file";
+
+    const RunOutcome b = RunRavoRun(dir.Path(), {"--steps", "10", "--no-save", "--break", "load"});
+    EXPECT_EQ(b.status, 0);
+    EXPECT_TRUE(b.err.starts_with(warning)) << b.err;
+    EXPECT_EQ(b.out, "stopped: breakpoint F60C\n");
+    const RunOutcome w =
+        RunRavoRun(dir.Path(), {"--steps", "10", "--no-save", "--watch", "Var-Hi:r"});
+    EXPECT_EQ(w.out, "stopped: watchpoint 0200 read at PC F60C\n");
+    // Text that reads as hexadecimal stays a number; an unknown name is a bad argument.
+    const RunOutcome n = RunRavoRun(dir.Path(), {"--steps", "10", "--no-save", "--break", "F60C"});
+    EXPECT_EQ(n.out, "stopped: breakpoint F60C\n");
+    for (const char* option : {"--break", "--watch"}) {
+        const RunOutcome u = RunRavoRun(dir.Path(), {"--steps", "1", option, "Nowhere"});
+        EXPECT_EQ(u.status, 2);
+        EXPECT_NE(u.err.find("\"Nowhere\""), std::string::npos) << u.err;
+    }
+
+    const auto traced = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--steps", "3",       "--no-save", "--history",
+                                         "1",       "--trace", "t"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunOutcome o = RunRavoRun(dir.Path(), args);
+        // Each line up to its registers.
+        const auto head = [](std::string line) {
+            line.erase(line.find(" R0="));
+            line.erase(line.find_last_not_of(' ') + 1);
+            return line;
+        };
+        std::ifstream trace(dir.Path() / "t");
+        std::string line;
+        std::vector<std::string> lines;
+        while (std::getline(trace, line)) lines.push_back(head(line));
+        lines.push_back(head(o.out));
+        return lines;
+    };
+    EXPECT_EQ(traced({}),
+              (std::vector<std::string>{"Set:  movb  #56,@#Hi", "F606  mov   #1234,@#Var",
+                                        "Fetch:  mov   @#Var,r0", "Fetch:  mov   @#Var,r0"}));
+    EXPECT_EQ(traced({"--no-names"}),
+              (std::vector<std::string>{"F600  movb  #56,@#201", "F606  mov   #1234,@#200",
+                                        "F60C  mov   @#200,r0", "F60C  mov   @#200,r0"}));
+}
+
 TEST(RavoRun, BadStopsAreBadArguments) {
     test::TempDir dir;
     const std::vector<std::string> cases[] = {

@@ -77,13 +77,16 @@ std::optional<AsmToolOptions> ParseAsmArgs(const std::vector<std::string>& args,
             help = true;
             return std::nullopt;
         }
-        if (a == "-o" || a == "-l" || a == "--range" || a == "--depfile") {
+        if (a == "-o" || a == "-l" || a == "--range" || a == "--depfile" || a == "--symbols") {
             if (i + 1 >= args.size()) {
                 error = a + " needs a value";
                 return std::nullopt;
             }
             const std::string& v = args[++i];
-            std::string& slot = a == "-o" ? o.image : a == "-l" ? o.listing : o.depfile;
+            std::string& slot = a == "-o"          ? o.image
+                                : a == "-l"        ? o.listing
+                                : a == "--symbols" ? o.symbols
+                                                   : o.depfile;
             if (a == "--range") {
                 o.range = ParseRange(v);
                 if (!o.range) {
@@ -114,7 +117,7 @@ std::optional<AsmToolOptions> ParseAsmArgs(const std::vector<std::string>& args,
         error = "--depfile names the image's dependencies and needs -o";
         return std::nullopt;
     }
-    const std::string* outputs[] = {&o.image, &o.listing, &o.depfile};
+    const std::string* outputs[] = {&o.image, &o.listing, &o.depfile, &o.symbols};
     for (std::size_t i = 0; i < std::size(outputs); ++i) {
         const std::string& out = *outputs[i];
         if (out.empty() || out == "-") continue;
@@ -149,6 +152,7 @@ std::string DepfileText(const std::string& target, const std::vector<std::string
 
 std::string AsmUsageText() {
     return "usage: ravo-asm SOURCE [-o IMAGE] [--range FIRST:LAST] [-l LISTING] [--depfile FILE]\n"
+           "                [--symbols FILE]\n"
            "  -o IMAGE            write the assembled bytes as a raw image\n"
            "  --range FIRST:LAST  the image covers these addresses (hexadecimal); bytes\n"
            "                      outside are errors, unused ones 0xFF. Without it the image\n"
@@ -156,6 +160,8 @@ std::string AsmUsageText() {
            "  -l LISTING          write a listing: address, words or bytes, source line\n"
            "                      (\"-l -\" prints it)\n"
            "  --depfile FILE      write the files the image depends on, for make and ninja\n"
+           "  --symbols FILE      write a symbol file: every label and symbol with its\n"
+           "                      address, labels of instructions marked code\n"
            "Errors go to stderr as file:line:column: message; then nothing is written.\n";
 }
 
@@ -175,6 +181,7 @@ int AsmToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
     AsmOptions asmOptions;
     asmOptions.range = options->range;
     asmOptions.listing = !options->listing.empty();
+    asmOptions.symbols = !options->symbols.empty();
     const AsmResult result = AssembleFile(options->source, asmOptions);
     if (result.errorCount > 0) {
         for (const AsmError& e : result.errors) err << ErrorText(e) << "\n";
@@ -192,6 +199,8 @@ int AsmToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
         !(listing = OutputPath(options->listing, err)))
         return 1;
     if (!options->depfile.empty() && !(depfile = OutputPath(options->depfile, err))) return 1;
+    std::optional<std::string> symbols;
+    if (!options->symbols.empty() && !(symbols = OutputPath(options->symbols, err))) return 1;
 
     if (image && !WriteWhole(*image, "image", result.image.data(), result.image.size(), err))
         return 1;
@@ -202,6 +211,12 @@ int AsmToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
     if (depfile) {
         const std::string text = DepfileText(options->image, result.files);
         if (!WriteWhole(*depfile, "dependency file", reinterpret_cast<const Byte*>(text.data()),
+                        text.size(), err))
+            return 1;
+    }
+    if (symbols) {
+        const std::string text = SymbolsText(result.symbols);
+        if (!WriteWhole(*symbols, "symbol file", reinterpret_cast<const Byte*>(text.data()),
                         text.size(), err))
             return 1;
     }

@@ -15,6 +15,7 @@ struct AsmToolOptions {
     std::string image;   // empty: no image
     std::string listing; // empty: no listing; "-": standard output
     std::string depfile; // empty: none; needs an image
+    std::string symbols; // empty: no symbol file
     std::optional<AsmRange> range;
 };
 

@@ -490,6 +490,31 @@ std::string FileAssembler::Listing() const {
     return out;
 }
 
+std::vector<Symbol> FileAssembler::Symbols() const {
+    // A label labels an instruction when the first statement at or after its line is one, at
+    // the label's address (a label alone on a line names what the next line holds).
+    const auto labelsCode = [&](const AsmSymbol& s) {
+        for (std::size_t i = s.line; i < lines_.size(); ++i) {
+            const AsmLine& l = lines_[i];
+            if (l.kind == AsmStatement::None || l.kind == AsmStatement::Assign) continue;
+            return l.kind == AsmStatement::Instruction && l.addr == s.value;
+        }
+        return false;
+    };
+    std::vector<std::pair<const AsmSymbol*, bool>> kept;
+    for (const auto& [key, s] : symbols_)
+        // Names for what is no address, or too long for a symbol file, are left out.
+        if (s.state == AsmSymbol::Known && s.value >= 0 && s.value <= 0xFFFF &&
+            IsSymbolName(s.name))
+            kept.push_back({&s, s.label && labelsCode(s)});
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first->value, a.first->line) < std::tie(b.first->value, b.first->line);
+    });
+    std::vector<Symbol> out;
+    for (const auto& [s, code] : kept) out.push_back({s->name, static_cast<Word>(s->value), code});
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 AsmResult FileAssembler::Run(const std::string& name, const std::string* given) {
@@ -542,6 +567,7 @@ AsmResult FileAssembler::Run(const std::string& name, const std::string* given) 
     if (first < AsmAddressEnd)
         result.image.assign(image_.begin() + first, image_.begin() + last + 1);
     if (options_.listing) result.listing = Listing();
+    if (options_.symbols) result.symbols = Symbols();
     for (const AsmSourceFile& f : files_)
         if (std::find(result.files.begin(), result.files.end(), f.path) == result.files.end())
             result.files.push_back(f.path);

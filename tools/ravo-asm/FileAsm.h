@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "debugger/Symbols.h"
 #include "machine/Types.h"
 
 namespace ravo {
@@ -32,6 +33,7 @@ struct AsmOptions {
     // a range the image runs from the lowest to the highest byte assembled.
     std::optional<AsmRange> range;
     bool listing = false; // make a listing
+    bool symbols = false; // list the labels and symbols
 };
 
 // One fault of the source. line and column are 1-based; line 0 means the file as a whole.
@@ -51,6 +53,9 @@ struct AsmResult {
     Word origin = 0;
     std::vector<Byte> image;
     std::string listing; // on success, when asked for
+    // On success, when asked for: every label and symbol whose value is an address (0..FFFF),
+    // by address and then in source order; labels that an instruction follows are code.
+    std::vector<Symbol> symbols;
     // Every file read, as named, the source first, each once: what the result depends on.
     std::vector<std::string> files;
 };

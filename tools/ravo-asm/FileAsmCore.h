@@ -194,6 +194,7 @@ class FileAssembler {
                                                             bool report);
 
     std::string Listing() const;
+    std::vector<Symbol> Symbols() const;
 
     const AsmOptions& options_;
     std::vector<AsmSourceFile> files_;

@@ -10,6 +10,7 @@
 #include "debugger/Breakpoints.h"
 #include "debugger/History.h"
 #include "debugger/Pdp11dis.h"
+#include "debugger/Symbols.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
 #include "frontend/Session.h"
@@ -101,7 +102,7 @@ std::string UsageText() {
     return "usage: ravo-run [--steps N | --ms N] [--regs] [--dump-ram FILE]\n"
            "                [--time YYYY-MM-DDTHH:MM:SS] [--lcd-png FILE] [--lcd-text]\n"
            "                [--type TEXT | --key NAME]... [--type-delay MS] [--key-ms MS]\n"
-           "                [--trace FILE] [--no-save]\n"
+           "                [--trace FILE] [--no-save] [--no-names]\n"
            "                [--break ADDR]... [--watch ADDR[-ADDR][:r|w|rw]]... [--history N]\n"
            "                [--load-state FILE] [--save-state FILE]\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
@@ -130,9 +131,11 @@ std::string UsageText() {
            "                   instruction, then the registers and PSW as it left them\n"
            "  --no-save        write none of the folder's files: cartridge writes go to a copy\n"
            "                   in memory, no rtc.bin; only the files named above are written\n"
-           "  --break ADDR     stop when PC reaches ADDR (hexadecimal) after a step\n"
+           "  --no-names       the trace and the history without the folder's names\n"
+           "  --break ADDR     stop when PC reaches ADDR (hexadecimal, or a name of the\n"
+           "                   folder's *.sym files) after a step\n"
            "  --watch RANGE    stop after an access to any byte of ADDR or ADDR-ADDR\n"
-           "                   (hexadecimal) that writes (:w, the default), reads (:r) or\n"
+           "                   (each as for --break) that writes (:w, the default), reads (:r) or\n"
            "                   either (:rw); --break and --watch may be given many times. The\n"
            "                   first hit ends the run with a line \"stopped: ...\"\n"
            "  --history N      print the last N instructions executed, as --trace writes them\n"
@@ -140,7 +143,9 @@ std::string UsageText() {
            "                   machine reset (its RAM size replaces the settings'; not with\n"
            "                   --time: the clock is in the state)\n"
            "  --save-state FILE  write the machine state to FILE after the run\n"
-           "Several --type and --key options are typed in the order given.\n"
+           "Several --type and --key options are typed in the order given. Every *.sym file of\n"
+           "the folder names addresses: --trace and --history then show \"NAME:\" in place of\n"
+           "a named address, and operand addresses by name.\n"
            "Exit status: 0 done; 1 an output could not be written; 2 a bad argument or a state\n"
            "that cannot be loaded; 3 a file of the folder could not be opened, read or written\n"
            "(the run still went on).\n";
@@ -164,6 +169,8 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
             return std::nullopt;
         } else if (arg == "--regs") {
             options.regs = true;
+        } else if (arg == "--no-names") {
+            options.noNames = true;
         } else if (arg == "--no-save") {
             options.noSave = true;
         } else if (arg == "--steps" || arg == "--ms") {
@@ -219,16 +226,18 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
             const std::string* text = value();
             if (!text) return std::nullopt;
             if (arg == "--break") {
-                const auto a = ParseHexAddress(*text);
+                const auto a = AddressOrName(*text);
                 if (!a) {
-                    error = "--break needs a hexadecimal address, not \"" + *text + "\"";
+                    error = "--break needs a hexadecimal address or a known name, not \"" + *text +
+                            "\"";
                     return std::nullopt;
                 }
                 options.breaks.push_back(*a);
             } else if (arg == "--watch") {
-                if (!ParseWatch(*text)) {
-                    error =
-                        "--watch needs ADDR[-ADDR][:r|w|rw] in hexadecimal, not \"" + *text + "\"";
+                if (!ParseWatch(*text, true)) {
+                    error = "--watch needs ADDR[-ADDR][:r|w|rw], each ADDR hexadecimal or a "
+                            "known name, not \"" +
+                            *text + "\"";
                     return std::nullopt;
                 }
                 options.watches.push_back(*text);
@@ -368,12 +377,18 @@ int NamedKey(const std::string& name) {
     return 0;
 }
 
+std::string TraceAddress(Word pc) {
+    if (const Symbol* s = ShownName(pc)) return s->name + ":";
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", pc);
+    return hex;
+}
+
 std::string TraceLine(Word pc, const std::array<Word, 3>& words) {
     const Disassembly d = DisassembleWords(pc, words);
     char head[64];
-    std::snprintf(head, sizeof head, "%04X  %-6s%-24s ", pc, d.Mnemonic.c_str(),
-                  d.Operands.c_str());
-    return head + RegsLine();
+    std::snprintf(head, sizeof head, "  %-6s%-24s ", d.Mnemonic.c_str(), d.Operands.c_str());
+    return TraceAddress(pc) + head + RegsLine();
 }
 
 std::string InterruptTraceLine(Word pc, Word vector) {
@@ -465,8 +480,8 @@ std::string HistoryLine(const HistoryRecord& r) {
                                                   PeekWord(static_cast<Word>(r.pc + 4))});
     static constexpr const char* Names[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC"};
     char line[160];
-    int n = std::snprintf(line, sizeof line, "%04X  %-6s%-24s ", r.pc, d.Mnemonic.c_str(),
-                          d.Operands.c_str());
+    int n = std::snprintf(line, sizeof line, "%s  %-6s%-24s ", TraceAddress(r.pc).c_str(),
+                          d.Mnemonic.c_str(), d.Operands.c_str());
     for (unsigned i = 0; i < 8 && n > 0; ++i)
         n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%s=%04X ",
                            Names[i], static_cast<unsigned>(r.regs[i] & 0xFFFFu));
@@ -479,7 +494,7 @@ bool SetRunStops(const RunOptions& options) {
     ClearStops();
     for (Word a : options.breaks)
         if (!BreakpointAt(a)) ToggleBreakpoint(a);
-    for (const std::string& text : options.watches) AddWatchpoint(*ParseWatch(text));
+    for (const std::string& text : options.watches) AddWatchpoint(*ParseWatch(text, true));
     LastStop = {};
     return StopsArmed;
 }
@@ -567,6 +582,8 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         TickStep = &HistoryRecordedStep;
     }
     const bool stops = SetRunStops(options);
+    const bool namesWere = NamesShown();
+    ShowNames(!options.noNames && !Names.Empty());
 
     TickStepsLeft = 0;
     if (options.loadState.empty()) {
@@ -683,6 +700,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
             }
         }
     }
+    ShowNames(namesWere);
     if (status == 0 && FileErrorReported) status = 3;
     return status;
 }

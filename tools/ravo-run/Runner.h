@@ -32,6 +32,7 @@ struct RunOptions {
     std::uint32_t keyMs = DefaultKeyMs;             // each key held this long, then as long a gap
     std::string trace;                              // one line per executed instruction goes here
     bool noSave = false;                            // read the folder's files, write none back
+    bool noNames = false; // the trace and the history without the folder's names
     // The debugger's stops: the run ends at the first hit with a "stopped: " line.
     std::vector<Word> breaks;         // --break: PC breakpoints
     std::vector<std::string> watches; // --watch: ADDR[-ADDR][:r|w|rw], checked when parsed
@@ -50,12 +51,17 @@ bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string
 // pagedown, f6, f7, f8, f9 (in any case); 0 for another name.
 int NamedKey(const std::string& name);
 
+// Where a trace or history line's instruction is: "NAME:" while names are shown and pc has
+// one, otherwise four hexadecimal digits.
+std::string TraceAddress(Word pc);
+
 // One trace line: the instruction at pc, held in words, and the registers and PSW as it left
 // them; or, for an interrupt entry, its vector.
 std::string TraceLine(Word pc, const std::array<Word, 3>& words);
 std::string InterruptTraceLine(Word pc, Word vector);
 
-// Parses the arguments (without the program name). On failure returns nothing and sets error;
+// Parses the arguments (without the program name). --break and --watch take names of Names,
+// so the folder's symbol files are read first. On failure returns nothing and sets error;
 // "--help" sets help instead.
 std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std::string& error,
                                        bool& help);

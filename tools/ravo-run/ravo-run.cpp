@@ -3,10 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "debugger/Symbols.h"
 #include "tools/ravo-run/Runner.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // The folder's names first: --break and --watch may use them.
+    std::vector<std::string> warnings;
+    ravo::LoadSymbolFolder(".", warnings);
+    for (const std::string& w : warnings) std::cerr << "ravo-run: " << w << '\n';
     std::string error;
     bool help = false;
     const auto options = ravo::ParseRunArgs(args, error, help);

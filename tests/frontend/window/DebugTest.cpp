@@ -5,7 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -21,6 +25,7 @@
 #include "debugger/Debug.h"
 #include "debugger/History.h"
 #include "debugger/Numbers.h"
+#include "debugger/Symbols.h"
 #include "frontend/Main.h"
 #include "frontend/Session.h"
 #include "machine/Def.h"
@@ -442,6 +447,71 @@ TEST_F(DebugWindow, TheStripsKeysAndControls) {
     EXPECT_EQ(form.height() - form.Strip->height(), form.Strip->y());
     ClearStops();
     ClearHistory();
+}
+
+// Names from the folder's files: shown by default, the switch gives the plain text back, Ctrl+G
+// lists from a name, Ctrl+N names the cursor row into user.sym, and the strip's field takes
+// names for breakpoints and watchpoints.
+TEST_F(DebugWindow, NamesInTheListingAndTheStrip) {
+    // 1000 jsr pc,@#1100   1004 br 1000   1100 rts pc
+    const Word code[] = {0x09DF, 0x1100, 0x01FD};
+    for (std::size_t i = 0; i < std::size(code); ++i) PutWord(&Ram[0x1000 + 2 * i], code[i]);
+    PutWord(&Ram[0x1100], 0x0087);
+    Regs[PC] = 0x1000;
+    ClearStops();
+    Write("rom.sym", "; ravo symbols 1\nMain 1000 code\nSubroutine 1100 code\n");
+    TDebugForm form;
+    Open(form);
+    EXPECT_TRUE(form.NamesCheck->isChecked());
+    EXPECT_EQ(Row(form.ListPaintBox, 0), "Main:       jsr   pc,@#Subroutine");
+    EXPECT_EQ(Row(form.ListPaintBox, 1), "1004:       br    Main");
+    form.NamesCheck->click();
+    EXPECT_EQ(Row(form.ListPaintBox, 0), "1000: jsr   pc,@#1100");
+    form.NamesCheck->click();
+
+    // Ctrl+G: the prompt completes a name; Enter lists from it.
+    QTest::keyClick(form.ListEdit, Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.NameDialog->isVisible(); }));
+    QTest::keyClicks(form.NameEdit, "subr");
+    ASSERT_NE(form.NameEdit->completer(), nullptr);
+    EXPECT_EQ(form.NameEdit->completer()->currentCompletion(), "Subroutine");
+    form.NameEdit->completer()->popup()->hide();
+    form.NameEdit->setText("subroutine");
+    QTest::keyClick(form.NameEdit, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.NameDialog->isVisible(); }));
+    EXPECT_EQ(ListTop, 0x1100);
+    EXPECT_EQ(Row(form.ListPaintBox, 0), "Subroutine: rts   pc");
+
+    // Ctrl+N names the cursor row's address; the name goes to user.sym and wins.
+    QTest::keyClick(form.ListEdit, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.NameDialog->isVisible(); }));
+    EXPECT_EQ(form.NameEdit->text(), "Subroutine");
+    form.NameEdit->setText("Helper");
+    QTest::keyClick(form.NameEdit, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.NameDialog->isVisible(); }));
+    EXPECT_EQ(Row(form.ListPaintBox, 0), "Helper:     rts   pc");
+    QFile user(Path("user.sym"));
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    EXPECT_EQ(user.readAll(), "; ravo symbols 1\nHelper 1100 code\n");
+
+    // An unknown name says so and leaves the listing where it is.
+    QTest::keyClick(form.ListEdit, Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.NameDialog->isVisible(); }));
+    form.NameEdit->setText("Nowhere");
+    QTest::keyClick(form.NameEdit, Qt::Key_Return);
+    EXPECT_EQ(ListTop, 0x1100);
+    EXPECT_EQ(form.StopLabel->text(), "No name \"Nowhere\"");
+
+    // A breakpoint and a watchpoint by name from the strip's field.
+    QTest::keyClicks(form.WatchEdit, "main");
+    QTest::mouseClick(form.BreakAdd, Qt::LeftButton);
+    EXPECT_TRUE(BreakpointAt(0x1000));
+    QTest::keyClicks(form.WatchEdit, "Main-helper");
+    QTest::mouseClick(form.WatchAdd, Qt::LeftButton);
+    ASSERT_EQ(Watchpoints.size(), 1u);
+    EXPECT_EQ(Watchpoints[0].low, 0x1000);
+    EXPECT_EQ(Watchpoints[0].high, 0x1100);
+    ClearStops();
 }
 
 } // namespace

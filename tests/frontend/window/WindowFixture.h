@@ -16,6 +16,7 @@
 
 #include "debugger/Numbers.h"
 #include "debugger/Panels.h"
+#include "debugger/Symbols.h"
 #include "frontend/Main.h"
 #include "frontend/Session.h"
 #include "frontend/Typing.h"
@@ -75,6 +76,8 @@ class WindowFixture : public DeviceFixture {
         RomNameAnswer.reset();
         RomNameAsks = 0;
         SessionPaused = false;
+        ShowNames(false);
+        Names.Clear();
         StopPaste();
         StartZoom = 0;
         QSettings(QStringLiteral("Ravo"), QStringLiteral("ravo")).clear();

@@ -1,0 +1,219 @@
+// Symbol files, the table of names, the folder's files and user.sym, and the names switch: the
+// disassembly, the listing and the history with names, and exactly their plain text without.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DebuggerFixture.h"
+#include "debugger/Breakpoints.h"
+#include "debugger/History.h"
+#include "debugger/Panels.h"
+#include "debugger/Symbols.h"
+#include "support/TempDir.h"
+
+namespace ravo {
+namespace {
+
+TEST(SymbolFile, ReadsWhatItWrites) {
+    const std::string text = "; ravo symbols 1\n"
+                             "; the firmware\n"
+                             "\n"
+                             "PutChar 8010 code   ; prints r0\n"
+                             "Cursor\t200\r\n"
+                             "$tmp 7 ; a comment ; and more\n";
+    std::string error;
+    const auto symbols = ParseSymbols(text, error);
+    ASSERT_TRUE(symbols) << error;
+    ASSERT_EQ(symbols->size(), 3u);
+    EXPECT_EQ((*symbols)[0].name, "PutChar");
+    EXPECT_EQ((*symbols)[0].address, 0x8010);
+    EXPECT_TRUE((*symbols)[0].code);
+    EXPECT_EQ((*symbols)[1].address, 0x200);
+    EXPECT_FALSE((*symbols)[1].code);
+    EXPECT_EQ((*symbols)[2].name, "$tmp");
+
+    const std::string written = SymbolsText(*symbols);
+    EXPECT_EQ(written, "; ravo symbols 1\nPutChar 8010 code\nCursor 0200\n$tmp 0007\n");
+    const auto again = ParseSymbols(written, error);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(SymbolsText(*again), written);
+}
+
+TEST(SymbolFile, RefusesAFaultAnywhereWithItsLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "line 1: not a symbol file (it is empty)"},
+        {"PutChar 8010\n", "line 1: not a symbol file"},
+        {"; ravo symbols 2\n", "line 1: not a symbol file"},
+        {"; ravo symbols 1\nPutChar\n", "line 2: expected NAME ADDRESS [code]"},
+        {"; ravo symbols 1\nA 1 code x\n", "line 2: expected NAME ADDRESS [code]"},
+        {"; ravo symbols 1\n1st 8000\n", "line 2: \"1st\" is no name"},
+        {"; ravo symbols 1\na-b 8000\n", "line 2: \"a-b\" is no name"},
+        {"; ravo symbols 1\nA 10000\n", "line 2: \"10000\" is no hexadecimal address"},
+        {"; ravo symbols 1\nA 80G0\n", "line 2: \"80G0\" is no hexadecimal address"},
+        {"; ravo symbols 1\nA 8000 data\n", "line 2: \"data\" where only \"code\" may stand"},
+        {"; ravo symbols 1\nA 1\n\nB 2\na 3\n", "line 5: \"a\" is already named on line 2"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        std::string error;
+        EXPECT_FALSE(ParseSymbols(text, error));
+        EXPECT_TRUE(error.starts_with(message)) << error;
+    }
+    EXPECT_FALSE(IsSymbolName(std::string(SymbolNameMax + 1, 'a')));
+    EXPECT_TRUE(IsSymbolName(std::string(SymbolNameMax, 'a')));
+}
+
+TEST(SymbolTable, FirstNameOfAnAddressShowsAndANameStandsForOneAddress) {
+    SymbolTable t;
+    t.Add({"Start", 0x8000, true});
+    t.Add({"Reset", 0x8000, true});  // a second name for 8000: found, not shown
+    t.Add({"start", 0x9000, false}); // the same name again: dropped
+    ASSERT_NE(t.At(0x8000), nullptr);
+    EXPECT_EQ(t.At(0x8000)->name, "Start");
+    EXPECT_EQ(t.At(0x9000), nullptr);
+    ASSERT_NE(t.Find("RESET"), nullptr);
+    EXPECT_EQ(t.Find("RESET")->address, 0x8000);
+    EXPECT_EQ(t.Find("START")->address, 0x8000);
+    EXPECT_EQ(t.Find("Other"), nullptr);
+    EXPECT_EQ(t.All().size(), 2u);
+}
+
+class SymbolFolder : public test::DebuggerFixture {
+  protected:
+    void TearDown() override {
+        ShowNames(false);
+        Names.Clear();
+        test::DebuggerFixture::TearDown();
+    }
+    test::TempDir dir;
+};
+
+TEST_F(SymbolFolder, UserSymWinsThenTheFirstFileReadAndABadFileIsLeftOut) {
+    dir.Write("rom.sym", std::string("; ravo symbols 1\nPutChar 8010 code\nMain 8000 code\n"));
+    dir.Write("extra.sym", std::string("; ravo symbols 1\nPrint 8010\nOnly 9000\n"));
+    dir.Write("user.sym", std::string("; ravo symbols 1\nEntry 8000\n"));
+    dir.Write("broken.sym", std::string("; ravo symbols 1\nGood 1234\nbad line here too\n"));
+    dir.Write("notes.txt", std::string("Other 1\n"));
+    std::vector<std::string> warnings;
+    LoadSymbolFolder(dir.Path().string(), warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "broken.sym: line 3: expected NAME ADDRESS [code]");
+    EXPECT_EQ(Names.At(0x8000)->name, "Entry"); // user.sym
+    EXPECT_EQ(Names.At(0x8010)->name, "Print"); // extra.sym is read before rom.sym
+    EXPECT_EQ(Names.At(0x9000)->name, "Only");
+    EXPECT_EQ(Names.Find("Main")->address, 0x8000); // still a name for 8000
+    EXPECT_EQ(Names.Find("Good"), nullptr);         // nothing of the broken file
+
+    // Addresses for the runner's and the strip's fields: hexadecimal first, then names.
+    EXPECT_EQ(AddressOrName("main"), 0x8000);
+    EXPECT_EQ(AddressOrName("Add"), 0x0ADD); // reads as a number
+    EXPECT_EQ(AddressOrName("Nowhere"), std::nullopt);
+    EXPECT_EQ(AddressOrName("12345"), std::nullopt);
+    const auto w = ParseWatch("Main-Only:r", true);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->low, 0x8000);
+    EXPECT_EQ(w->high, 0x9000);
+    EXPECT_FALSE(ParseWatch("Main-Only:r")); // without names, numbers only
+}
+
+TEST_F(SymbolFolder, NamingAnAddressKeepsUserSymAndRefusesToSpoilIt) {
+    std::string error;
+    ASSERT_TRUE(NameAddress(dir.Path().string(), "Loop", 0x8020, true, error)) << error;
+    const auto made = dir.Read("user.sym");
+    EXPECT_EQ(std::string(made.begin(), made.end()), "; ravo symbols 1\nLoop 8020 code\n");
+    dir.Write("user.sym", std::string("; ravo symbols 1\nLoop 8020 code ; the main loop\n"
+                                      "; my notes\nKeep 1000"));
+    ASSERT_TRUE(NameAddress(dir.Path().string(), "Table", 0x0300, false, error)) << error;
+    ASSERT_TRUE(NameAddress(dir.Path().string(), "Again", 0x8020, true, error)) << error;
+    ASSERT_TRUE(NameAddress(dir.Path().string(), "Table", 0x0310, false, error)) << error;
+    const auto read = dir.Read("user.sym");
+    EXPECT_EQ(std::string(read.begin(), read.end()),
+              "; ravo symbols 1\n; my notes\nKeep 1000\nAgain 8020 code\nTable 0310\n");
+    EXPECT_EQ(Names.At(0x8020)->name, "Again"); // the table follows the file
+
+    EXPECT_FALSE(NameAddress(dir.Path().string(), "no good", 0x8000, true, error));
+    dir.Write("user.sym", std::string("; ravo symbols 1\nbroken\n"));
+    EXPECT_FALSE(NameAddress(dir.Path().string(), "Fine", 0x8000, true, error));
+    EXPECT_EQ(error, "user.sym: line 2: expected NAME ADDRESS [code]");
+    const auto kept = dir.Read("user.sym");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "; ravo symbols 1\nbroken\n");
+}
+
+// At 1000: jsr pc,1010; mov @#200,r0; mov #200,r1; br 1000; mov 200,r2 (PC-relative);
+// mov 200(r3),r4 (an index stays a number).
+void PutProgram() {
+    const Word words[] = {0x09F7, 0x000C, 0x17C0, 0x0200, 0x15C1, 0x0200,
+                          0x01F9, 0x1DC2, 0xF1EE, 0x1CC4, 0x0200};
+    for (std::size_t i = 0; i < std::size(words); ++i) PutWord(&Ram[0x1000 + 2 * i], words[i]);
+}
+
+TEST_F(SymbolFolder, NamesChangeOnlyAddressesAndOnlyWhileShown) {
+    PutProgram();
+    Names.Add({"PutChar", 0x1010, true});
+    Names.Add({"Cursor", 0x0200, false});
+    Names.Add({"Main", 0x1000, true});
+    const auto texts = [] {
+        std::vector<std::string> out;
+        for (Word a = 0x1000; a < 0x1016;) {
+            BusAddr = a;
+            const Disassembly d = DisassembleNext();
+            out.push_back(AddressColumn(a) + " " + d.Mnemonic + " " + d.Operands);
+            a = static_cast<Word>(a + 2 * d.Length);
+        }
+        return out;
+    };
+    const std::vector<std::string> plain = {
+        "1000: jsr pc,1010", "1004: mov  @#200,r0", "1008: mov  #200,r1",
+        "100C: br 1000",     "100E: mov  0200,r2",  "1012: mov  0200(r3),r4",
+    };
+    EXPECT_EQ(texts(), plain); // loaded but not shown: the plain text
+    ShowNames(true);
+    const std::vector<std::string> named = {
+        "Main: jsr pc,PutChar", "1004: mov  @#Cursor,r0", "1008: mov  #200,r1",
+        "100C: br Main",        "100E: mov  Cursor,r2",   "1012: mov  0200(r3),r4",
+    };
+    EXPECT_EQ(texts(), named);
+    ShowNames(false);
+    EXPECT_EQ(texts(), plain);
+}
+
+TEST_F(SymbolFolder, ListingAndHistoryShowNamesAsTheSwitchSays) {
+    PutProgram();
+    Names.Add({"Main", 0x1000, true});
+    Names.Add({"AVeryLongNameIndeed", 0x1004, true});
+    SetListTop(0x1000);
+    const auto row = [](const std::vector<Cell>& cells, int r) {
+        std::string text;
+        for (const Cell& c : cells)
+            if (c.row == r) {
+                text.resize(static_cast<std::size_t>(c.column), ' ');
+                text += c.text;
+            }
+        return text;
+    };
+    EXPECT_EQ(row(ListPaint(3), 0), "1000: jsr   pc,1010");
+    EXPECT_EQ(ListTextColumn(), 6);
+    ShowNames(true);
+    const auto cells = ListPaint(3);
+    EXPECT_EQ(ListTextColumn(), ListNameMax + 2);
+    EXPECT_EQ(row(cells, 0), "Main:         jsr   pc,1010");
+    EXPECT_EQ(row(cells, 1), "AVeryLongNa~: mov   @#200,r0");
+    EXPECT_EQ(row(cells, 2), "1008:         mov   #200,r1");
+    // A click on the instruction opens it where it is drawn.
+    const auto place = ListMouseDown(ListNameMax + 3, 1, 40, 3);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->column, ListNameMax + 2);
+    EXPECT_EQ(EditTarget, 0x1004);
+    EditMode = EditNone;
+
+    ClearHistory();
+    Regs[PC] = 0x1004;
+    HistoryStep();
+    EXPECT_EQ(HistoryLines().back(), "AVeryLongNameIndeed: 17C0 0200       mov  @#200,r0");
+    ShowNames(false);
+    EXPECT_EQ(HistoryLines().back(), "1004: 17C0 0200       mov  @#200,r0");
+}
+
+} // namespace
+} // namespace ravo

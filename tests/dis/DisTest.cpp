@@ -1,0 +1,232 @@
+// ravo-dis: images back to source that assembles to the same bytes (our firmware, random
+// images, every word as code and as data), the names it takes and renames, and its command.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "tools/ravo-asm/FileAsm.h"
+#include "tools/ravo-dis/Dis.h"
+
+namespace ravo {
+namespace {
+
+std::vector<Byte> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The source assembles over the image's range to exactly the image.
+void ExpectRoundTrip(const std::vector<Byte>& image, Word org, const std::string& source) {
+    AsmOptions options;
+    options.range = AsmRange{org, static_cast<Word>(org + image.size() - 1)};
+    const AsmResult result = AssembleText(source, "dis.s", options);
+    EXPECT_EQ(source.find("the image is written as data"), std::string::npos) << "gave up on code";
+    ASSERT_EQ(result.errorCount, 0u) << (result.errors.empty() ? "" : ErrorText(result.errors[0]));
+    ASSERT_EQ(result.image.size(), image.size());
+    for (std::size_t i = 0; i < image.size(); ++i)
+        ASSERT_EQ(result.image[i], image[i]) << "at " << std::hex << org + i;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+TEST(Dis, OurFirmwareComesBackWithItsNames) {
+    const std::vector<Byte> rom = ReadBytes(RAVO_ROM_IMAGE);
+    ASSERT_EQ(rom.size(), 0x7F00u);
+    std::string error;
+    const auto symbols = ReadSymbolFile(RAVO_ROM_SYMBOLS, error);
+    ASSERT_TRUE(symbols) << error;
+
+    DisOptions options;
+    options.org = 0x8000;
+    options.symbols = *symbols;
+    const std::string source = DisassembleImage(rom, options);
+    ExpectRoundTrip(rom, 0x8000, source);
+
+    // Every code name of the firmware labels a line, and calls go to names.
+    for (const Symbol& s : *symbols) {
+        if (s.code && s.address >= 0x8000 && AsmTakesName(s.name)) {
+            EXPECT_NE(source.find("\n" + s.name + ":\n"), std::string::npos) << s.name;
+        }
+    }
+    EXPECT_GT(Count(source, "jsr pc,"), 20u);
+    EXPECT_EQ(source.find("jsr pc,8"), std::string::npos) << "a call without its name";
+
+    // Without names the code is still found from the reset address.
+    const std::string plain = DisassembleImage(rom, {0x8000, {}, {}, "rom.bin"});
+    ExpectRoundTrip(rom, 0x8000, plain);
+    EXPECT_GT(Count(plain, "jsr pc,L"), 20u);
+}
+
+TEST(Dis, RandomImagesComeBack) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<Byte> image(0x7F00);
+        for (Byte& b : image) b = static_cast<Byte>(random());
+        DisOptions options;
+        options.org = 0x8000;
+        for (int i = 0; i < 64; ++i)
+            options.entries.push_back(static_cast<Word>(0x8000 + random() % 0x7F00));
+        // Names of every kind, also ones ravo-asm does not take, and one at an odd address.
+        options.symbols = {{"r3", 0x8100, true},       {"face", 0x8200, true},
+                           {"a.b", 0x8300, false},     {"$x", 0x8301, false},
+                           {"Outside", 0x1234, false}, {"L8400", 0x8500, true}};
+        const std::string source = DisassembleImage(image, options);
+        ExpectRoundTrip(image, 0x8000, source);
+        EXPECT_GT(Count(source, "        .word"), 10u);
+    }
+}
+
+// Each word w stands as an instruction, with two words after it for its operands; the images
+// together hold all 65536.
+TEST(Dis, EveryWordAsCodeComesBack) {
+    constexpr std::size_t PerImage = 0xFFF0 / 6;
+    for (std::uint32_t first = 0; first < 0x10000; first += PerImage) {
+        SCOPED_TRACE(first);
+        std::vector<Byte> image;
+        DisOptions options;
+        options.org = 0;
+        for (std::uint32_t w = first; w < first + PerImage && w < 0x10000; ++w) {
+            options.entries.push_back(static_cast<Word>(image.size()));
+            for (const std::uint32_t word : {w, 0x1234u, w ^ 0xFFFFu}) {
+                image.push_back(static_cast<Byte>(word));
+                image.push_back(static_cast<Byte>(word >> 8));
+            }
+        }
+        ExpectRoundTrip(image, 0, DisassembleImage(image, options));
+    }
+}
+
+TEST(Dis, EveryWordAsDataComesBack) {
+    constexpr std::uint32_t PerImage = 0x7800; // words, below the reset address
+    for (std::uint32_t first = 0; first < 0x10000; first += PerImage) {
+        SCOPED_TRACE(first);
+        std::vector<Byte> image;
+        for (std::uint32_t w = first; w < first + PerImage && w < 0x10000; ++w) {
+            image.push_back(static_cast<Byte>(w));
+            image.push_back(static_cast<Byte>(w >> 8));
+        }
+        const std::string source = DisassembleImage(image, {0, {}, {}, ""});
+        ExpectRoundTrip(image, 0, source);
+        EXPECT_EQ(Count(source, "\n        .word ") + 4, Count(source, "\n")) << "all data";
+    }
+}
+
+// 46 bytes of FF, then b.
+std::vector<Byte> BlankThen(Byte b) {
+    std::vector<Byte> image(46, 0xFF);
+    image.push_back(b);
+    return image;
+}
+
+// Small images that show the corners: what runs off the end, an odd size, a name inside an
+// instruction, text, and blank runs.
+TEST(Dis, CornersComeBack) {
+    struct Case {
+        const char* what;
+        Word org;
+        std::vector<Byte> image;
+        std::vector<Word> entries;
+        std::vector<Symbol> symbols;
+        std::vector<const char*> expected; // texts the source must hold
+    } cases[] = {
+        {"operands run off the end", 0x8000, {0xC0, 0x15}, {0x8000}, {}, {".word 15C0"}},
+        {"odd size", 0x8000, {0x00, 0x0A, 0x00, 0x00, 0x7F}, {0x8000}, {}, {"clr r0", ".byte 7F"}},
+        {"odd entry and entry outside", 0x8000, {0x00, 0x0A}, {0x8001, 0x2000}, {}, {}},
+        {"name inside an instruction",
+         0x8000,
+         {0xC0, 0x15, 0x34, 0x12, 0x87, 0x00},
+         {0x8000},
+         {{"Inside", 0x8002, false}, {"Start", 0x8000, true}},
+         {"Inside = 8002", "Start:", "rts pc"}},
+        {"branch to itself and a call by name",
+         0x8000,
+         {0xFF, 0x01, 0xF7, 0x09, 0xFA, 0xFF},
+         {0x8000, 0x8002},
+         {{"Here", 0x8000, false}},
+         {"br Here", "jsr pc,Here"}},
+        {"a word whose text gives another word",
+         0x8000,
+         {0x08, 0x00, 0x87, 0x00},
+         {0x8000},
+         {},
+         {".word 8                         ; 8000  go (does not assemble back)"}},
+        {"text", 0x8000, {'H', 'e', 'l', 'l', 'o', 0}, {}, {}, {"\"Hello.\""}},
+        {"blank run at the end",
+         0x8000,
+         std::vector<Byte>(100, 0xFF),
+         {},
+         {},
+         {".blkb", ".byte 0FF"}},
+        {"blank run before the last byte",
+         0x8000,
+         BlankThen(0xFA),
+         {},
+         {},
+         {".blkb 2E", ".byte 0FA"}},
+        {"top of the address space",
+         0xFFF8,
+         {0x00, 0x0A, 0x00, 0x0A, 0x00, 0x0A, 0x00, 0x0A},
+         {0xFFF8},
+         {},
+         {"clr r0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = DisassembleImage(c.image, {c.org, c.entries, c.symbols, ""});
+        ExpectRoundTrip(c.image, c.org, source);
+        for (const char* e : c.expected)
+            EXPECT_NE(source.find(e), std::string::npos) << e << "\n" << source;
+    }
+}
+
+TEST(Dis, NamesRavoAsmTakes) {
+    const std::pair<const char*, bool> cases[] = {
+        {"PutChar", true}, {"_x", true},   {"L8000", true}, {"face", false},   {"r0", false},
+        {"SP", false},     {"a.b", false}, {"$x", false},   {"9lives", false}, {"", false},
+    };
+    for (const auto& [name, taken] : cases) EXPECT_EQ(AsmTakesName(name), taken) << name;
+}
+
+TEST(Dis, CommandWritesSourceAndRefusesBadArguments) {
+    test::TempDir dir;
+    dir.Write("img.bin", std::vector<unsigned char>{0x00, 0x0A, 0x87, 0x00});
+    dir.Write("a.sym", std::string("; ravo symbols 1\nStart 8000 code\n"));
+    std::ostringstream out, err;
+    EXPECT_EQ(DisToolMain({dir.File("img.bin"), "--org", "8000", "--symbols", dir.File("a.sym"),
+                           "-o", dir.File("img.s")},
+                          out, err),
+              0)
+        << err.str();
+    const auto text = dir.Read("img.s");
+    const std::string source(text.begin(), text.end());
+    EXPECT_NE(source.find("Start:\n        clr r0"), std::string::npos) << source;
+
+    const std::vector<std::string> bad[] = {
+        {dir.File("img.bin")},                  // no --org
+        {dir.File("img.bin"), "--org", "G000"}, // not hexadecimal
+        {"--org", "8000"},                      // no image
+        {dir.File("img.bin"), "--org", "8000", "--entry", "Nowhere"},
+        {dir.File("img.bin"), "--org", "8000", "--bogus"},
+    };
+    for (const auto& args : bad) EXPECT_EQ(DisToolMain(args, out, err), 2) << args.back();
+    EXPECT_EQ(DisToolMain({dir.File("img.bin"), "--org", "FFFE"}, out, err), 1); // does not fit
+    EXPECT_EQ(DisToolMain({dir.File("none.bin"), "--org", "8000"}, out, err), 1);
+    dir.Write("bad.sym", std::string("; ravo symbols 1\nx\n"));
+    EXPECT_EQ(DisToolMain({dir.File("img.bin"), "--org", "8000", "--symbols", dir.File("bad.sym")},
+                          out, err),
+              1);
+}
+
+} // namespace
+} // namespace ravo

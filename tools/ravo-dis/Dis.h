@@ -1,0 +1,35 @@
+// ravo-dis: a memory image back to ravo-asm source. Code is followed from entry points, branch
+// and jump targets get labels, what is not reached is written as data, and the source assembles
+// back to the same bytes: before it is handed out it is assembled, and every instruction that
+// did not come back as it was is written as data instead.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "debugger/Symbols.h"
+#include "machine/Types.h"
+
+namespace ravo {
+
+struct DisOptions {
+    Word org = 0;                // the address of the image's first byte
+    std::vector<Word> entries;   // where code starts, besides the reset address
+    std::vector<Symbol> symbols; // names to use; those marked code are entry points too
+    std::string imageName;       // for the heading comment
+};
+
+// The image as ravo-asm source. The image must fit below 0x10000 from org.
+std::string DisassembleImage(const std::vector<Byte>& image, const DisOptions& options);
+
+// A name ravo-asm takes as a label: a letter or "_" first, then letters, digits and "_", no
+// register name and nothing that reads as a number.
+bool AsmTakesName(const std::string& name);
+
+std::string DisUsageText();
+
+// The whole program: 0 on success, 1 when a file cannot be read or written, 2 for bad arguments.
+int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+} // namespace ravo
