@@ -10,9 +10,11 @@
 //
 // Prints one line per test and "N passed, M failed" last; exits 1 when any failed.
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 
 import { Browser, serve } from './cdp.mjs';
 
@@ -161,8 +163,34 @@ async function chooseFile(page, button, path) {
   await page.send('Page.setInterceptFileChooserDialog', { enabled: false });
 }
 
-function nativeScreen(args) {
-  return execFileSync(ravoRun, ['--lcd-text', ...args], { cwd: scratch, encoding: 'utf8' });
+function nativeScreen(args, cwd = scratch) {
+  return execFileSync(ravoRun, ['--lcd-text', ...args], { cwd, encoding: 'utf8' });
+}
+
+// The page's last message once it starts with start.
+function said(page, start) {
+  return page.until(`((window.ravoMessages || []).at(-1) || '').startsWith(${JSON.stringify(start)})`);
+}
+
+async function pressAndRelease(page, k) {
+  await pressKey(page, k);
+  await releaseKey(page, k);
+}
+
+// The one file a click or key downloads, whatever its name.
+async function downloadedAny(page, act) {
+  rmSync(downloads, { recursive: true, force: true });
+  mkdirSync(downloads);
+  await act();
+  const end = Date.now() + 15000;
+  let names = [];
+  while (Date.now() < end) {
+    names = readdirSync(downloads).filter((n) => !n.endsWith('.crdownload'));
+    if (names.length) break;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert(names.length === 1, `downloaded ${names.length} files`);
+  return { name: names[0], bytes: readFileSync(join(downloads, names[0])) };
 }
 
 async function main() {
@@ -252,6 +280,135 @@ async function main() {
       const message = await page.eval('window.ravoMessages.at(-1)');
       assert(message.includes('checksum is wrong'), message);
       sameScreen(await page.eval('ravoTest.lcdText()'), before, 'after the refused state');
+    });
+
+    await test('a ROM of ones own runs, stays over a reload, and our firmware comes back', async () => {
+      // The greeting example, assembled here, against the native runner on the same image.
+      const own = join(scratch, 'own');
+      mkdirSync(own);
+      const examples = resolve(dirname(new URL(import.meta.url).pathname), '../../examples');
+      execFileSync(join(dirname(ravoRun), 'ravo-asm'),
+                   [join(examples, 'hello.s'), '-o', join(own, 'rom.bin'), '--range', '8000:FEFF']);
+      const native = nativeScreen(['--time', Boot, '--ms', '500', '--no-save'], own);
+      await open(page, base, Boot);
+      await advance(page, 1500);
+      const ours = await page.eval('ravoTest.lcdText()');
+      await open(page, base, Boot);
+      await chooseFile(page, 'rom-load', join(own, 'rom.bin'));
+      await said(page, 'Running rom.bin');
+      await advance(page, 500);
+      sameScreen(await page.eval('ravoTest.lcdText()'), native, 'the own ROM');
+      await open(page, base, Boot);
+      await advance(page, 500);
+      sameScreen(await page.eval('ravoTest.lcdText()'), native, 'the own ROM after a reload');
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await said(page, 'Running our firmware');
+      await advance(page, 1500);
+      sameScreen(await page.eval('ravoTest.lcdText()'), ours, 'our firmware again');
+      await open(page, base, Boot);
+      await advance(page, 1500);
+      sameScreen(await page.eval('ravoTest.lcdText()'), ours, 'ours after a reload');
+    });
+
+    await test('cartridges: taken out, blank, an image loaded into either slot reaches the machine',
+               async () => {
+      const line = readFileSync(join(scratch, 'smp0.bin'));
+      await open(page, base, Boot);
+      await page.eval(`document.getElementById('cart-remove').click()`);
+      await said(page, 'Slot 0 is empty');
+      await page.eval(`document.getElementById('cart-download').click()`);
+      await said(page, 'Slot 0 is empty');
+      await advance(page, TypeDelayMs);
+      for (const k of [charKey('N'), charKey('O'), Named.enter]) await typeKey(page, k);
+      await advance(page, 2500 - TypeDelayMs - 3 * 2 * KeyMs);
+      sameScreen(await page.eval('ravoTest.lcdText()'), golden('no-cartridge.txt'), 'taken out');
+
+      await page.eval(`document.getElementById('cart-blank').click()`);
+      await said(page, 'A blank cartridge is in slot 0');
+      const blank = await downloaded(page, 'smp0.bin', 'cart-download');
+      assert(blank.length === 8192 && blank.every((b) => b === 0), 'the blank is not 8 KiB of 0');
+
+      // The saved line's image into a blank machine: the firmware shows the line at once.
+      await open(page, base, Reboot);
+      await chooseFile(page, 'cart-load', join(scratch, 'smp0.bin'));
+      await said(page, 'smp0.bin is in slot 0');
+      await advance(page, 1500);
+      sameScreen(await page.eval('ravoTest.lcdText()'), golden('reboot.txt'), 'the loaded image');
+      assert((await downloaded(page, 'smp0.bin', 'cart-download')).equals(line),
+             'slot 0 does not give back the loaded image');
+
+      // Slot 1 keeps its own image.
+      const other = Buffer.alloc(2048, 0xa5);
+      writeFileSync(join(scratch, 'other.bin'), other);
+      await page.eval(`document.getElementById('slot').value = '1'`);
+      await chooseFile(page, 'cart-load', join(scratch, 'other.bin'));
+      await said(page, 'other.bin is in slot 1');
+      assert((await downloaded(page, 'smp1.bin', 'cart-download')).equals(other),
+             'slot 1 does not give back its image');
+      await page.eval(`document.getElementById('cart-remove').click()`);
+      await said(page, 'Slot 1 is empty');
+      await page.eval(`document.getElementById('slot').value = '0'`);
+    });
+
+    await test('F5 keeps the state in the browser, F4 brings it back, also after a reload', async () => {
+      const F4 = { key: 'F4', code: 'F4', vk: 115 };
+      const F5 = { key: 'F5', code: 'F5', vk: 116 };
+      await open(page, base, Boot);
+      await advance(page, 1500);
+      const first = await page.eval('ravoTest.lcdText()');
+      await pressAndRelease(page, F5);
+      await said(page, 'State saved in the browser');
+      for (const c of 'abc') await typeKey(page, charKey(c));
+      await advance(page, 2000);
+      assert(await page.eval('ravoTest.lcdText()') !== first, 'typing changed nothing');
+      await pressAndRelease(page, F4);
+      await said(page, 'State loaded');
+      sameScreen(await page.eval('ravoTest.lcdText()'), first, 'F4');
+      await open(page, base, Reboot);
+      await advance(page, 1500);
+      await pressAndRelease(page, F4);
+      await said(page, 'State loaded');
+      sameScreen(await page.eval('ravoTest.lcdText()'), first, 'F4 after a reload');
+    });
+
+    await test('F12 downloads the face as a PNG, Pause stops the machine, a paste types', async () => {
+      await open(page, base, Boot);
+      await advance(page, 1500);
+      const shot = await downloadedAny(page, () => pressAndRelease(page, { key: 'F12', code: 'F12', vk: 123 }));
+      assert(/^ravo-\d{8}-\d{6}\.png$/.test(shot.name), shot.name);
+      assert(shot.bytes.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10])),
+             'not a PNG');
+      assert(shot.bytes.readUInt32BE(16) === 790 && shot.bytes.readUInt32BE(20) === 312,
+             'the PNG is not the face\'s size');
+
+      const Pause = { key: 'Pause', code: 'Pause', vk: 19 };
+      const before = await page.eval('ravoTest.lcdText()');
+      await pressAndRelease(page, Pause);
+      await said(page, 'Paused');
+      await advance(page, 3000);
+      sameScreen(await page.eval('ravoTest.lcdText()'), before, 'paused');
+      await pressAndRelease(page, Pause);
+      await advance(page, 3000);
+      assert(await page.eval('ravoTest.lcdText()') !== before, 'the clock did not go on');
+
+      // The same text typed key by key and pasted comes out as the same screen.
+      const text = 'hi 42';
+      await open(page, base, Boot);
+      await advance(page, TypeDelayMs);
+      for (const c of text) await typeKey(page, charKey(c));
+      await advance(page, 4000 - TypeDelayMs - text.length * 2 * KeyMs);
+      const typed = await page.eval('ravoTest.lcdText()');
+      await open(page, base, Boot);
+      await advance(page, TypeDelayMs);
+      await page.eval(`(() => {
+        const data = new DataTransfer();
+        data.setData('text/plain', ${JSON.stringify(text)});
+        document.getElementById('face').dispatchEvent(
+            new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      })()`);
+      await said(page, 'Pasting');
+      await advance(page, 4000 - TypeDelayMs);
+      sameScreen(await page.eval('ravoTest.lcdText()'), typed, 'pasted');
     });
 
     await test('F2 swaps the labels, and the keys the page takes do not reach the browser', async () => {
