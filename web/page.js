@@ -261,8 +261,9 @@
       showNote('No state saved in the browser yet (F5 saves one)', true);
       return;
     }
-    const bytes = files().readFile(`${Folder}/ravo.state`);
-    await loadStateFrom({ name: 'in the browser', bytes });
+    const why = await loadStateBytes(files().readFile(`${Folder}/ravo.state`));
+    if (why) showNote(`Cannot load the state saved in the browser: ${why}`, true);
+    else showNote('State loaded from the browser');
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -635,6 +636,9 @@
     if (testMode) {
       window.ravoTest = {
         advance(ms) { drawChanges(!!api.advance(ms)); },
+        // One beat of the page's clock as if ms of the browser's time had passed: fast-forward
+        // and pause act as they do on the real clock.
+        tick(ms) { drawChanges(runFor(ms)); },
         // As the headless runner ends a run: the timers due now fire, then the whole picture.
         lcdText() {
           api.fireDue();

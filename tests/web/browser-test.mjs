@@ -362,12 +362,12 @@ async function main() {
       await advance(page, 2000);
       assert(await page.eval('ravoTest.lcdText()') !== first, 'typing changed nothing');
       await pressAndRelease(page, F4);
-      await said(page, 'State loaded');
+      await said(page, 'State loaded from the browser');
       sameScreen(await page.eval('ravoTest.lcdText()'), first, 'F4');
       await open(page, base, Reboot);
       await advance(page, 1500);
       await pressAndRelease(page, F4);
-      await said(page, 'State loaded');
+      await said(page, 'State loaded from the browser');
       sameScreen(await page.eval('ravoTest.lcdText()'), first, 'F4 after a reload');
     });
 
@@ -390,6 +390,22 @@ async function main() {
       await pressAndRelease(page, Pause);
       await advance(page, 3000);
       assert(await page.eval('ravoTest.lcdText()') !== before, 'the clock did not go on');
+
+      // Tab held runs the machine ahead of the browser's clock: beats in which no browser time
+      // passes move the clock on, and stop doing so once Tab is let go.
+      const ticked = async (times) => {
+        for (let i = 0; i < times; ++i) await page.eval('ravoTest.tick(0)');
+        return page.eval('ravoTest.lcdText()');
+      };
+      const still = await ticked(1);
+      assert(await ticked(3) === still, 'beats with no time moved the machine');
+      await pressKey(page, Named.tab);
+      let ahead = still;
+      for (let beats = 0; ahead === still && beats < 2000; beats += 10) ahead = await ticked(10);
+      await releaseKey(page, Named.tab);
+      assert(ahead !== still, 'Tab held did not run the machine ahead');
+      const after = await ticked(1);
+      assert(await ticked(3) === after, 'the machine runs ahead after Tab was let go');
 
       // The same text typed key by key and pasted comes out as the same screen.
       const text = 'hi 42';
