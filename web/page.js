@@ -594,9 +594,15 @@
     files().mkdir(Folder);
     files().mount(Module.IDBFS || files().filesystems.IDBFS, {}, Folder);
     await syncStorage(true);
-    // A new browser gets a blank cartridge in slot 0, as a new run folder does.
-    if (!exists(cartridgePath(0))) {
-      files().writeFile(cartridgePath(0), new Uint8Array(BlankCartridgeBytes));
+    // A new browser gets a blank cartridge in slot 0, as a new run folder does; only once, so a
+    // cartridge taken out stays out over a reload. A folder that holds rom.bin was used before
+    // this marker existed: it had its blank then.
+    const given = `${Folder}/.blank-given`;
+    if (!exists(given)) {
+      if (!exists(cartridgePath(0)) && !exists(`${Folder}/rom.bin`)) {
+        files().writeFile(cartridgePath(0), new Uint8Array(BlankCartridgeBytes));
+      }
+      files().writeFile(given, new Uint8Array(0));
     }
     const ownRom = `${Folder}/own-rom.bin`;
     files().writeFile(`${Folder}/rom.bin`,

@@ -310,12 +310,13 @@ async function main() {
       sameScreen(await page.eval('ravoTest.lcdText()'), ours, 'ours after a reload');
     });
 
-    await test('cartridges: taken out, blank, an image loaded into either slot reaches the machine',
+    await test('cartridges: taken out (also after a reload), blank, an image loaded into either slot reaches the machine',
                async () => {
       const line = readFileSync(join(scratch, 'smp0.bin'));
       await open(page, base, Boot);
       await page.eval(`document.getElementById('cart-remove').click()`);
       await said(page, 'Slot 0 is empty');
+      await open(page, base, Boot);
       await page.eval(`document.getElementById('cart-download').click()`);
       await said(page, 'Slot 0 is empty');
       await advance(page, TypeDelayMs);
@@ -371,7 +372,7 @@ async function main() {
       sameScreen(await page.eval('ravoTest.lcdText()'), first, 'F4 after a reload');
     });
 
-    await test('F12 downloads the face as a PNG, Pause stops the machine, a paste types', async () => {
+    await test('F12 downloads the face as a PNG, Pause stops the machine, Tab runs ahead, Ctrl+V types', async () => {
       await open(page, base, Boot);
       await advance(page, 1500);
       const shot = await downloadedAny(page, () => pressAndRelease(page, { key: 'F12', code: 'F12', vk: 123 }));
@@ -416,12 +417,14 @@ async function main() {
       const typed = await page.eval('ravoTest.lcdText()');
       await open(page, base, Boot);
       await advance(page, TypeDelayMs);
-      await page.eval(`(() => {
-        const data = new DataTransfer();
-        data.setData('text/plain', ${JSON.stringify(text)});
-        document.getElementById('face').dispatchEvent(
-            new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-      })()`);
+      // Ctrl+V as a person presses it, the text on the browser's clipboard.
+      await browser.send('Browser.grantPermissions',
+                         { origin: base, permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'] });
+      await page.eval(`navigator.clipboard.writeText(${JSON.stringify(text)})`, true);
+      const V = { key: 'v', code: 'KeyV', vk: 86 };
+      await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: V.key, code: V.code,
+        windowsVirtualKeyCode: V.vk, modifiers: 2, commands: ['paste'] });
+      await releaseKey(page, V, 2);
       await said(page, 'Pasting');
       await advance(page, 4000 - TypeDelayMs);
       sameScreen(await page.eval('ravoTest.lcdText()'), typed, 'pasted');
