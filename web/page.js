@@ -526,12 +526,13 @@
       canvas.focus();
     });
     on('cart-load', async () => {
+      const into = slot(); // the slot chosen when the button was pressed
       const file = await pickFile(document.getElementById('cart-file'));
       if (!file) return;
-      files().writeFile(cartridgePath(slot()), file.bytes);
+      files().writeFile(cartridgePath(into), file.bytes);
       api.reset(testMode ? 1 : 0);
       await storeIfChanged();
-      showNote(`${file.name} is in slot ${slot()}; the machine was reset`);
+      showNote(`${file.name} is in slot ${into}; the machine was reset`);
     });
     on('cart-blank', async () => {
       files().writeFile(cartridgePath(slot()), new Uint8Array(BlankCartridgeBytes));

@@ -3,15 +3,18 @@
 // the reset key; a click and a touch on keys and typed keys reach the machine; the saved line
 // survives a reload through the browser's storage; a downloaded state and cartridge run on in the
 // native ravo-run, and a state the native runner saved loads back into the page; a damaged state
-// is refused; F2 swaps the labels and the keys the page takes stay from the browser. Screens are
-// the desktop end-to-end tests' golden pictures.
+// is refused; a ROM of one's own runs and ours comes back; the cartridge buttons reach the machine
+// in either slot; F5 and F4 keep a state over a reload; F12, Pause, Tab held and Ctrl+V do what
+// the help says; F2 swaps the labels and the keys the page takes stay from the browser. Screens
+// are the desktop end-to-end tests' golden pictures or the native runner's.
 //
 //   node tests/web/browser-test.mjs WEB_DIR RAVO_RUN GOLDEN_DIR
 //
 // Prints one line per test and "N passed, M failed" last; exits 1 when any failed.
 import { execFileSync } from 'node:child_process';
 import {
-  copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+  copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync,
+  writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -169,7 +172,8 @@ function nativeScreen(args, cwd = scratch) {
 
 // The page's last message once it starts with start.
 function said(page, start) {
-  return page.until(`((window.ravoMessages || []).at(-1) || '').startsWith(${JSON.stringify(start)})`);
+  const last = "((window.ravoMessages || []).at(-1) || '')";
+  return page.until(`${last}.startsWith(${JSON.stringify(start)})`);
 }
 
 async function pressAndRelease(page, k) {
@@ -282,7 +286,7 @@ async function main() {
       sameScreen(await page.eval('ravoTest.lcdText()'), before, 'after the refused state');
     });
 
-    await test('a ROM of ones own runs, stays over a reload, and our firmware comes back', async () => {
+    await test('a ROM of ones own runs, stays over a reload, and ours comes back', async () => {
       // The greeting example, assembled here, against the native runner on the same image.
       const own = join(scratch, 'own');
       mkdirSync(own);
@@ -310,7 +314,7 @@ async function main() {
       sameScreen(await page.eval('ravoTest.lcdText()'), ours, 'ours after a reload');
     });
 
-    await test('cartridges: taken out (also after a reload), blank, an image loaded into either slot reaches the machine',
+    await test('cartridges: out stays out, blank, an image in either slot reaches the machine',
                async () => {
       const line = readFileSync(join(scratch, 'smp0.bin'));
       await open(page, base, Boot);
@@ -351,7 +355,8 @@ async function main() {
       await page.eval(`document.getElementById('slot').value = '0'`);
     });
 
-    await test('F5 keeps the state in the browser, F4 brings it back, also after a reload', async () => {
+    await test('F5 keeps the state in the browser, F4 brings it back, also after a reload',
+               async () => {
       const F4 = { key: 'F4', code: 'F4', vk: 115 };
       const F5 = { key: 'F5', code: 'F5', vk: 116 };
       await open(page, base, Boot);
@@ -372,10 +377,12 @@ async function main() {
       sameScreen(await page.eval('ravoTest.lcdText()'), first, 'F4 after a reload');
     });
 
-    await test('F12 downloads the face as a PNG, Pause stops the machine, Tab runs ahead, Ctrl+V types', async () => {
+    await test('F12 downloads the face as a PNG, Pause stops, Tab runs ahead, Ctrl+V types',
+               async () => {
       await open(page, base, Boot);
       await advance(page, 1500);
-      const shot = await downloadedAny(page, () => pressAndRelease(page, { key: 'F12', code: 'F12', vk: 123 }));
+      const F12 = { key: 'F12', code: 'F12', vk: 123 };
+      const shot = await downloadedAny(page, () => pressAndRelease(page, F12));
       assert(/^ravo-\d{8}-\d{6}\.png$/.test(shot.name), shot.name);
       assert(shot.bytes.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10])),
              'not a PNG');
@@ -418,8 +425,8 @@ async function main() {
       await open(page, base, Boot);
       await advance(page, TypeDelayMs);
       // Ctrl+V as a person presses it, the text on the browser's clipboard.
-      await browser.send('Browser.grantPermissions',
-                         { origin: base, permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'] });
+      const permissions = ['clipboardReadWrite', 'clipboardSanitizedWrite'];
+      await browser.send('Browser.grantPermissions', { origin: base, permissions });
       await page.eval(`navigator.clipboard.writeText(${JSON.stringify(text)})`, true);
       const V = { key: 'v', code: 'KeyV', vk: 86 };
       await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: V.key, code: V.code,
