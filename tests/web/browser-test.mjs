@@ -102,6 +102,12 @@ async function releaseKey(page, k, modifiers = 0) {
 
 async function advance(page, ms) { await page.eval(`ravoTest.advance(${ms})`); }
 
+// The LCD after ms more of machine time.
+async function lcdAfter(page, ms) {
+  await advance(page, ms);
+  return page.eval('ravoTest.lcdText()');
+}
+
 // A key typed as ravo-run types it: pressed, held KeyMs of machine time, let go, KeyMs more.
 async function typeKey(page, k) {
   await pressKey(page, k);
@@ -208,8 +214,7 @@ async function main() {
 
     await test('the firmware boots and the LCD shows the clock', async () => {
       await open(page, base, Boot);
-      await advance(page, 1500);
-      sameScreen(await page.eval('ravoTest.lcdText()'), golden('boot.txt'), 'boot');
+      sameScreen(await lcdAfter(page, 1500), golden('boot.txt'), 'boot');
     });
 
     await test('a click on the reset key boots the machine again', async () => {
@@ -217,8 +222,7 @@ async function main() {
       await advance(page, TypeDelayMs);
       await typeKey(page, charKey('x'));
       await clickKey(page, ResetKey);
-      await advance(page, 1500);
-      sameScreen(await page.eval('ravoTest.lcdText()'), golden('boot.txt'), 'after the reset');
+      sameScreen(await lcdAfter(page, 1500), golden('boot.txt'), 'after the reset');
     });
 
     await test('a click and a touch on keys and typed keys reach the machine', async () => {
@@ -236,15 +240,13 @@ async function main() {
       await typeKey(page, charKey('.'));
       await typeKey(page, Named.enter);
       const spent = TypeDelayMs + 28 * 2 * KeyMs;
-      await advance(page, 4000 - spent);
-      sameScreen(await page.eval('ravoTest.lcdText()'), golden('typed.txt'), 'typed');
+      sameScreen(await lcdAfter(page, 4000 - spent), golden('typed.txt'), 'typed');
     });
 
     await test('the saved line survives a reload and the cartridge downloads', async () => {
       await page.eval('ravoTest.store()');
       await open(page, base, Reboot);
-      await advance(page, 1500);
-      sameScreen(await page.eval('ravoTest.lcdText()'), golden('reboot.txt'), 'reboot');
+      sameScreen(await lcdAfter(page, 1500), golden('reboot.txt'), 'reboot');
       const image = await downloaded(page, 'smp0.bin', 'cart-download');
       const text = 'HELLO 12:30, \x70\x72\x69\x77\x65\x74.';
       assert(image.length === 8192, `the cartridge has ${image.length} bytes`);
@@ -259,8 +261,7 @@ async function main() {
     await test('a downloaded state runs on in the native runner as in the page', async () => {
       const state = await downloaded(page, 'ravo.state', 'state-download');
       writeFileSync(join(scratch, 'page.state'), state);
-      await advance(page, 1000);
-      const inPage = await page.eval('ravoTest.lcdText()');
+      const inPage = await lcdAfter(page, 1000);
       const native = nativeScreen(['--load-state', 'page.state', '--ms', '1000']);
       sameScreen(inPage, native, 'the page against ravo-run');
     });
@@ -295,23 +296,18 @@ async function main() {
                    [join(examples, 'hello.s'), '-o', join(own, 'rom.bin'), '--range', '8000:FEFF']);
       const native = nativeScreen(['--time', Boot, '--ms', '500', '--no-save'], own);
       await open(page, base, Boot);
-      await advance(page, 1500);
-      const ours = await page.eval('ravoTest.lcdText()');
+      const ours = await lcdAfter(page, 1500);
       await open(page, base, Boot);
       await chooseFile(page, 'rom-load', join(own, 'rom.bin'));
       await said(page, 'Running rom.bin');
-      await advance(page, 500);
-      sameScreen(await page.eval('ravoTest.lcdText()'), native, 'the own ROM');
+      sameScreen(await lcdAfter(page, 500), native, 'the own ROM');
       await open(page, base, Boot);
-      await advance(page, 500);
-      sameScreen(await page.eval('ravoTest.lcdText()'), native, 'the own ROM after a reload');
+      sameScreen(await lcdAfter(page, 500), native, 'the own ROM after a reload');
       await page.eval(`document.getElementById('rom-ours').click()`);
       await said(page, 'Running our firmware');
-      await advance(page, 1500);
-      sameScreen(await page.eval('ravoTest.lcdText()'), ours, 'our firmware again');
+      sameScreen(await lcdAfter(page, 1500), ours, 'our firmware again');
       await open(page, base, Boot);
-      await advance(page, 1500);
-      sameScreen(await page.eval('ravoTest.lcdText()'), ours, 'ours after a reload');
+      sameScreen(await lcdAfter(page, 1500), ours, 'ours after a reload');
     });
 
     await test('cartridges: out stays out, blank, an image in either slot reaches the machine',
@@ -325,8 +321,8 @@ async function main() {
       await said(page, 'Slot 0 is empty');
       await advance(page, TypeDelayMs);
       for (const k of [charKey('N'), charKey('O'), Named.enter]) await typeKey(page, k);
-      await advance(page, 2500 - TypeDelayMs - 3 * 2 * KeyMs);
-      sameScreen(await page.eval('ravoTest.lcdText()'), golden('no-cartridge.txt'), 'taken out');
+      const outScreen = await lcdAfter(page, 2500 - TypeDelayMs - 3 * 2 * KeyMs);
+      sameScreen(outScreen, golden('no-cartridge.txt'), 'taken out');
 
       await page.eval(`document.getElementById('cart-blank').click()`);
       await said(page, 'A blank cartridge is in slot 0');
@@ -337,8 +333,7 @@ async function main() {
       await open(page, base, Reboot);
       await chooseFile(page, 'cart-load', join(scratch, 'smp0.bin'));
       await said(page, 'smp0.bin is in slot 0');
-      await advance(page, 1500);
-      sameScreen(await page.eval('ravoTest.lcdText()'), golden('reboot.txt'), 'the loaded image');
+      sameScreen(await lcdAfter(page, 1500), golden('reboot.txt'), 'the loaded image');
       assert((await downloaded(page, 'smp0.bin', 'cart-download')).equals(line),
              'slot 0 does not give back the loaded image');
 
@@ -360,13 +355,11 @@ async function main() {
       const F4 = { key: 'F4', code: 'F4', vk: 115 };
       const F5 = { key: 'F5', code: 'F5', vk: 116 };
       await open(page, base, Boot);
-      await advance(page, 1500);
-      const first = await page.eval('ravoTest.lcdText()');
+      const first = await lcdAfter(page, 1500);
       await pressAndRelease(page, F5);
       await said(page, 'State saved in the browser');
       for (const c of 'abc') await typeKey(page, charKey(c));
-      await advance(page, 2000);
-      assert(await page.eval('ravoTest.lcdText()') !== first, 'typing changed nothing');
+      assert(await lcdAfter(page, 2000) !== first, 'typing changed nothing');
       await pressAndRelease(page, F4);
       await said(page, 'State loaded from the browser');
       sameScreen(await page.eval('ravoTest.lcdText()'), first, 'F4');
@@ -393,11 +386,9 @@ async function main() {
       const before = await page.eval('ravoTest.lcdText()');
       await pressAndRelease(page, Pause);
       await said(page, 'Paused');
-      await advance(page, 3000);
-      sameScreen(await page.eval('ravoTest.lcdText()'), before, 'paused');
+      sameScreen(await lcdAfter(page, 3000), before, 'paused');
       await pressAndRelease(page, Pause);
-      await advance(page, 3000);
-      assert(await page.eval('ravoTest.lcdText()') !== before, 'the clock did not go on');
+      assert(await lcdAfter(page, 3000) !== before, 'the clock did not go on');
 
       // Tab held runs the machine ahead of the browser's clock: beats in which no browser time
       // passes move the clock on, and stop doing so once Tab is let go.
@@ -420,8 +411,7 @@ async function main() {
       await open(page, base, Boot);
       await advance(page, TypeDelayMs);
       for (const c of text) await typeKey(page, charKey(c));
-      await advance(page, 4000 - TypeDelayMs - text.length * 2 * KeyMs);
-      const typed = await page.eval('ravoTest.lcdText()');
+      const typed = await lcdAfter(page, 4000 - TypeDelayMs - text.length * 2 * KeyMs);
       await open(page, base, Boot);
       await advance(page, TypeDelayMs);
       // Ctrl+V as a person presses it, the text on the browser's clipboard.
@@ -433,8 +423,7 @@ async function main() {
         windowsVirtualKeyCode: V.vk, modifiers: 2, commands: ['paste'] });
       await releaseKey(page, V, 2);
       await said(page, 'Pasting');
-      await advance(page, 4000 - TypeDelayMs);
-      sameScreen(await page.eval('ravoTest.lcdText()'), typed, 'pasted');
+      sameScreen(await lcdAfter(page, 4000 - TypeDelayMs), typed, 'pasted');
     });
 
     await test('F2 swaps the labels, and the keys the page takes do not reach the browser', async () => {
