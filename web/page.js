@@ -521,8 +521,9 @@
   function slot() { return document.getElementById('slot').value; }
 
   function wireButtons() {
+    // A button's work may fail midway (our rom.bin not fetched, storage refused): it says so.
     const on = (id, fn) => document.getElementById(id).addEventListener('click', () => {
-      fn();
+      Promise.resolve(fn()).catch((e) => showNote(`${e.message || e}`, true));
       canvas.focus();
     });
     on('cart-load', async () => {
@@ -569,8 +570,16 @@
       showNote(`Running ${file.name}; "Our firmware" goes back`);
     });
     on('rom-ours', async () => {
+      // Fetched first: when that fails, the own ROM stays in place and keeps running.
+      let ours;
+      try {
+        ours = await fetchBytes('rom.bin');
+      } catch (e) {
+        showNote(`Cannot fetch our firmware: ${e.message}`, true);
+        return;
+      }
       if (exists(`${Folder}/own-rom.bin`)) files().unlink(`${Folder}/own-rom.bin`);
-      files().writeFile(`${Folder}/rom.bin`, await fetchBytes('rom.bin'));
+      files().writeFile(`${Folder}/rom.bin`, ours);
       api.reopen(testMode ? 1 : 0);
       drawAll();
       await storeIfChanged();

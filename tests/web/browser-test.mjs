@@ -303,6 +303,15 @@ async function main() {
       sameScreen(await lcdAfter(page, 500), native, 'the own ROM');
       await open(page, base, Boot);
       sameScreen(await lcdAfter(page, 500), native, 'the own ROM after a reload');
+      // Our rom.bin cannot be fetched: the page says so and the own ROM runs on.
+      await page.send('Fetch.enable', { patterns: [{ urlPattern: '*/rom.bin' }] });
+      const held = page.event('Fetch.requestPaused');
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await page.send('Fetch.failRequest',
+                      { requestId: (await held).requestId, errorReason: 'ConnectionRefused' });
+      await page.send('Fetch.disable');
+      await said(page, 'Cannot fetch our firmware');
+      sameScreen(await lcdAfter(page, 500), native, 'the own ROM after a failed fetch');
       await page.eval(`document.getElementById('rom-ours').click()`);
       await said(page, 'Running our firmware');
       sameScreen(await lcdAfter(page, 1500), ours, 'our firmware again');
