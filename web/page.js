@@ -261,8 +261,9 @@
       showNote('No state saved in the browser yet (F5 saves one)', true);
       return;
     }
-    const bytes = files().readFile(`${Folder}/ravo.state`);
-    await loadStateFrom({ name: 'in the browser', bytes });
+    const why = await loadStateBytes(files().readFile(`${Folder}/ravo.state`));
+    if (why) showNote(`Cannot load the state saved in the browser: ${why}`, true);
+    else showNote('State loaded from the browser');
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -520,17 +521,19 @@
   function slot() { return document.getElementById('slot').value; }
 
   function wireButtons() {
+    // A button's work may fail midway (our rom.bin not fetched, storage refused): it says so.
     const on = (id, fn) => document.getElementById(id).addEventListener('click', () => {
-      fn();
+      Promise.resolve(fn()).catch((e) => showNote(`${e.message || e}`, true));
       canvas.focus();
     });
     on('cart-load', async () => {
+      const into = slot(); // the slot chosen when the button was pressed
       const file = await pickFile(document.getElementById('cart-file'));
       if (!file) return;
-      files().writeFile(cartridgePath(slot()), file.bytes);
+      files().writeFile(cartridgePath(into), file.bytes);
       api.reset(testMode ? 1 : 0);
       await storeIfChanged();
-      showNote(`${file.name} is in slot ${slot()}; the machine was reset`);
+      showNote(`${file.name} is in slot ${into}; the machine was reset`);
     });
     on('cart-blank', async () => {
       files().writeFile(cartridgePath(slot()), new Uint8Array(BlankCartridgeBytes));
@@ -567,8 +570,16 @@
       showNote(`Running ${file.name}; "Our firmware" goes back`);
     });
     on('rom-ours', async () => {
+      // Fetched first: when that fails, the own ROM stays in place and keeps running.
+      let ours;
+      try {
+        ours = await fetchBytes('rom.bin');
+      } catch (e) {
+        showNote(`Cannot fetch our firmware: ${e.message}`, true);
+        return;
+      }
       if (exists(`${Folder}/own-rom.bin`)) files().unlink(`${Folder}/own-rom.bin`);
-      files().writeFile(`${Folder}/rom.bin`, await fetchBytes('rom.bin'));
+      files().writeFile(`${Folder}/rom.bin`, ours);
       api.reopen(testMode ? 1 : 0);
       drawAll();
       await storeIfChanged();
@@ -593,9 +604,15 @@
     files().mkdir(Folder);
     files().mount(Module.IDBFS || files().filesystems.IDBFS, {}, Folder);
     await syncStorage(true);
-    // A new browser gets a blank cartridge in slot 0, as a new run folder does.
-    if (!exists(cartridgePath(0))) {
-      files().writeFile(cartridgePath(0), new Uint8Array(BlankCartridgeBytes));
+    // A new browser gets a blank cartridge in slot 0, as a new run folder does; only once, so a
+    // cartridge taken out stays out over a reload. A folder that holds rom.bin was used before
+    // this marker existed: it had its blank then.
+    const given = `${Folder}/.blank-given`;
+    if (!exists(given)) {
+      if (!exists(cartridgePath(0)) && !exists(`${Folder}/rom.bin`)) {
+        files().writeFile(cartridgePath(0), new Uint8Array(BlankCartridgeBytes));
+      }
+      files().writeFile(given, new Uint8Array(0));
     }
     const ownRom = `${Folder}/own-rom.bin`;
     files().writeFile(`${Folder}/rom.bin`,
@@ -635,6 +652,9 @@
     if (testMode) {
       window.ravoTest = {
         advance(ms) { drawChanges(!!api.advance(ms)); },
+        // One beat of the page's clock as if ms of the browser's time had passed: fast-forward
+        // and pause act as they do on the real clock.
+        tick(ms) { drawChanges(runFor(ms)); },
         // As the headless runner ends a run: the timers due now fire, then the whole picture.
         lcdText() {
           api.fireDue();

@@ -3,16 +3,21 @@
 // the reset key; a click and a touch on keys and typed keys reach the machine; the saved line
 // survives a reload through the browser's storage; a downloaded state and cartridge run on in the
 // native ravo-run, and a state the native runner saved loads back into the page; a damaged state
-// is refused; F2 swaps the labels and the keys the page takes stay from the browser. Screens are
-// the desktop end-to-end tests' golden pictures.
+// is refused; a ROM of one's own runs and ours comes back; the cartridge buttons reach the machine
+// in either slot; F5 and F4 keep a state over a reload; F12, Pause, Tab held and Ctrl+V do what
+// the help says; F2 swaps the labels and the keys the page takes stay from the browser. Screens
+// are the desktop end-to-end tests' golden pictures or the native runner's.
 //
 //   node tests/web/browser-test.mjs WEB_DIR RAVO_RUN GOLDEN_DIR
 //
 // Prints one line per test and "N passed, M failed" last; exits 1 when any failed.
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 
 import { Browser, serve } from './cdp.mjs';
 
@@ -97,6 +102,12 @@ async function releaseKey(page, k, modifiers = 0) {
 
 async function advance(page, ms) { await page.eval(`ravoTest.advance(${ms})`); }
 
+// The LCD after ms more of machine time.
+async function lcdAfter(page, ms) {
+  await advance(page, ms);
+  return page.eval('ravoTest.lcdText()');
+}
+
 // A key typed as ravo-run types it: pressed, held KeyMs of machine time, let go, KeyMs more.
 async function typeKey(page, k) {
   await pressKey(page, k);
@@ -161,8 +172,35 @@ async function chooseFile(page, button, path) {
   await page.send('Page.setInterceptFileChooserDialog', { enabled: false });
 }
 
-function nativeScreen(args) {
-  return execFileSync(ravoRun, ['--lcd-text', ...args], { cwd: scratch, encoding: 'utf8' });
+function nativeScreen(args, cwd = scratch) {
+  return execFileSync(ravoRun, ['--lcd-text', ...args], { cwd, encoding: 'utf8' });
+}
+
+// The page's last message once it starts with start.
+function said(page, start) {
+  const last = "((window.ravoMessages || []).at(-1) || '')";
+  return page.until(`${last}.startsWith(${JSON.stringify(start)})`);
+}
+
+async function pressAndRelease(page, k) {
+  await pressKey(page, k);
+  await releaseKey(page, k);
+}
+
+// The one file a click or key downloads, whatever its name.
+async function downloadedAny(page, act) {
+  rmSync(downloads, { recursive: true, force: true });
+  mkdirSync(downloads);
+  await act();
+  const end = Date.now() + 15000;
+  let names = [];
+  while (Date.now() < end) {
+    names = readdirSync(downloads).filter((n) => !n.endsWith('.crdownload'));
+    if (names.length) break;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert(names.length === 1, `downloaded ${names.length} files`);
+  return { name: names[0], bytes: readFileSync(join(downloads, names[0])) };
 }
 
 async function main() {
@@ -176,8 +214,7 @@ async function main() {
 
     await test('the firmware boots and the LCD shows the clock', async () => {
       await open(page, base, Boot);
-      await advance(page, 1500);
-      sameScreen(await page.eval('ravoTest.lcdText()'), golden('boot.txt'), 'boot');
+      sameScreen(await lcdAfter(page, 1500), golden('boot.txt'), 'boot');
     });
 
     await test('a click on the reset key boots the machine again', async () => {
@@ -185,8 +222,7 @@ async function main() {
       await advance(page, TypeDelayMs);
       await typeKey(page, charKey('x'));
       await clickKey(page, ResetKey);
-      await advance(page, 1500);
-      sameScreen(await page.eval('ravoTest.lcdText()'), golden('boot.txt'), 'after the reset');
+      sameScreen(await lcdAfter(page, 1500), golden('boot.txt'), 'after the reset');
     });
 
     await test('a click and a touch on keys and typed keys reach the machine', async () => {
@@ -204,15 +240,13 @@ async function main() {
       await typeKey(page, charKey('.'));
       await typeKey(page, Named.enter);
       const spent = TypeDelayMs + 28 * 2 * KeyMs;
-      await advance(page, 4000 - spent);
-      sameScreen(await page.eval('ravoTest.lcdText()'), golden('typed.txt'), 'typed');
+      sameScreen(await lcdAfter(page, 4000 - spent), golden('typed.txt'), 'typed');
     });
 
     await test('the saved line survives a reload and the cartridge downloads', async () => {
       await page.eval('ravoTest.store()');
       await open(page, base, Reboot);
-      await advance(page, 1500);
-      sameScreen(await page.eval('ravoTest.lcdText()'), golden('reboot.txt'), 'reboot');
+      sameScreen(await lcdAfter(page, 1500), golden('reboot.txt'), 'reboot');
       const image = await downloaded(page, 'smp0.bin', 'cart-download');
       const text = 'HELLO 12:30, \x70\x72\x69\x77\x65\x74.';
       assert(image.length === 8192, `the cartridge has ${image.length} bytes`);
@@ -227,8 +261,7 @@ async function main() {
     await test('a downloaded state runs on in the native runner as in the page', async () => {
       const state = await downloaded(page, 'ravo.state', 'state-download');
       writeFileSync(join(scratch, 'page.state'), state);
-      await advance(page, 1000);
-      const inPage = await page.eval('ravoTest.lcdText()');
+      const inPage = await lcdAfter(page, 1000);
       const native = nativeScreen(['--load-state', 'page.state', '--ms', '1000']);
       sameScreen(inPage, native, 'the page against ravo-run');
     });
@@ -252,6 +285,154 @@ async function main() {
       const message = await page.eval('window.ravoMessages.at(-1)');
       assert(message.includes('checksum is wrong'), message);
       sameScreen(await page.eval('ravoTest.lcdText()'), before, 'after the refused state');
+    });
+
+    await test('a ROM of ones own runs, stays over a reload, and ours comes back', async () => {
+      // The greeting example, assembled here, against the native runner on the same image.
+      const own = join(scratch, 'own');
+      mkdirSync(own);
+      const examples = resolve(dirname(new URL(import.meta.url).pathname), '../../examples');
+      execFileSync(join(dirname(ravoRun), 'ravo-asm'),
+                   [join(examples, 'hello.s'), '-o', join(own, 'rom.bin'), '--range', '8000:FEFF']);
+      const native = nativeScreen(['--time', Boot, '--ms', '500', '--no-save'], own);
+      await open(page, base, Boot);
+      const ours = await lcdAfter(page, 1500);
+      await open(page, base, Boot);
+      await chooseFile(page, 'rom-load', join(own, 'rom.bin'));
+      await said(page, 'Running rom.bin');
+      sameScreen(await lcdAfter(page, 500), native, 'the own ROM');
+      await open(page, base, Boot);
+      sameScreen(await lcdAfter(page, 500), native, 'the own ROM after a reload');
+      // Our rom.bin cannot be fetched: the page says so and the own ROM runs on.
+      await page.send('Fetch.enable', { patterns: [{ urlPattern: '*/rom.bin' }] });
+      const held = page.event('Fetch.requestPaused');
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await page.send('Fetch.failRequest',
+                      { requestId: (await held).requestId, errorReason: 'ConnectionRefused' });
+      await page.send('Fetch.disable');
+      await said(page, 'Cannot fetch our firmware');
+      sameScreen(await lcdAfter(page, 500), native, 'the own ROM after a failed fetch');
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await said(page, 'Running our firmware');
+      sameScreen(await lcdAfter(page, 1500), ours, 'our firmware again');
+      await open(page, base, Boot);
+      sameScreen(await lcdAfter(page, 1500), ours, 'ours after a reload');
+    });
+
+    await test('cartridges: out stays out, blank, an image in either slot reaches the machine',
+               async () => {
+      const line = readFileSync(join(scratch, 'smp0.bin'));
+      await open(page, base, Boot);
+      await page.eval(`document.getElementById('cart-remove').click()`);
+      await said(page, 'Slot 0 is empty');
+      await open(page, base, Boot);
+      await page.eval(`document.getElementById('cart-download').click()`);
+      await said(page, 'Slot 0 is empty');
+      await advance(page, TypeDelayMs);
+      for (const k of [charKey('N'), charKey('O'), Named.enter]) await typeKey(page, k);
+      const outScreen = await lcdAfter(page, 2500 - TypeDelayMs - 3 * 2 * KeyMs);
+      sameScreen(outScreen, golden('no-cartridge.txt'), 'taken out');
+
+      await page.eval(`document.getElementById('cart-blank').click()`);
+      await said(page, 'A blank cartridge is in slot 0');
+      const blank = await downloaded(page, 'smp0.bin', 'cart-download');
+      assert(blank.length === 8192 && blank.every((b) => b === 0), 'the blank is not 8 KiB of 0');
+
+      // The saved line's image into a blank machine: the firmware shows the line at once.
+      await open(page, base, Reboot);
+      await chooseFile(page, 'cart-load', join(scratch, 'smp0.bin'));
+      await said(page, 'smp0.bin is in slot 0');
+      sameScreen(await lcdAfter(page, 1500), golden('reboot.txt'), 'the loaded image');
+      assert((await downloaded(page, 'smp0.bin', 'cart-download')).equals(line),
+             'slot 0 does not give back the loaded image');
+
+      // Slot 1 keeps its own image.
+      const other = Buffer.alloc(2048, 0xa5);
+      writeFileSync(join(scratch, 'other.bin'), other);
+      await page.eval(`document.getElementById('slot').value = '1'`);
+      await chooseFile(page, 'cart-load', join(scratch, 'other.bin'));
+      await said(page, 'other.bin is in slot 1');
+      assert((await downloaded(page, 'smp1.bin', 'cart-download')).equals(other),
+             'slot 1 does not give back its image');
+      await page.eval(`document.getElementById('cart-remove').click()`);
+      await said(page, 'Slot 1 is empty');
+      await page.eval(`document.getElementById('slot').value = '0'`);
+    });
+
+    await test('F5 keeps the state in the browser, F4 brings it back, also after a reload',
+               async () => {
+      const F4 = { key: 'F4', code: 'F4', vk: 115 };
+      const F5 = { key: 'F5', code: 'F5', vk: 116 };
+      await open(page, base, Boot);
+      const first = await lcdAfter(page, 1500);
+      await pressAndRelease(page, F5);
+      await said(page, 'State saved in the browser');
+      for (const c of 'abc') await typeKey(page, charKey(c));
+      assert(await lcdAfter(page, 2000) !== first, 'typing changed nothing');
+      await pressAndRelease(page, F4);
+      await said(page, 'State loaded from the browser');
+      sameScreen(await page.eval('ravoTest.lcdText()'), first, 'F4');
+      await open(page, base, Reboot);
+      await advance(page, 1500);
+      await pressAndRelease(page, F4);
+      await said(page, 'State loaded from the browser');
+      sameScreen(await page.eval('ravoTest.lcdText()'), first, 'F4 after a reload');
+    });
+
+    await test('F12 downloads the face as a PNG, Pause stops, Tab runs ahead, Ctrl+V types',
+               async () => {
+      await open(page, base, Boot);
+      await advance(page, 1500);
+      const F12 = { key: 'F12', code: 'F12', vk: 123 };
+      const shot = await downloadedAny(page, () => pressAndRelease(page, F12));
+      assert(/^ravo-\d{8}-\d{6}\.png$/.test(shot.name), shot.name);
+      assert(shot.bytes.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10])),
+             'not a PNG');
+      assert(shot.bytes.readUInt32BE(16) === 790 && shot.bytes.readUInt32BE(20) === 312,
+             'the PNG is not the face\'s size');
+
+      const Pause = { key: 'Pause', code: 'Pause', vk: 19 };
+      const before = await page.eval('ravoTest.lcdText()');
+      await pressAndRelease(page, Pause);
+      await said(page, 'Paused');
+      sameScreen(await lcdAfter(page, 3000), before, 'paused');
+      await pressAndRelease(page, Pause);
+      assert(await lcdAfter(page, 3000) !== before, 'the clock did not go on');
+
+      // Tab held runs the machine ahead of the browser's clock: beats in which no browser time
+      // passes move the clock on, and stop doing so once Tab is let go.
+      const ticked = async (times) => {
+        for (let i = 0; i < times; ++i) await page.eval('ravoTest.tick(0)');
+        return page.eval('ravoTest.lcdText()');
+      };
+      const still = await ticked(1);
+      assert(await ticked(3) === still, 'beats with no time moved the machine');
+      await pressKey(page, Named.tab);
+      let ahead = still;
+      for (let beats = 0; ahead === still && beats < 2000; beats += 10) ahead = await ticked(10);
+      await releaseKey(page, Named.tab);
+      assert(ahead !== still, 'Tab held did not run the machine ahead');
+      const after = await ticked(1);
+      assert(await ticked(3) === after, 'the machine runs ahead after Tab was let go');
+
+      // The same text typed key by key and pasted comes out as the same screen.
+      const text = 'hi 42';
+      await open(page, base, Boot);
+      await advance(page, TypeDelayMs);
+      for (const c of text) await typeKey(page, charKey(c));
+      const typed = await lcdAfter(page, 4000 - TypeDelayMs - text.length * 2 * KeyMs);
+      await open(page, base, Boot);
+      await advance(page, TypeDelayMs);
+      // Ctrl+V as a person presses it, the text on the browser's clipboard.
+      const permissions = ['clipboardReadWrite', 'clipboardSanitizedWrite'];
+      await browser.send('Browser.grantPermissions', { origin: base, permissions });
+      await page.eval(`navigator.clipboard.writeText(${JSON.stringify(text)})`, true);
+      const V = { key: 'v', code: 'KeyV', vk: 86 };
+      await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: V.key, code: V.code,
+        windowsVirtualKeyCode: V.vk, modifiers: 2, commands: ['paste'] });
+      await releaseKey(page, V, 2);
+      await said(page, 'Pasting');
+      sameScreen(await lcdAfter(page, 4000 - TypeDelayMs), typed, 'pasted');
     });
 
     await test('F2 swaps the labels, and the keys the page takes do not reach the browser', async () => {
