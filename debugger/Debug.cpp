@@ -620,6 +620,7 @@ void TDebugForm::BuildStrip() {
     StopLabel->setGeometry(412, 78, 205, 64);
     StopLabel->setWordWrap(true);
     StopLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    BuildRewindRow();
 }
 
 void TDebugForm::WireStrip() {
@@ -709,6 +710,7 @@ void TDebugForm::RefreshStrip() {
     fill(BreakList, BreakpointRows(), [](std::size_t i) { return Breakpoints[i].enabled; });
     fill(WatchList, WatchpointRows(), [](std::size_t i) { return Watchpoints[i].enabled; });
     ListMargin->update();
+    RefreshRewindRow();
 }
 
 void TDebugForm::StopsEdited() {

@@ -94,7 +94,8 @@ class TDebugForm : public QWidget {
     QPushButton *StepButton, *TraceButton, *BpButton;
 
     // The strip below the Parts' window: the stops and the history.
-    static constexpr int StripHeight = 148;
+    static constexpr int RewindRowHeight = 28;
+    static constexpr int StripHeight = 148 + RewindRowHeight;
     DebugMargin* ListMargin;
     QWidget* Strip;
     QPushButton *StepOverButton, *StepOutButton, *RunToButton, *ToggleButton, *HistoryButton;
@@ -104,6 +105,10 @@ class TDebugForm : public QWidget {
     QPushButton *BreakRemove, *WatchAdd, *WatchRemove;
     QLineEdit* WatchEdit;
     QComboBox* WatchAccessBox;
+    // The way back (DebugRewind.cpp): the switch, its two commands and what the past holds.
+    QCheckBox* KeepPastCheck;
+    QPushButton *StepBackButton, *BackToBreakButton;
+    QLabel* PastLabel;
 
     // The strip's actions, as its keys and buttons run them.
     void ToggleAtCursor();
@@ -112,6 +117,9 @@ class TDebugForm : public QWidget {
     void RunToCursor();
     void SingleStep();
     void ShowHistory();
+    void StepBackOnce();
+    void BackToBreak();
+    void RefreshRewindRow();
     // The lists and the margin from the debugger's state, and the file written.
     void StopsEdited();
     void RefreshStrip();
@@ -139,6 +147,8 @@ class TDebugForm : public QWidget {
     void WireRunControls();
     void BuildStrip();
     void WireStrip();
+    void BuildRewindRow();
+    void AfterRewind();
     bool PanelKeyDone(DebugPaintBox* box, DebugEdit* edit, KeyOutcome outcome, PanelKey key);
     static void SyncBar(QScrollBar* bar, const ScrollState& state);
 

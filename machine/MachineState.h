@@ -72,8 +72,8 @@ struct MachineState {
 std::uint32_t CartridgeHash(unsigned slot);
 
 // Fills s from the live machine. Fails (error set) only when PostHook holds a procedure that
-// has no HookId.
-bool GatherMachine(MachineState& s, std::string& error);
+// has no HookId. Without hashImages the cartridges' hashes are left 0 (an image may be large).
+bool GatherMachine(MachineState& s, std::string& error, bool hashImages = true);
 
 // Whether s is a machine this program can be: RAM size in range, known hook, pending register
 // indexes in range, key numbers, cartridge address masks. error says what is wrong.
@@ -84,5 +84,9 @@ bool CheckMachine(const MachineState& s, std::string& error);
 // not the one the state was saved with is reported through Host.Warning, once the machine is
 // whole. RomModified is set when the state's ROM differs from the ROM in place.
 void ApplyMachine(const MachineState& s);
+
+// Puts back a state gathered from this machine with the same images open: as ApplyMachine, but
+// the slots keep their images and only their address and command are put back.
+void RestoreMachine(const MachineState& s);
 
 } // namespace ravo
