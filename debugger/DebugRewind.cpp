@@ -63,6 +63,7 @@ void TDebugForm::RefreshRewindRow() {
 void TDebugForm::AfterRewind() {
     ForgetPaintedLcd();
     LcdChanged = true;
+    SetListTop(static_cast<Word>(Regs[PC]));
     CursorToPc(ListPaintBox->Rows());
     RefreshRewindRow();
     ActivatePanel(StepGroupBox, StepGroupBox);

@@ -43,9 +43,10 @@ int SearchStep() {
 } // namespace
 
 bool StepBackSteps(std::uint64_t k, bool withLaterInput, PastRunInfo* info) {
-    if (!PastRecording || k > MachineSteps) return false;
+    const std::uint64_t now = PastNow().step;
+    if (!PastRecording || k > now) return false;
     PastMoment moment;
-    if (!PastMomentAt(MachineSteps - k, withLaterInput, moment)) return false;
+    if (!PastMomentAt(now - k, withLaterInput, moment)) return false;
     return GoTo(moment, info);
 }
 

@@ -57,6 +57,12 @@ std::deque<CartridgeWrite> Writes;
 PastRunInfo LastInfo;
 std::unique_ptr<MachineState> Spare; // a dropped snapshot's storage, for the next one
 std::uint64_t ReplayAt;              // during a replay: the entries applied so far
+// After a replay for a search the machine stands at an earlier moment than the timeline's end,
+// whose step count is kept here until PastGoTo settles on a moment.
+bool Displaced;
+std::uint64_t PresentSteps;
+
+std::uint64_t Present() { return Displaced ? PresentSteps : MachineSteps; }
 
 std::uint64_t End() { return Base + Entries.size(); }
 Entry& At(std::uint64_t index) { return Entries[static_cast<std::size_t>(index - Base)]; }
@@ -142,6 +148,7 @@ std::size_t SnapshotFor(const PastMoment& m) {
 
 void PastClear() {
     PastRecording = false;
+    Displaced = false;
     Entries.clear();
     Base = 0;
     Snapshots.clear();
@@ -199,10 +206,10 @@ void PastNoteCartridgeWrite(unsigned slot, std::uint32_t offset, Byte old, Byte 
         {PastReplaying ? ReplayAt : End(), offset, static_cast<Byte>(slot), old, value});
 }
 
-PastMoment PastNow() { return {MachineSteps, End()}; }
+PastMoment PastNow() { return {Present(), End()}; }
 
 bool PastMomentAt(std::uint64_t step, bool withLaterInput, PastMoment& moment) {
-    if (!PastRecording || step > MachineSteps) return false;
+    if (!PastRecording || step > Present()) return false;
     const auto it =
         withLaterInput
             ? std::upper_bound(Entries.begin(), Entries.end(), step,
@@ -213,7 +220,7 @@ bool PastMomentAt(std::uint64_t step, bool withLaterInput, PastMoment& moment) {
     return SnapshotFor(moment) < Snapshots.size();
 }
 
-std::uint64_t PastOldestStep() { return PastRecording ? Snapshots.front().step : MachineSteps; }
+std::uint64_t PastOldestStep() { return PastRecording ? Snapshots.front().step : Present(); }
 
 std::size_t PastSnapshotCount() { return PastRecording ? Snapshots.size() : 0; }
 
@@ -227,6 +234,10 @@ void PastReplay(std::size_t k, const PastMoment& moment, PastStepProc step) {
         const CartridgeWrite& w = Writes.back();
         SmpPutBack(w.slot, w.offset, w.old);
         Writes.pop_back();
+    }
+    if (!Displaced) {
+        PresentSteps = MachineSteps;
+        Displaced = true;
     }
     const bool stopped = RunStopped;
     RestoreMachine(*s.machine);
@@ -256,10 +267,11 @@ void PastReplay(std::size_t k, const PastMoment& moment, PastStepProc step) {
 }
 
 bool PastGoTo(const PastMoment& moment, PastStepProc step, PastRunInfo* info) {
-    if (!PastRecording || moment.step > MachineSteps || moment.entry > End()) return false;
+    if (!PastRecording || moment.step > Present() || moment.entry > End()) return false;
     const std::size_t k = SnapshotFor(moment);
     if (k == Snapshots.size()) return false;
     PastReplay(k, moment, step);
+    Displaced = false;
 
     // The moment becomes the present: what came after it is the old future.
     while (End() > moment.entry) Entries.pop_back();

@@ -80,7 +80,8 @@ struct PastMoment {
     std::uint64_t entry = 0;
 };
 
-// Now, with everything that came in so far.
+// The timeline's end, with everything that came in so far (where the machine stands unless a
+// search replayed an earlier moment).
 PastMoment PastNow();
 // The moment right after step: before anything that came in after it (false when it is not in
 // the kept past), or after everything that came in before the next step.
