@@ -168,8 +168,10 @@ void NotePastRun(int n) {
 }
 
 void BeginPast() {
-    const std::uint64_t second = static_cast<std::uint64_t>(std::max(CpuSpeed, 1)) * 1000 / RunTickMs;
-    PastSnapshotSteps = std::min(second, PastMaxSnapshotSteps);
+    const std::uint64_t second =
+        static_cast<std::uint64_t>(std::max(CpuSpeed, 1)) * 1000 / RunTickMs;
+    PastSnapshotSteps = std::clamp(second, std::min(PastMinSnapshotSteps, PastMaxSnapshotSteps),
+                                   PastMaxSnapshotSteps);
     PastBegin(SessionRunInfo(0));
 }
 
@@ -178,7 +180,8 @@ void ApplyPastRunInfo(const PastRunInfo& info) {
         TimerInterval[t] = info.timers[static_cast<std::size_t>(t)];
         TimerElapsed[t] = info.timers[static_cast<std::size_t>(SessionTimerCount + t)];
     }
-    const std::uint64_t end = info.atStep + static_cast<std::uint64_t>(std::max(info.plannedSteps, 0));
+    const std::uint64_t end =
+        info.atStep + static_cast<std::uint64_t>(std::max(info.plannedSteps, 0));
     TickStepsLeft = end > MachineSteps ? static_cast<int>(end - MachineSteps) : 0;
 }
 

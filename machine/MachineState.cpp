@@ -142,8 +142,8 @@ bool GatherMachine(MachineState& s, std::string& error, bool hashImages) {
     }
     s.hook = hook;
     s.ramSize = RamSize;
-    std::fill(std::begin(s.ram), std::end(s.ram), Byte{0});
     std::copy_n(Ram, RamSize + 1u, s.ram);
+    std::fill(s.ram + RamSize + 1u, std::end(s.ram), Byte{0});
     std::copy_n(Rom, RomLength, s.rom);
 
     for (unsigned r = 0; r < 8; ++r) s.regs[r] = static_cast<Word>(Regs[r]);

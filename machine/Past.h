@@ -33,9 +33,11 @@ inline std::uint64_t MachineSteps;
 // What the kept past may hold in memory, whatever the speed.
 inline constexpr std::size_t PastBudgetBytes = std::size_t{64} << 20;
 
-// Steps between two snapshots: about a second of machine time, and never so many that a replay
-// from one to the next takes long (the session sets it from the speed).
-inline std::uint64_t PastSnapshotSteps = 40000;
+// Steps between two snapshots (the session sets it from the speed): about a second of machine
+// time, but not so few that copying the machine costs a slow machine much of its running time,
+// and never so many that a replay from one snapshot to the next takes long.
+inline std::uint64_t PastSnapshotSteps = 100000;
+inline std::uint64_t PastMinSnapshotSteps = 100000; // tests lower it to make many snapshots
 inline constexpr std::uint64_t PastMaxSnapshotSteps = 2000000;
 
 // What the session keeps beside the machine for a run of steps: the timers' intervals and

@@ -58,7 +58,7 @@ class RewindTest : public test::DebuggerFixture {
     void TearDown() override {
         PastClear();
         MachineSteps = 0;
-        PastSnapshotSteps = 40000;
+        PastSnapshotSteps = 100000;
         HistoryOn = true;
         ClearHistory();
         ClearStops();

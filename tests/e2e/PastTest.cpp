@@ -10,6 +10,17 @@ namespace {
 
 using namespace test;
 
+// Snapshots every second of machine time however slow the machine, so that a short run makes
+// several and a step back replays from any of them.
+class PastRuns : public StateRuns {
+  protected:
+    void SetUp() override { PastMinSnapshotSteps = 1; }
+    void TearDown() override {
+        PastMinSnapshotSteps = 100000;
+        StateRuns::TearDown();
+    }
+};
+
 struct BackCase {
     const char* name;
     const char* program; // null: the firmware
@@ -20,7 +31,7 @@ struct BackCase {
     std::vector<std::uint64_t> ks;
 };
 
-TEST_F(StateRuns, NStepsThenKBackEndAsNMinusKSteps) {
+TEST_F(PastRuns, NStepsThenKBackEndAsNMinusKSteps) {
     const BackCase cases[] = {
         {"cartridge-transfers", TransferProgram, 50, true, nullptr, 12000, {1, 777, 5000, 12000}},
         {"transfers-untimed", TransferProgram, 50, false, nullptr, 9000, {1, 4999, 5001}},
@@ -69,7 +80,7 @@ TEST_F(StateRuns, NStepsThenKBackEndAsNMinusKSteps) {
 }
 
 // The firmware's save is undone in the image when the step back goes before it, and only then.
-TEST_F(StateRuns, AStepBackBeforeASavePutsTheImageBack) {
+TEST_F(PastRuns, AStepBackBeforeASavePutsTheImageBack) {
     RunOptions o;
     o.ms = Forever;
     o.time = StartTime;
@@ -88,7 +99,7 @@ TEST_F(StateRuns, AStepBackBeforeASavePutsTheImageBack) {
 }
 
 // K beyond the kept past: a message, exit status 4, and none of the outputs asked for.
-TEST_F(StateRuns, AStepBackBeyondTheKeptPastIsRefused) {
+TEST_F(PastRuns, AStepBackBeyondTheKeptPastIsRefused) {
     const fs::path dir = Folder("beyond", TransferProgram, 50);
     const RunOutcome o =
         RunRavoRun(dir, {"--steps", "1000", "--back", "1001", "--regs", "--lcd-text", "--dump-ram",
@@ -104,20 +115,32 @@ TEST_F(StateRuns, AStepBackBeyondTheKeptPastIsRefused) {
 
 // Past the budget the oldest snapshots go: at 50 steps a tick a snapshot is taken every 5000
 // steps, and 6 million steps make more of them than 64 MiB hold.
-TEST_F(StateRuns, TheKeptPastStaysWithinItsBudget) {
+TEST_F(PastRuns, TheKeptPastStaysWithinItsBudget) {
     const fs::path dir = Folder("budget", TransferProgram, 50);
-    RunOutcome o =
-        RunRavoRun(dir, {"--no-save", "--steps", "6000000", "--back", "5990000", "--regs"});
-    EXPECT_EQ(o.status, 4) << o.err;
-    const std::size_t kept = std::stoul(o.err.substr(o.err.find('(') + 1));
-    EXPECT_GE(kept, 3000000u) << o.err;
-    EXPECT_LE(kept, PastBudgetBytes / sizeof(MachineState) * 5000) << o.err;
-    o = RunRavoRun(dir,
-                   {"--no-save", "--steps", "6000000", "--back", std::to_string(kept), "--regs"});
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(
-        o.out,
-        RunRavoRun(dir, {"--no-save", "--steps", std::to_string(6000000 - kept), "--regs"}).out);
+    RunOptions o;
+    o.noSave = true;
+    o.regs = true;
+    o.steps = 6000000;
+    o.back = 5990000;
+    ResetMachineState();
+    ResetDeviceState();
+    WorkDir = dir.string();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunHeadless(o, out, err), 4);
+    WorkDir.clear();
+    const std::string said = err.str();
+    ASSERT_NE(said.find('('), std::string::npos) << said;
+    const std::uint64_t kept = std::stoull(said.substr(said.find('(') + 1));
+    EXPECT_GE(kept, 3000000u) << said;
+    EXPECT_LE(kept, PastBudgetBytes / sizeof(MachineState) * 5000) << said;
+
+    o.back = kept;
+    Outcome back, plain;
+    EXPECT_EQ(Run(dir, o, &back), 0);
+    o.back.reset();
+    o.steps = 6000000 - kept;
+    EXPECT_EQ(Run(dir, o, &plain), 0);
+    EXPECT_EQ(back.out, plain.out);
 }
 
 } // namespace
