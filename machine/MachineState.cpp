@@ -80,13 +80,17 @@ std::string Describe(const CartridgeState& c) {
 
 bool PendingOk(Word pending, Word last) { return pending <= last || pending == 0xFFFF; }
 
-// Everything but the cartridge slots.
-void PutMachine(const MachineState& s) {
+// RAM (with its size) and ROM.
+void PutStorage(const MachineState& s) {
     if (!std::equal(s.rom, s.rom + RomLength, Rom)) RomModified = true;
     SetRamSize(s.ramSize);
     std::copy_n(s.ram, s.ramSize + 1u, Ram);
     std::copy_n(s.rom, RomLength, Rom);
+}
 
+// Everything but storage and the cartridge slots; RamSize too.
+void PutCore(const MachineCore& s) {
+    SetRamSize(s.ramSize);
     for (unsigned r = 0; r < 8; ++r) Regs[r] = s.regs[r];
     PSW = s.psw;
     Opcode = s.opcode;
@@ -135,6 +139,14 @@ std::uint32_t CartridgeHash(unsigned slot) {
 }
 
 bool GatherMachine(MachineState& s, std::string& error, bool hashImages) {
+    if (!GatherCore(s, error, hashImages)) return false;
+    std::copy_n(Ram, RamSize + 1u, s.ram);
+    std::fill(s.ram + RamSize + 1u, std::end(s.ram), Byte{0});
+    std::copy_n(Rom, RomLength, s.rom);
+    return true;
+}
+
+bool GatherCore(MachineCore& s, std::string& error, bool hashImages) {
     HookId hook;
     if (!IdOf(PostHook, hook)) {
         error = "a device hook waits that a state cannot hold";
@@ -142,9 +154,6 @@ bool GatherMachine(MachineState& s, std::string& error, bool hashImages) {
     }
     s.hook = hook;
     s.ramSize = RamSize;
-    std::copy_n(Ram, RamSize + 1u, s.ram);
-    std::fill(s.ram + RamSize + 1u, std::end(s.ram), Byte{0});
-    std::copy_n(Rom, RomLength, s.rom);
 
     for (unsigned r = 0; r < 8; ++r) s.regs[r] = static_cast<Word>(Regs[r]);
     s.psw = static_cast<Word>(PSW);
@@ -238,7 +247,8 @@ void ApplyMachine(const MachineState& s) {
     };
     Host.Error = [](const std::string& t, const std::string& p) { held.push_back({true, t, p}); };
 
-    PutMachine(s);
+    PutStorage(s);
+    PutCore(s);
     std::vector<std::pair<std::string, std::string>> differing;
     for (unsigned i = 0; i < SmpSlotCount; ++i) {
         const CartridgeState& c = s.carts[i];
@@ -275,7 +285,12 @@ void ApplyMachine(const MachineState& s) {
 }
 
 void RestoreMachine(const MachineState& s) {
-    PutMachine(s);
+    PutStorage(s);
+    RestoreCore(s);
+}
+
+void RestoreCore(const MachineCore& s) {
+    PutCore(s);
     for (unsigned i = 0; i < SmpSlotCount; ++i) {
         SmpSlots[i].address = s.carts[i].address;
         SmpSlots[i].command = s.carts[i].command;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "machine/IoSystem.h"
 #include "machine/Keyboard.h"
@@ -33,13 +34,18 @@ struct Entry {
     PastRunInfo info; // of a run
 };
 
+using RomCopy = std::vector<Byte>;
+
 // The machine after the entries before entry; the entry itself is the snapshot's marker, so
-// that nothing noted later shares its index.
+// that nothing noted later shares its index. Only the RAM in use is copied, and the ROM only
+// when the debugger may have changed it: snapshots share one copy until then.
 struct Snapshot {
     std::uint64_t step;
     std::uint64_t entry;
     PastRunInfo info; // of the last run before it
-    std::unique_ptr<MachineState> machine;
+    MachineCore core;
+    std::vector<Byte> ram; // Ram[0..RamSize]
+    std::shared_ptr<const RomCopy> rom;
 };
 
 // A byte written to an image, after the entries before at.
@@ -55,8 +61,10 @@ std::deque<Snapshot> Snapshots;
 std::map<std::uint64_t, std::unique_ptr<MachineState>> Edits; // by the index of their entry
 std::deque<CartridgeWrite> Writes;
 PastRunInfo LastInfo;
-std::unique_ptr<MachineState> Spare; // a dropped snapshot's storage, for the next one
-std::uint64_t ReplayAt;              // during a replay: the entries applied so far
+std::shared_ptr<const RomCopy> LastRom; // the ROM as the last snapshot copied it; null: changed
+std::vector<Byte> Spare;                // a dropped snapshot's RAM, for the next one
+std::size_t SnapshotBytes;              // what the snapshots hold, ROM copies once each
+std::uint64_t ReplayAt;                 // during a replay: the entries applied so far
 // After a replay for a search the machine stands at an earlier moment than the timeline's end,
 // whose step count is kept here until PastGoTo settles on a moment.
 bool Displaced;
@@ -80,15 +88,21 @@ Entry& Append(Kind kind) {
 }
 
 std::unique_ptr<MachineState> Gather() {
-    std::unique_ptr<MachineState> m = Spare ? std::move(Spare) : std::make_unique<MachineState>();
+    auto m = std::make_unique<MachineState>();
     std::string error;
-    if (GatherMachine(*m, error, false)) return m;
-    Spare = std::move(m);
-    return nullptr;
+    return GatherMachine(*m, error, false) ? std::move(m) : nullptr;
+}
+
+// A snapshot about to go: what it held leaves the count, its ROM copy with the last snapshot
+// that shares it.
+void Release(Snapshot& s) {
+    const long holders = s.rom.use_count() - (s.rom == LastRom ? 1 : 0);
+    SnapshotBytes -= sizeof(Snapshot) + s.ram.capacity() + (holders == 1 ? RomLength : 0);
+    Spare = std::move(s.ram);
 }
 
 void DropOldest() {
-    Spare = std::move(Snapshots.front().machine);
+    Release(Snapshots.front());
     Snapshots.pop_front();
     const std::uint64_t from = Snapshots.front().entry;
     while (Base < from) {
@@ -104,11 +118,29 @@ void Trim() {
 }
 
 void TakeSnapshot() {
-    std::unique_ptr<MachineState> m = Gather();
-    if (!m) return; // a device hook waits: the next run tries again
-    Snapshots.push_back({MachineSteps, End(), LastInfo, std::move(m)});
+    Snapshot s{MachineSteps, End(), LastInfo, {}, std::move(Spare), LastRom};
+    Spare = {};
+    std::string error;
+    if (!GatherCore(s.core, error, false)) {
+        Spare = std::move(s.ram);
+        return; // a device hook waits: the next run tries again
+    }
+    s.ram.assign(Ram, Ram + RamSize + 1u);
+    if (!s.rom) s.rom = LastRom = std::make_shared<const RomCopy>(Rom, Rom + RomLength);
+    Snapshots.push_back(std::move(s));
+    // A ROM copy of its own counts here; one shared with older snapshots counted there (and here
+    // once they are gone).
+    SnapshotBytes +=
+        sizeof(Snapshot) + Snapshots.back().ram.capacity() +
+        (Snapshots.size() == 1 || Snapshots[Snapshots.size() - 2].rom != LastRom ? RomLength : 0);
     Append(Kind::Snapshot);
     Trim();
+}
+
+void RestoreSnapshot(const Snapshot& s) {
+    RestoreCore(s.core);
+    std::copy(s.ram.begin(), s.ram.end(), Ram);
+    std::copy(s.rom->begin(), s.rom->end(), Rom);
 }
 
 void Apply(std::uint64_t index) {
@@ -154,7 +186,9 @@ void PastClear() {
     Snapshots.clear();
     Edits.clear();
     Writes.clear();
-    Spare.reset();
+    Spare = {};
+    LastRom.reset();
+    SnapshotBytes = 0;
 }
 
 void PastBegin(const PastRunInfo& info) {
@@ -190,6 +224,7 @@ void PastNoteEvent(PastEvent event) {
 }
 
 void PastNoteEdit() {
+    LastRom.reset(); // it may have been assembled into
     std::unique_ptr<MachineState> m = Gather();
     if (!m) {
         // What cannot be kept cannot be replayed: the timeline starts again here.
@@ -240,7 +275,7 @@ void PastReplay(std::size_t k, const PastMoment& moment, PastStepProc step) {
         Displaced = true;
     }
     const bool stopped = RunStopped;
-    RestoreMachine(*s.machine);
+    RestoreSnapshot(s);
     PastRecording = false;
     PastReplaying = true;
     MachineSteps = s.step;
@@ -276,7 +311,11 @@ bool PastGoTo(const PastMoment& moment, PastStepProc step, PastRunInfo* info) {
     // The moment becomes the present: what came after it is the old future.
     while (End() > moment.entry) Entries.pop_back();
     Edits.erase(Edits.lower_bound(moment.entry), Edits.end());
-    while (Snapshots.back().entry > moment.entry) Snapshots.pop_back();
+    while (Snapshots.back().entry > moment.entry) {
+        Release(Snapshots.back());
+        Snapshots.pop_back();
+    }
+    LastRom.reset(); // the ROM of the moment is copied afresh by the next snapshot
     if (Snapshots.back().entry == End()) {
         // Its marker went with the future; it comes back, so that what is noted next follows it.
         Entries.push_back(Entry{Snapshots.back().step,
@@ -304,8 +343,8 @@ bool PastGoTo(const PastMoment& moment, PastStepProc step, PastRunInfo* info) {
 }
 
 std::size_t PastBytes() {
-    return (Snapshots.size() + Edits.size() + (Spare ? 1 : 0)) * sizeof(MachineState) +
-           Entries.size() * sizeof(Entry) + Writes.size() * sizeof(CartridgeWrite);
+    return SnapshotBytes + Edits.size() * sizeof(MachineState) + Entries.size() * sizeof(Entry) +
+           Writes.size() * sizeof(CartridgeWrite);
 }
 
 } // namespace ravo
