@@ -3,9 +3,11 @@
 // typed and saved to the cartridge at the start.
 //   BM_RunKeepingPast/speed/past: one second of virtual time an iteration, the past kept (1) or
 //     not (0); items are steps. The two rates side by side are the cost.
-//   BM_StepBack/speed: after 70 s of virtual time, the replay from each snapshot up to the step
-//     before the next one, the longest a step back replays; "past_s" is the virtual time the kept
-//     past reaches back, "past_MiB" what it holds, "deepest_ms" one step back to its oldest end.
+//   BM_StepBack/speed/busy: after 70 s of virtual time, the replay from each snapshot up to the
+//     step before the next one, the longest a step back replays; with the firmware (mostly
+//     waiting) and with a busy loop in its place (busy 1: every step an instruction, a store
+//     among them). "past_s" is the virtual time the kept past reaches back, "past_MiB" what it
+//     holds, "deepest_ms" one step back to the step before the second oldest snapshot.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,12 +29,21 @@ namespace fs = std::filesystem;
 
 HostDateTime PastBenchTime() { return {2026, 12, 15, 2, 9, 30, 0}; }
 
-// The firmware started in a folder of its own, a line being typed.
-fs::path StartFirmware(int cpuSpeed, bool keepPast) {
+// The firmware (or a busy loop at the reset address) started in a folder of its own, a line
+// being typed.
+fs::path StartFirmware(int cpuSpeed, bool keepPast, bool busy = false) {
     std::string pattern = (fs::temp_directory_path() / "ravo-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return {};
     const fs::path dir = pattern;
-    fs::copy_file(RAVO_ROM_IMAGE, dir / "rom.bin");
+    if (busy) {
+        // F600: inc r0; mov r0,@#0200; add r1,r2; br F600
+        std::string rom(0x7F00, '\xFF');
+        const unsigned char loop[] = {0x80, 0x0A, 0x1F, 0x10, 0x00, 0x02, 0x42, 0x60, 0xFB, 0x01};
+        rom.replace(0xF600 - 0x8000, sizeof loop, reinterpret_cast<const char*>(loop), sizeof loop);
+        std::ofstream(dir / "rom.bin", std::ios::binary) << rom;
+    } else {
+        fs::copy_file(RAVO_ROM_IMAGE, dir / "rom.bin");
+    }
     std::ofstream(dir / "smp0.bin", std::ios::binary) << std::string(8192, '\xFF');
     std::ofstream(dir / "ravo.ini") << "[Settings]\nCpuSpeed=" << cpuSpeed << "\n";
     WorkDir = dir.string();
@@ -72,7 +83,7 @@ BENCHMARK(BM_RunKeepingPast)
 
 void BM_StepBack(benchmark::State& state) {
     const int cpuSpeed = static_cast<int>(state.range(0));
-    const fs::path dir = StartFirmware(cpuSpeed, true);
+    const fs::path dir = StartFirmware(cpuSpeed, true, state.range(1) != 0);
     if (dir.empty()) return state.SkipWithError("cannot make a working folder");
     AdvanceTimers(70000);
     const std::size_t snapshots = PastSnapshotCount();
@@ -92,16 +103,21 @@ void BM_StepBack(benchmark::State& state) {
     state.counters["past_s"] = static_cast<double>(now.step - PastOldestStep()) * tick;
     state.counters["past_MiB"] = static_cast<double>(PastBytes()) / (1 << 20);
     state.counters["snapshots"] = static_cast<double>(snapshots);
-    // Back to the present, then once to the oldest step kept.
+    // Back to the present, then once to the far end of the kept past.
     PastGoTo(now, nullptr, nullptr);
     const auto start = std::chrono::steady_clock::now();
-    const bool back = StepBackSteps(MachineSteps - PastOldestStep(), false);
+    const bool back = StepBackSteps(now.step - (PastSnapshotMoment(1).step - 1), false);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     if (!back) state.SkipWithError("the oldest step is out of reach");
     state.counters["deepest_ms"] = took.count();
     StopFirmware(dir);
 }
-BENCHMARK(BM_StepBack)->Arg(400)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepBack)
+    ->Args({400, 0})
+    ->Args({100000, 0})
+    ->Args({400, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace ravo::bench

@@ -733,6 +733,7 @@ void TDebugForm::SingleStep() {
     CursorToPc(ListPaintBox->Rows());
     StopLabel->setText(hit ? QString::fromStdString("Stopped: " + StopText(LastStop)) : QString());
     LastStop = {};
+    RefreshRewindRow();
     ActivatePanel(StepGroupBox, StepGroupBox);
 }
 
