@@ -70,11 +70,7 @@ TEST_F(PastRuns, NStepsThenKBackEndAsNMinusKSteps) {
             const Outcome expected =
                 Finish(Folder(name + "-plain", c.program, c.cpuSpeed), options(c.n - k));
 
-            EXPECT_EQ(got.out, expected.out) << "registers and LCD";
-            EXPECT_TRUE(got.ram == expected.ram) << "RAM";
-            EXPECT_TRUE(got.rtc == expected.rtc) << "clock registers";
-            EXPECT_TRUE(got.cartridge == expected.cartridge) << "cartridge image";
-            EXPECT_TRUE(got.end == expected.end) << "the whole machine, timers and run controls";
+            ExpectSameEnd(got, expected);
         }
     }
 }

@@ -205,4 +205,13 @@ class StateRuns : public ::testing::Test {
     TempDir root;
 };
 
+// Two runs ended alike: outputs, RAM, clock, cartridge image and the state saved at the end.
+inline void ExpectSameEnd(const Outcome& got, const Outcome& expected) {
+    EXPECT_EQ(got.out, expected.out) << "registers and LCD";
+    EXPECT_TRUE(got.ram == expected.ram) << "RAM";
+    EXPECT_TRUE(got.rtc == expected.rtc) << "clock registers";
+    EXPECT_TRUE(got.cartridge == expected.cartridge) << "cartridge image";
+    EXPECT_TRUE(got.end == expected.end) << "the whole machine, timers and run controls";
+}
+
 } // namespace ravo::test
