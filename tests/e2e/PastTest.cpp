@@ -75,6 +75,34 @@ TEST_F(PastRuns, NStepsThenKBackEndAsNMinusKSteps) {
     }
 }
 
+// From a loaded state whose run tick was cut short (the rest of the tick runs first), as from a
+// reset.
+TEST_F(PastRuns, FromALoadedStateAsFromAReset) {
+    const fs::path start = Folder("start", TransferProgram, 50);
+    RunOptions first;
+    first.ms = Forever;
+    first.steps = 3021;
+    first.saveState = (start / "mid.state").string();
+    ASSERT_EQ(Run(start, first), 0);
+    for (const std::uint64_t k : {1u, 30u, 4000u}) {
+        SCOPED_TRACE(k);
+        const auto options = [&](const std::string& name, std::uint64_t steps) {
+            const fs::path dir = Folder(name + std::to_string(k), TransferProgram, 50);
+            fs::copy_file(start / "smp0.bin", dir / "smp0.bin",
+                          fs::copy_options::overwrite_existing);
+            RunOptions o;
+            o.ms = Forever;
+            o.steps = steps;
+            o.loadState = first.saveState;
+            return std::pair{dir, o};
+        };
+        auto [backDir, back] = options("back", 9000);
+        back.back = k;
+        const auto [plainDir, plain] = options("plain", 9000 - k);
+        ExpectSameEnd(Finish(backDir, back), Finish(plainDir, plain));
+    }
+}
+
 // The firmware's save is undone in the image when the step back goes before it, and only then.
 TEST_F(PastRuns, AStepBackBeforeASavePutsTheImageBack) {
     RunOptions o;
