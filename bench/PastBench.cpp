@@ -8,6 +8,8 @@
 //     waiting) and with a busy loop in its place (busy 1: every step an instruction, a store
 //     among them). "past_s" is the virtual time the kept past reaches back, "past_MiB" what it
 //     holds, "deepest_ms" one step back to the step before the second oldest snapshot.
+//   BM_SearchBack: Back to breakpoint through 70 s of a busy loop at the default speed with no
+//     hit; items are steps searched.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "debugger/Breakpoints.h"
 #include "debugger/Rewind.h"
 #include "frontend/Session.h"
 #include "frontend/Typing.h"
@@ -118,6 +121,22 @@ BENCHMARK(BM_StepBack)
     ->Args({400, 1})
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond);
+
+// Back to breakpoint with a breakpoint that never hits: the whole kept past replayed, every step
+// checked, and the machine put back where it stood. Items are steps searched.
+void BM_SearchBack(benchmark::State& state) {
+    const fs::path dir = StartFirmware(400, true, true);
+    if (dir.empty()) return state.SkipWithError("cannot make a working folder");
+    AdvanceTimers(70000);
+    ToggleBreakpoint(0x2000);
+    const std::uint64_t searched = PastNow().step - PastOldestStep();
+    for (auto _ : state)
+        if (BackToBreakpoint() != RewindResult::NoHit) state.SkipWithError("a hit");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * searched));
+    ClearStops();
+    StopFirmware(dir);
+}
+BENCHMARK(BM_SearchBack)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace ravo::bench

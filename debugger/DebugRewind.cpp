@@ -1,5 +1,6 @@
 // The debug window's way back, in a row of its own at the foot of the strip: the "Keep past"
 // switch, Step back (Ctrl+F11), Back to breakpoint (Ctrl+F5) and how much past is kept.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -82,7 +83,10 @@ void TDebugForm::StepBackOnce() {
 
 void TDebugForm::BackToBreak() {
     if (!isVisible()) return;
+    // The search replays the kept past, newest first: a far hit, or none, takes a while.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const RewindResult result = BackToBreakpoint();
+    QApplication::restoreOverrideCursor();
     StopLabel->setText(QString::fromStdString(RewindText(result)));
     LastStop = {};
     if (result == RewindResult::Done) AfterRewind();
