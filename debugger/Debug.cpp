@@ -624,6 +624,7 @@ void TDebugForm::BuildStrip() {
     StopLabel->setGeometry(412, 78, 205, 64);
     StopLabel->setWordWrap(true);
     StopLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    BuildRewindRow();
 }
 
 void TDebugForm::WireStrip() {
@@ -713,6 +714,7 @@ void TDebugForm::RefreshStrip() {
     fill(BreakList, BreakpointRows(), [](std::size_t i) { return Breakpoints[i].enabled; });
     fill(WatchList, WatchpointRows(), [](std::size_t i) { return Watchpoints[i].enabled; });
     ListMargin->update();
+    RefreshRewindRow();
 }
 
 void TDebugForm::StopsEdited() {
@@ -735,6 +737,7 @@ void TDebugForm::SingleStep() {
     CursorToPc(ListPaintBox->Rows());
     StopLabel->setText(hit ? QString::fromStdString("Stopped: " + StopText(LastStop)) : QString());
     LastStop = {};
+    RefreshRewindRow();
     ActivatePanel(StepGroupBox, StepGroupBox);
 }
 

@@ -95,7 +95,8 @@ class TDebugForm : public QWidget {
     QPushButton *StepButton, *TraceButton, *BpButton;
 
     // The strip below the Parts' window: the stops and the history.
-    static constexpr int StripHeight = 148;
+    static constexpr int RewindRowHeight = 28;
+    static constexpr int StripHeight = 148 + RewindRowHeight;
     DebugMargin* ListMargin;
     QWidget* Strip;
     QPushButton *StepOverButton, *StepOutButton, *RunToButton, *ToggleButton, *HistoryButton;
@@ -105,6 +106,10 @@ class TDebugForm : public QWidget {
     QPushButton *BreakRemove, *WatchAdd, *WatchRemove;
     QLineEdit* WatchEdit;
     QComboBox* WatchAccessBox;
+    // The way back (DebugRewind.cpp): the switch, its two commands and what the past holds.
+    QCheckBox* KeepPastCheck;
+    QPushButton *StepBackButton, *BackToBreakButton;
+    QLabel* PastLabel;
 
     // Names (DebugNames.cpp): the switch, a breakpoint from the watch field's address or name,
     // and the prompts of Ctrl+G (go to a name) and Ctrl+N (name the cursor row's address).
@@ -124,6 +129,9 @@ class TDebugForm : public QWidget {
     void RunToCursor();
     void SingleStep();
     void ShowHistory();
+    void StepBackOnce();
+    void BackToBreak();
+    void RefreshRewindRow();
     // The lists and the margin from the debugger's state, and the file written.
     void StopsEdited();
     void RefreshStrip();
@@ -156,6 +164,8 @@ class TDebugForm : public QWidget {
     void AskName(const QString& prompt, const QString& text, bool naming);
     bool namingRow_ = false; // the prompt names the cursor row (else it goes to a name)
     Word namingAddress_ = 0;
+    void BuildRewindRow();
+    void AfterRewind();
     bool PanelKeyDone(DebugPaintBox* box, DebugEdit* edit, KeyOutcome outcome, PanelKey key);
     static void SyncBar(QScrollBar* bar, const ScrollState& state);
 

@@ -10,6 +10,7 @@
 #include "machine/Def.h"
 #include "machine/Host.h"
 #include "machine/IniFile.h"
+#include "machine/Past.h"
 #include "machine/RunControl.h"
 #include "processor/cpu.h"
 
@@ -103,6 +104,8 @@ void DebugHideState() {
 }
 
 void DebugStep() {
+    if (PastRecording) PastNoteRun(nullptr);
+    ++MachineSteps;
     if (HistoryOn)
         HistoryStep();
     else
@@ -213,6 +216,7 @@ KeyOutcome ListEditKey(PanelKey key, const std::string& text) {
             BusAddr = EditTarget;
             for (int i = 0; i < AsmCount; ++i) StoreWord(AsmWords[static_cast<std::size_t>(i)]);
             RomModified = true;
+            if (PastRecording) PastNoteEdit();
             return {KeyResult::Close};
         }
         return {};
@@ -288,6 +292,7 @@ KeyOutcome RegEditKey(PanelKey key, const std::string& text) {
             Regs[EditTarget] = v & 0xFFFE;
         else
             Regs[EditTarget] = v;
+        if (PastRecording) PastNoteEdit();
         return {KeyResult::Close};
     }
     if (key == PanelKey::Escape) return {KeyResult::Close};
@@ -385,10 +390,12 @@ KeyOutcome BinEditKey(PanelKey key, const std::string& text, int rows) {
             const auto v = static_cast<std::uint32_t>(TextToNum(text, Radix));
             Ram[EditTarget] = static_cast<Byte>(v);
             if (BinUnit == 2) Ram[EditTarget + 1] = static_cast<Byte>(v >> 8);
+            if (PastRecording) PastNoteEdit();
             return {KeyResult::Close};
         }
         case EditBinChar:
             if (!text.empty()) Ram[EditTarget] = static_cast<Byte>(text[0]);
+            if (PastRecording) PastNoteEdit();
             return {KeyResult::Close};
         default:
             return {};

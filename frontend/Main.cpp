@@ -309,6 +309,7 @@ void TMainForm::FormMouseUp(Qt::MouseButton button, int, int) {
         // The clock was set from the host's time again: its seconds follow the host's again.
         AlignSecondTimer(SystemMsIntoSecond());
         if (SecTimer.isActive()) SecTimer.start(static_cast<int>(TimerDueIn(SecTimerId)));
+        BeginPast();
     }
 }
 

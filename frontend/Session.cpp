@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <vector>
 
 #include "debugger/History.h"
@@ -45,11 +46,33 @@ std::uint32_t SecTimerHandler() {
     return SecondMs;
 }
 
+// Set while the run timer's handler runs: the timer then starts its next interval as the tick
+// ends, which is how a moment inside the tick sees it.
+bool InRunTimer;
+
 std::uint32_t RunTimerHandler() {
     // A paste waits while the machine stands still, so that no key is lost.
     if (!RunStopped && RunDelay == 0) AdvancePaste(RunTickMs);
+    InRunTimer = true;
     OnRunTimer();
+    InRunTimer = false;
     return RunTickMs;
+}
+
+static_assert(2 * SessionTimerCount <= std::tuple_size_v<decltype(PastRunInfo::timers)>);
+
+PastRunInfo SessionRunInfo(int plannedSteps) {
+    PastRunInfo info;
+    for (int t = 0; t < SessionTimerCount; ++t) {
+        info.timers[static_cast<std::size_t>(t)] = TimerInterval[t];
+        info.timers[static_cast<std::size_t>(SessionTimerCount + t)] = TimerElapsed[t];
+    }
+    if (InRunTimer) {
+        info.timers[RunTimerId] = RunTickMs;
+        info.timers[SessionTimerCount + RunTimerId] = 0;
+    }
+    info.plannedSteps = plannedSteps;
+    return info;
 }
 
 std::uint32_t RefreshTimerHandler() {
@@ -136,6 +159,30 @@ void SessionStart() {
     PrimeLcdPicture();
     MachineReset();
     StartTimers();
+    BeginPast();
+}
+
+void NotePastRun(int n) {
+    const PastRunInfo info = SessionRunInfo(CpuSpeed - n);
+    PastNoteRun(&info);
+}
+
+void BeginPast() {
+    const std::uint64_t second =
+        static_cast<std::uint64_t>(std::max(CpuSpeed, 1)) * 1000 / RunTickMs;
+    PastSnapshotSteps = std::clamp(second, std::min(PastMinSnapshotSteps, PastMaxSnapshotSteps),
+                                   PastMaxSnapshotSteps);
+    PastBegin(SessionRunInfo(0));
+}
+
+void ApplyPastRunInfo(const PastRunInfo& info) {
+    for (int t = 0; t < SessionTimerCount; ++t) {
+        TimerInterval[t] = info.timers[static_cast<std::size_t>(t)];
+        TimerElapsed[t] = info.timers[static_cast<std::size_t>(SessionTimerCount + t)];
+    }
+    const std::uint64_t end =
+        info.atStep + static_cast<std::uint64_t>(std::max(info.plannedSteps, 0));
+    TickStepsLeft = end > MachineSteps ? static_cast<int>(end - MachineSteps) : 0;
 }
 
 void SessionOpen() {

@@ -11,6 +11,7 @@
 #include "frontend/LcdPicture.h"
 #include "machine/Def.h"
 #include "machine/Host.h"
+#include "machine/Past.h"
 #include "machine/RunControl.h"
 
 namespace ravo {
@@ -69,6 +70,18 @@ inline constexpr std::int64_t NoStepBudget = -1;
 inline std::int64_t StepBudget = NoStepBudget;
 inline int TickStepsLeft;
 
+// The kept past hears of the run tick that starts at step n of its CpuSpeed (the timers'
+// phases as the tick leaves them), before its first step.
+void NotePastRun(int n);
+
+// A new timeline of the kept past from the session as it stands (a reset, a loaded state, the
+// switch turned on), with a snapshot spacing of a second of machine time.
+void BeginPast();
+
+// The timers' phases and the tick's steps left as they were at the kept past's present, after
+// a step back (TickStepsLeft from the run tick that the moment lies in).
+void ApplyPastRunInfo(const PastRunInfo& info);
+
 // The steps of a run tick from step n on, stopping for the trace count, the breakpoint, the
 // step budget and the debugger's other stops (breakpoints, watchpoints, step over and out, run to
 // here).
@@ -77,10 +90,12 @@ void RunTickSteps(StepProc step, int n) {
     // Steps change none of the run controls, so without a trace count, a breakpoint, a stop or a
     // budget that ends in this tick nothing can end the tick early: only the count of steps is
     // kept.
+    if (PastRecording) NotePastRun(n);
     if (StepCount <= 0 && BreakPoint < 0 && !StopsArmed &&
         (StepBudget < 0 || StepBudget >= CpuSpeed - n)) {
         const int first = n;
         while (n < CpuSpeed) n += step();
+        MachineSteps += static_cast<unsigned>(n - first);
         if (StepBudget > 0 && n > first) StepBudget -= n - first;
         return;
     }
@@ -93,6 +108,7 @@ void RunTickSteps(StepProc step, int n) {
         }
         if (StopsArmed) BeforeStep();
         n += step();
+        ++MachineSteps;
         if (StepBudget > 0) --StepBudget;
         if (StopsArmed && StopAfterStep()) {
             Host.ShowDebugger();

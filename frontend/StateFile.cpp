@@ -370,6 +370,7 @@ void ApplyState(const SessionState& s) {
     }
     ForgetPaintedLcd();
     LcdChanged = true;
+    BeginPast();
 }
 
 void SessionStartFromState(const SessionState& s) {

@@ -2,6 +2,7 @@
 
 #include "machine/Def.h"
 #include "machine/Keyboard.h"
+#include "machine/Past.h"
 #include "machine/RunControl.h"
 #include "machine/Smp.h"
 
@@ -159,6 +160,7 @@ void SerialClose() {
 }
 
 void KeyEvent() {
+    if (PastRecording) PastNoteEvent(PastEvent::KeyEvent);
     if (RunStopped) return;
     SerialStatusBits &= static_cast<Word>(~(1u << 2));
     if (!(Control() & SerialKeyMask)) IrqC8 = true;

@@ -80,6 +80,53 @@ std::string Describe(const CartridgeState& c) {
 
 bool PendingOk(Word pending, Word last) { return pending <= last || pending == 0xFFFF; }
 
+// RAM (with its size) and ROM.
+void PutStorage(const MachineState& s) {
+    if (!std::equal(s.rom, s.rom + RomLength, Rom)) RomModified = true;
+    SetRamSize(s.ramSize);
+    std::copy_n(s.ram, s.ramSize + 1u, Ram);
+    std::copy_n(s.rom, RomLength, Rom);
+}
+
+// Everything but storage and the cartridge slots; RamSize too.
+void PutCore(const MachineCore& s) {
+    SetRamSize(s.ramSize);
+    for (unsigned r = 0; r < 8; ++r) Regs[r] = s.regs[r];
+    PSW = s.psw;
+    Opcode = s.opcode;
+    Cpc = s.cpc;
+    Cps = s.cps;
+    BusAddr = s.busAddr;
+    SizeMask = s.sizeMask;
+    TraceInhibit = s.traceInhibit;
+    WaitFlag = s.waitFlag;
+    Irq40 = s.irq40;
+    IrqC0 = s.irqC0;
+    IrqC4 = s.irqC4;
+    IrqC8 = s.irqC8;
+    PostHook = ProcOf(s.hook);
+
+    std::copy_n(s.sysCon, 4, SysConRegs);
+
+    std::copy_n(s.serialRegs, 4, SerialRegs);
+    SerialCell = s.serialCell;
+    SerialPending = s.serialPending;
+    SerialBuffer = s.serialBuffer;
+    SerialStatusBits = s.serialStatus;
+    SerialTransferActive = s.serialActive;
+
+    std::copy_n(s.rtcRegs, RtcRegisterCount, RtcRegs);
+    RtcCell = s.rtcCell;
+    RtcPending = s.rtcPending;
+
+    std::copy_n(s.lcdRegs, 2, LcdRegs);
+    LcdCell = s.lcdCell;
+    LcdPending = s.lcdPending;
+
+    MouseKey = s.mouseKey;
+    KeyboardKey = s.keyboardKey;
+}
+
 } // namespace
 
 std::uint32_t CartridgeHash(unsigned slot) {
@@ -89,7 +136,15 @@ std::uint32_t CartridgeHash(unsigned slot) {
     return FileHash(s.image, s.size);
 }
 
-bool GatherMachine(MachineState& s, std::string& error) {
+bool GatherMachine(MachineState& s, std::string& error, bool hashImages) {
+    if (!GatherCore(s, error, hashImages)) return false;
+    std::copy_n(Ram, RamSize + 1u, s.ram);
+    std::fill(s.ram + RamSize + 1u, std::end(s.ram), Byte{0});
+    std::copy_n(Rom, RomLength, s.rom);
+    return true;
+}
+
+bool GatherCore(MachineCore& s, std::string& error, bool hashImages) {
     HookId hook;
     if (!IdOf(PostHook, hook)) {
         error = "a device hook waits that a state cannot hold";
@@ -97,9 +152,6 @@ bool GatherMachine(MachineState& s, std::string& error) {
     }
     s.hook = hook;
     s.ramSize = RamSize;
-    std::fill(std::begin(s.ram), std::end(s.ram), Byte{0});
-    std::copy_n(Ram, RamSize + 1u, s.ram);
-    std::copy_n(Rom, RomLength, s.rom);
 
     for (unsigned r = 0; r < 8; ++r) s.regs[r] = static_cast<Word>(Regs[r]);
     s.psw = static_cast<Word>(PSW);
@@ -129,7 +181,7 @@ bool GatherMachine(MachineState& s, std::string& error) {
         CartridgeState& c = s.carts[i];
         c.present = slot.present;
         c.size = slot.present ? slot.size : 0;
-        c.hash = CartridgeHash(i);
+        c.hash = hashImages ? CartridgeHash(i) : 0;
         c.address = slot.address;
         c.mask = slot.mask;
         c.command = slot.command;
@@ -193,35 +245,8 @@ void ApplyMachine(const MachineState& s) {
     };
     Host.Error = [](const std::string& t, const std::string& p) { held.push_back({true, t, p}); };
 
-    if (!std::equal(s.rom, s.rom + RomLength, Rom)) RomModified = true;
-    SetRamSize(s.ramSize);
-    std::copy_n(s.ram, s.ramSize + 1u, Ram);
-    std::copy_n(s.rom, RomLength, Rom);
-
-    for (unsigned r = 0; r < 8; ++r) Regs[r] = s.regs[r];
-    PSW = s.psw;
-    Opcode = s.opcode;
-    Cpc = s.cpc;
-    Cps = s.cps;
-    BusAddr = s.busAddr;
-    SizeMask = s.sizeMask;
-    TraceInhibit = s.traceInhibit;
-    WaitFlag = s.waitFlag;
-    Irq40 = s.irq40;
-    IrqC0 = s.irqC0;
-    IrqC4 = s.irqC4;
-    IrqC8 = s.irqC8;
-    PostHook = ProcOf(s.hook);
-
-    std::copy_n(s.sysCon, 4, SysConRegs);
-
-    std::copy_n(s.serialRegs, 4, SerialRegs);
-    SerialCell = s.serialCell;
-    SerialPending = s.serialPending;
-    SerialBuffer = s.serialBuffer;
-    SerialStatusBits = s.serialStatus;
-    SerialTransferActive = s.serialActive;
-
+    PutStorage(s);
+    PutCore(s);
     std::vector<std::pair<std::string, std::string>> differing;
     for (unsigned i = 0; i < SmpSlotCount; ++i) {
         const CartridgeState& c = s.carts[i];
@@ -249,23 +274,25 @@ void ApplyMachine(const MachineState& s) {
                                                       " now): the machine sees today's image");
     }
 
-    std::copy_n(s.rtcRegs, RtcRegisterCount, RtcRegs);
-    RtcCell = s.rtcCell;
-    RtcPending = s.rtcPending;
-
-    std::copy_n(s.lcdRegs, 2, LcdRegs);
-    LcdCell = s.lcdCell;
-    LcdPending = s.lcdPending;
-
-    MouseKey = s.mouseKey;
-    KeyboardKey = s.keyboardKey;
-
     Host.Warning = host.Warning;
     Host.Error = host.Error;
     std::vector<Held> messages;
     messages.swap(held);
     for (const Held& m : messages) (m.error ? Host.Error : Host.Warning)(m.text, m.path);
     for (const auto& [name, text] : differing) Host.Warning(text, WorkPath(name));
+}
+
+void RestoreMachine(const MachineState& s) {
+    PutStorage(s);
+    RestoreCore(s);
+}
+
+void RestoreCore(const MachineCore& s) {
+    PutCore(s);
+    for (unsigned i = 0; i < SmpSlotCount; ++i) {
+        SmpSlots[i].address = s.carts[i].address;
+        SmpSlots[i].command = s.carts[i].command;
+    }
 }
 
 } // namespace ravo

@@ -33,12 +33,9 @@ struct CartridgeState {
     bool operator==(const CartridgeState&) const = default;
 };
 
-struct MachineState {
-    // Ram[0..ramSize] counts: the byte just above RamTop is where the high byte of a word at an
-    // odd RamTop goes. The rest is left zero.
+// The machine without its storage (RAM and ROM): a few hundred bytes.
+struct MachineCore {
     Word ramSize = 0x4000;
-    Byte ram[RamCapacity + 1] = {};
-    Byte rom[RomLength] = {};
 
     Word regs[8] = {};
     Word psw = 0, opcode = 0, cpc = 0, cps = 0;
@@ -64,6 +61,15 @@ struct MachineState {
 
     int mouseKey = 0, keyboardKey = 0;
 
+    bool operator==(const MachineCore&) const = default;
+};
+
+struct MachineState : MachineCore {
+    // Ram[0..ramSize] counts: the byte just above RamTop is where the high byte of a word at an
+    // odd RamTop goes. The rest is left zero.
+    Byte ram[RamCapacity + 1] = {};
+    Byte rom[RomLength] = {};
+
     bool operator==(const MachineState&) const = default;
 };
 
@@ -72,8 +78,10 @@ struct MachineState {
 std::uint32_t CartridgeHash(unsigned slot);
 
 // Fills s from the live machine. Fails (error set) only when PostHook holds a procedure that
-// has no HookId.
-bool GatherMachine(MachineState& s, std::string& error);
+// has no HookId. Without hashImages the cartridges' hashes are left 0 (an image may be large).
+bool GatherMachine(MachineState& s, std::string& error, bool hashImages = true);
+// The same without RAM and ROM.
+bool GatherCore(MachineCore& s, std::string& error, bool hashImages);
 
 // Whether s is a machine this program can be: RAM size in range, known hook, pending register
 // indexes in range, key numbers, cartridge address masks. error says what is wrong.
@@ -84,5 +92,11 @@ bool CheckMachine(const MachineState& s, std::string& error);
 // not the one the state was saved with is reported through Host.Warning, once the machine is
 // whole. RomModified is set when the state's ROM differs from the ROM in place.
 void ApplyMachine(const MachineState& s);
+
+// Puts back a state gathered from this machine with the same images open: as ApplyMachine, but
+// the slots keep their images and only their address and command are put back.
+void RestoreMachine(const MachineState& s);
+// The same without RAM and ROM (RamSize is set: the caller then fills Ram up to it).
+void RestoreCore(const MachineCore& s);
 
 } // namespace ravo

@@ -7,6 +7,7 @@
 #include "machine/Host.h"
 #include "machine/HostFile.h"
 #include "machine/IoSystem.h"
+#include "machine/Past.h"
 #include "machine/RunControl.h"
 
 namespace ravo {
@@ -127,6 +128,7 @@ void RtcReset() {
 }
 
 void RtcSecond() {
+    if (PastRecording) PastNoteEvent(PastEvent::RtcSecond);
     RtcCommit();
     Byte& b = RtcRegs[RtcB];
     Byte& c = RtcRegs[RtcC];
@@ -152,6 +154,7 @@ int RtcRate() { return PeriodicRates[RtcRegs[RtcA] & 0x0F]; }
 
 // Irq40 comes from bit 3 of B, whatever the periodic interrupt enable says.
 void RtcPeriodic() {
+    if (PastRecording) PastNoteEvent(PastEvent::RtcPeriodic);
     if (!RunStopped && (RtcRegs[RtcB] & RtcPeriodicIrq40)) Irq40 = true;
     RtcRegs[RtcC] |= RtcPeriodicFlag;
     if (RtcRegs[RtcB] & RtcPeriodicEnable) {

@@ -10,6 +10,7 @@
 #include "machine/Def.h"
 #include "machine/Host.h"
 #include "machine/HostFile.h"
+#include "machine/Past.h"
 
 namespace ravo {
 
@@ -38,6 +39,16 @@ void WriteImageByte(int fd, std::uint32_t offset, Byte b) {
         if (n < 0 && errno == EINTR) continue;
         return;
     }
+}
+
+// The kept past hears of each byte the machine writes, with the byte it replaces.
+void NoteWrite(unsigned slot, const CartridgeSlot& s, Byte value) {
+    Byte old;
+    if (!s.copy.empty())
+        old = s.copy[s.address];
+    else if (s.writeProtected || !ReadImageByte(s.image, s.address, old))
+        return;
+    PastNoteCartridgeWrite(slot, s.address, old, value);
 }
 
 std::uint32_t StepAddress(const CartridgeSlot& s, bool up) {
@@ -106,6 +117,16 @@ void SmpClose(unsigned slot) {
     s.copy.clear();
 }
 
+void SmpPutBack(unsigned slot, std::uint32_t offset, Byte b) {
+    if (slot >= SmpSlotCount || !SmpSlots[slot].present) return;
+    CartridgeSlot& s = SmpSlots[slot];
+    if (offset >= s.size) return;
+    if (!s.copy.empty())
+        s.copy[offset] = b;
+    else if (!s.writeProtected)
+        WriteImageByte(s.image, offset, b);
+}
+
 Byte SmpSetCommand(unsigned slot, Byte command) {
     if (slot < SmpSlotCount) SmpSlots[slot].command = command;
     return 0;
@@ -136,6 +157,8 @@ Byte SmpExchange(unsigned slot, Byte g) {
     case 0xC: // write, stepping up
     case 0xE: // write, stepping down
         if (s.address < s.size && s.size < SmpLargeSize) {
+            if (PastRecording || PastReplaying) [[unlikely]]
+                NoteWrite(slot, s, g);
             if (!s.copy.empty())
                 s.copy[s.address] = g;
             else if (!s.writeProtected)

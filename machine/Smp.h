@@ -39,6 +39,10 @@ inline CartridgeSlot SmpSlots[SmpSlotCount];
 void SmpOpen(unsigned slot);
 void SmpClose(unsigned slot);
 
+// Puts an earlier byte back at offset of the slot's image (or its copy in memory), as a step
+// back in time does; nothing else writes an image from outside the machine.
+void SmpPutBack(unsigned slot, std::uint32_t offset, Byte b);
+
 // Sets the command byte, whether or not a cartridge is there. Always answers 0.
 Byte SmpSetCommand(unsigned slot, Byte command);
 

@@ -11,6 +11,7 @@
 #include "debugger/History.h"
 #include "debugger/Pdp11dis.h"
 #include "debugger/Symbols.h"
+#include "debugger/Rewind.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
 #include "frontend/Session.h"
@@ -104,7 +105,7 @@ std::string UsageText() {
            "                [--type TEXT | --key NAME]... [--type-delay MS] [--key-ms MS]\n"
            "                [--trace FILE] [--no-save] [--no-names]\n"
            "                [--break ADDR]... [--watch ADDR[-ADDR][:r|w|rw]]... [--history N]\n"
-           "                [--load-state FILE] [--save-state FILE]\n"
+           "                [--load-state FILE] [--save-state FILE] [--back K]\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
            "shuts it down as the emulator's window does. Like the window, a run writes the\n"
            "cartridge images smp0.bin and smp1.bin as the machine writes to them, and rtc.bin\n"
@@ -143,12 +144,15 @@ std::string UsageText() {
            "                   machine reset (its RAM size replaces the settings'; not with\n"
            "                   --time: the clock is in the state)\n"
            "  --save-state FILE  write the machine state to FILE after the run\n"
+           "  --back K         keep the machine's past during the run, then step back K steps:\n"
+           "                   every output above comes from that earlier machine, and the\n"
+           "                   cartridge images hold what they held then\n"
            "Several --type and --key options are typed in the order given. Every *.sym file of\n"
            "the folder names addresses: --trace and --history then show \"NAME:\" in place of\n"
            "a named address, and operand addresses by name.\n"
            "Exit status: 0 done; 1 an output could not be written; 2 a bad argument or a state\n"
            "that cannot be loaded; 3 a file of the folder could not be opened, read or written\n"
-           "(the run still went on).\n";
+           "(the run still went on); 4 --back reaches beyond the kept past (no output).\n";
 }
 
 std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std::string& error,
@@ -173,7 +177,7 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
             options.noNames = true;
         } else if (arg == "--no-save") {
             options.noSave = true;
-        } else if (arg == "--steps" || arg == "--ms") {
+        } else if (arg == "--steps" || arg == "--ms" || arg == "--back") {
             const std::string* text = value();
             if (!text) return std::nullopt;
             std::uint64_t n;
@@ -181,7 +185,7 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
                 error = arg + " needs a whole number, not \"" + *text + "\"";
                 return std::nullopt;
             }
-            (arg == "--steps" ? options.steps : options.ms) = n;
+            (arg == "--steps" ? options.steps : arg == "--ms" ? options.ms : options.back) = n;
         } else if (arg == "--lcd-text") {
             options.lcdText = true;
         } else if (arg == "--dump-ram" || arg == "--lcd-png") {
@@ -502,33 +506,53 @@ bool SetRunStops(const RunOptions& options) {
 // --steps with stops or --history: each step watched, the run ending at the first hit. One loop
 // for each kind of step, so that the loop tests nothing but the stops.
 template <int (*Step)()>
-[[gnu::noinline]] void RunWatchedStepsOf(std::uint64_t count) {
+[[gnu::noinline]] std::uint64_t RunWatchedStepsOf(std::uint64_t count) {
     const WatchArming armed;
     if (!StopsArmed) {
         for (std::uint64_t i = 0; i < count; ++i) Step();
-        return;
+        return count;
     }
     for (std::uint64_t i = 0; i < count; ++i) {
         BeforeStep();
         Step();
-        if (StopAfterStep()) return;
+        if (StopAfterStep()) return i + 1;
     }
+    return count;
 }
 
 int PlainStep() { return CpuStep(); }
 
-void RunWatchedSteps(std::uint64_t count, bool history) {
-    if (history)
-        RunWatchedStepsOf<&HistoryRecordedStep>(count);
-    else if (TraceFile)
-        RunWatchedStepsOf<&TracedStep>(count);
-    else
-        RunWatchedStepsOf<&PlainStep>(count);
+std::uint64_t RunWatchedSteps(std::uint64_t count, bool history) {
+    if (history) return RunWatchedStepsOf<&HistoryRecordedStep>(count);
+    if (TraceFile) return RunWatchedStepsOf<&TracedStep>(count);
+    return RunWatchedStepsOf<&PlainStep>(count);
 }
 
 // Steps in a loop of its own, which keeps the counter in a register.
 [[gnu::noinline]] void RunSteps(std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; ++i) CpuStep();
+}
+
+// --steps without --ms: the steps taken. While the past is kept, in stretches of the snapshot
+// spacing, each noted as a run, so that a step back replays little.
+std::uint64_t RunCountedSteps(std::uint64_t count, bool watched, bool history) {
+    std::uint64_t taken = 0;
+    while (taken < count) {
+        const std::uint64_t stretch =
+            PastRecording ? std::min(count - taken, PastSnapshotSteps) : count - taken;
+        if (PastRecording) PastNoteRun(nullptr);
+        std::uint64_t done = stretch;
+        if (watched)
+            done = RunWatchedSteps(stretch, history);
+        else if (TraceFile)
+            for (std::uint64_t i = 0; i < stretch; ++i) TracedStep();
+        else
+            RunSteps(stretch);
+        MachineSteps += done;
+        taken += done;
+        if (done < stretch) break; // a stop
+    }
+    return taken;
 }
 
 // One moment of the typed input: a key pressed, or the held key let go.
@@ -584,6 +608,8 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     const bool stops = SetRunStops(options);
     const bool namesWere = NamesShown();
     ShowNames(!options.noNames && !Names.Empty());
+    const bool keepPast = KeepPast;
+    KeepPast = options.back.has_value();
 
     TickStepsLeft = 0;
     if (options.loadState.empty()) {
@@ -593,13 +619,8 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         SessionStartFromState(start);
     }
 
-    if (options.steps && !options.ms && (stops || history)) {
-        RunWatchedSteps(*options.steps, history);
-    } else if (options.steps && !options.ms) {
-        if (trace)
-            for (std::uint64_t i = 0; i < *options.steps; ++i) TracedStep();
-        else
-            RunSteps(*options.steps);
+    if (options.steps && !options.ms) {
+        RunCountedSteps(*options.steps, stops || history, history);
     } else if (options.ms) {
         // The session's timers on virtual time, and the typed keys between them: each pressed,
         // held, let go, and followed by a gap as long. A key goes before the timers that fall
@@ -642,12 +663,36 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         StepBudget = NoStepBudget;
     }
 
+    // --back: the outputs come from the earlier machine, the timers and the tick as they were.
+    bool backFailed = false;
+    if (options.back) {
+        PastRunInfo info;
+        if (StepBackSteps(*options.back, false, &info)) {
+            ApplyPastRunInfo(info);
+        } else {
+            err << "ravo-run: --back " << *options.back << " reaches beyond the kept past ("
+                << MachineSteps - PastOldestStep() << " steps)\n";
+            backFailed = true;
+        }
+    }
+    PastClear();
+    KeepPast = keepPast;
+
     const bool traceFailed = trace && std::fclose(trace) != 0;
     HistoryOn = historyWas;
     ClearStops();
     TickStep = nullptr;
     StepObserver = nullptr;
     TraceFile = nullptr;
+
+    if (backFailed) {
+        SessionClose();
+        Host.LocalTime = hostClock;
+        SaveFiles = true;
+        if (history) HistoryKept = {};
+        LastStop = {};
+        return 4;
+    }
 
     // The state as the run left it, before the shut-down commits what waits in the devices.
     int status = 0;

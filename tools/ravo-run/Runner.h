@@ -40,6 +40,7 @@ struct RunOptions {
     // Saved states: start from one in place of the machine reset; write one after the run.
     std::string loadState;
     std::string saveState;
+    std::optional<std::uint64_t> back; // --back K: the outputs from K steps before the end
 };
 
 // The keys --type TEXT presses: a newline or the two characters "\n" are Enter, "\b" is
@@ -78,7 +79,8 @@ std::string RegsLine();
 // Start-up from the working folder's files, the run, the shut-down, then the requested outputs.
 // Returns the process's exit status: 0; 1 when an output could not be written; 2 when the state
 // to start from cannot be loaded (nothing runs then); else 3 when a file of the folder could not
-// be opened, read or written (the "Cannot ..." messages).
+// be opened, read or written (the "Cannot ..." messages); 4 when --back reaches beyond the kept
+// past (no output is produced then).
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 } // namespace ravo

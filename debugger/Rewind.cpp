@@ -1,0 +1,98 @@
+#include "debugger/Rewind.h"
+
+#include "debugger/Breakpoints.h"
+#include "debugger/History.h"
+#include "processor/cpu.h"
+
+namespace ravo {
+
+namespace {
+
+int HistoryReplayStep() { return HistoryStep(); }
+
+// The replay's step for the window: the history is kept again from the snapshot on, so that it
+// shows the instructions that led to the earlier machine.
+PastStepProc ReplayStep() {
+    if (!HistoryOn) return nullptr;
+    ClearHistory();
+    return &HistoryReplayStep;
+}
+
+bool GoTo(const PastMoment& moment, PastRunInfo* info) {
+    return PastGoTo(moment, ReplayStep(), info);
+}
+
+// The search: the last step before SearchLimit after which a stop would have hit.
+std::uint64_t SearchLimit;
+std::uint64_t HitStep;
+bool Hit;
+StopReport HitStop;
+
+int SearchStep() {
+    BeforeStep();
+    CpuStep();
+    // MachineSteps counts this step once it returns.
+    if (StopAfterStep() && MachineSteps + 1 < SearchLimit) {
+        Hit = true;
+        HitStep = MachineSteps + 1;
+        HitStop = LastStop;
+    }
+    return 1;
+}
+
+} // namespace
+
+bool StepBackSteps(std::uint64_t k, bool withLaterInput, PastRunInfo* info) {
+    const std::uint64_t now = PastNow().step;
+    if (!PastRecording || k > now) return false;
+    PastMoment moment;
+    if (!PastMomentAt(now - k, withLaterInput, moment)) return false;
+    return GoTo(moment, info);
+}
+
+RewindResult BackToBreakpoint() {
+    if (!PastRecording) return RewindResult::NotKept;
+    CancelRunStops();
+    if (!StopsArmed) return RewindResult::NoStops;
+    const PastMoment now = PastNow();
+    SearchLimit = now.step;
+    Hit = false;
+    const StopReport lastStop = LastStop;
+    // Newest stretch first: from each snapshot to the next one (the last to now), until one
+    // holds a hit; its last hit is the one wanted.
+    PastMoment end = now;
+    for (std::size_t k = PastSnapshotCount(); k-- > 0 && !Hit;) {
+        const PastMoment from = PastSnapshotMoment(k);
+        if (from.step > end.step || from.entry > end.entry) continue;
+        {
+            const WatchArming armed;
+            PastReplay(k, end, &SearchStep);
+        }
+        LastWatchHit.hit = false;
+        end = from;
+    }
+    PastMoment moment;
+    if (Hit && PastMomentAt(HitStep, false, moment) && GoTo(moment, nullptr)) {
+        LastStop = HitStop;
+        return RewindResult::Done;
+    }
+    GoTo(now, nullptr); // back where it stood
+    LastStop = lastStop;
+    return RewindResult::NoHit;
+}
+
+std::string RewindText(RewindResult result) {
+    switch (result) {
+    case RewindResult::Done:
+        return "Back at: " + StopText(LastStop);
+    case RewindResult::NotKept:
+        return "No past is kept";
+    case RewindResult::NoStops:
+        return "No breakpoint or watchpoint is set";
+    case RewindResult::NoHit:
+        return "No breakpoint or watchpoint hit in the kept past";
+    }
+    return {};
+}
+
+} // namespace ravo
