@@ -18,6 +18,7 @@
 #include "frontend/Typing.h"
 #include "machine/Host.h"
 #include "machine/Keyboard.h"
+#include "machine/Past.h"
 #include "processor/cpu.h"
 
 namespace ravo {
@@ -67,6 +68,9 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void ravo_open(int fixed, int year, int month, int day, int dayOfWeek,
                                     int hour, int minute, int second) {
     WorkDir = WebFolder;
+    // The page has no debugger to step back with: keeping the machine's past would only cost
+    // memory and copies.
+    KeepPast = false;
     Host.Warning = &ShowWarning;
     Host.Error = &ShowError;
     if (fixed) {
