@@ -5,7 +5,7 @@
 #
 #   bench/side-by-side.sh [RUNS]        (default 7 runs of each loop in each emulator)
 #
-# Environment: RAVO_RUN (default build/release/ravo-run), SIMH (default /usr/bin/pdp11),
+# Environment: RAVO_RUN (default build/bench/ravo-run, link-time optimised as shipped), SIMH (default /usr/bin/pdp11),
 # SCALE (multiplies every loop's outer count; default 1, about 10^8 instructions per loop),
 # RAVO_BASE (another ravo-run, say of an earlier commit, timed in the same rounds for a
 # before/after comparison), KEEP (see below).
@@ -19,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${1:-7}
-RAVO_RUN=${RAVO_RUN:-$PWD/build/release/ravo-run}
+RAVO_RUN=${RAVO_RUN:-$PWD/build/bench/ravo-run}
 RAVO_BASE=${RAVO_BASE:-}
 SIMH=${SIMH:-/usr/bin/pdp11}
 SCALE=${SCALE:-1}
@@ -30,7 +30,7 @@ if [ ! -x "$SIMH" ]; then
     exit 1
 fi
 if [ ! -x "$RAVO_RUN" ]; then
-    echo "No ravo-run at $RAVO_RUN; build it with: bash scripts/build.sh release" >&2
+    echo "No ravo-run at $RAVO_RUN; build it with: bash scripts/build.sh bench" >&2
     exit 1
 fi
 if [ -n "$RAVO_BASE" ] && [ ! -x "$RAVO_BASE" ]; then

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration of CMakePresets.json into build/<name>:
-#   release   -O2 with link-time optimisation: the emulator, the tools, the tests and benchmarks
-#   run       the same optimisation, only the emulator, its firmware, skin and run folder
-#             (build/run-release, for scripts/run.sh; it never touches build/release)
+#   release   -O2 without link-time optimisation, for daily work: the emulator, the tools, the
+#             tests and the benchmarks (a one-line change in a .cpp rebuilds in seconds)
+#   run       -O2 with link-time optimisation, as shipped: the emulator, its tools, firmware, skin
+#             and run folder (build/run-release, for scripts/run.sh and the package; it never
+#             touches build/release)
+#   bench     -O2 with link-time optimisation: ravo-bench and ravo-run for the figures of bench/
 #   sanitize  AddressSanitizer + UndefinedBehaviorSanitizer: the same programs, for the tests
 #   fuzz      clang with libFuzzer, ASan and UBSan: the core and the fuzz programs of fuzz/ only
 #   web       the core built by emscripten and the page, laid out in build/web to be served;
@@ -14,9 +17,9 @@ cd "$(dirname "$0")/.."
 
 config=${1:-release}
 case "$config" in
-  release | run | sanitize | fuzz | web) ;;
+  release | run | bench | sanitize | fuzz | web) ;;
   *)
-    echo "usage: scripts/build.sh [release|run|sanitize|fuzz|web]" >&2
+    echo "usage: scripts/build.sh [release|run|bench|sanitize|fuzz|web]" >&2
     exit 2 ;;
 esac
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the Debian package from the release configuration (configured by scripts/build.sh
-# release) into build/package/, and checks it:
+# Makes the Debian package from the run configuration (build/run-release: link-time optimised,
+# as shipped; configured here if it is not yet) into build/package/, and checks it:
 #
 #   bash scripts/package.sh          the .deb only
 #   bash scripts/package.sh check    the .deb, then: unpacks it into a scratch root (dpkg -x),
@@ -29,8 +29,9 @@ umask 022
 out=build/package
 rm -rf "$out"
 mkdir -p "$out"
-cmake --build build/release
-cpack --config build/release/CPackConfig.cmake -B "$out" >"$out/cpack.log" 2>&1 || {
+cmake --preset run >/dev/null
+cmake --build build/run-release
+cpack --config build/run-release/CPackConfig.cmake -B "$out" >"$out/cpack.log" 2>&1 || {
   cat "$out/cpack.log"
   exit 1
 }
@@ -78,7 +79,7 @@ else
 fi
 
 if "$root/usr/bin/ravo-asm" examples/count.s -o "$folder/count.bin" --range 8000:FEFF &&
-    cmp -s "$folder/count.bin" build/release/examples/count.bin; then
+    cmp -s "$folder/count.bin" build/run-release/examples/count.bin; then
   pass "the installed ravo-asm assembles an example as the build does"
 else
   fail "the installed ravo-asm on examples/count.s"

@@ -24,7 +24,7 @@
 #include "WindowFixture.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
-#include "frontend/Main.h"
+#include "window/Main.h"
 #include "frontend/Session.h"
 #include "machine/IoSystem.h"
 #include "machine/Keyboard.h"

@@ -17,7 +17,7 @@
 #include "debugger/Numbers.h"
 #include "debugger/Panels.h"
 #include "debugger/Symbols.h"
-#include "frontend/Main.h"
+#include "window/Main.h"
 #include "frontend/Session.h"
 #include "frontend/Typing.h"
 #include "support/DeviceFixture.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "debugger/Debug.h"
+#include "window/Debug.h"
 #include "debugger/Rewind.h"
 #include "frontend/LcdPicture.h"
 #include "frontend/Session.h"

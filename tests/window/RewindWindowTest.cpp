@@ -11,7 +11,7 @@
 
 #include "WindowFixture.h"
 #include "debugger/Breakpoints.h"
-#include "debugger/Debug.h"
+#include "window/Debug.h"
 #include "frontend/Session.h"
 #include "machine/Past.h"
 #include "machine/SysCon.h"

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "debugger/Breakpoints.h"
-#include "debugger/Debug.h"
+#include "window/Debug.h"
 #include "debugger/Numbers.h"
 #include "debugger/Symbols.h"
 #include "machine/Host.h"

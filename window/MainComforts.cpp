@@ -19,9 +19,9 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
-#include "debugger/Debug.h"
+#include "window/Debug.h"
 #include "frontend/Comforts.h"
-#include "frontend/Main.h"
+#include "window/Main.h"
 #include "frontend/Session.h"
 #include "frontend/Typing.h"
 #include "machine/HostFile.h"

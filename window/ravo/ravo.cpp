@@ -12,8 +12,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "debugger/Debug.h"
-#include "frontend/Main.h"
+#include "window/Debug.h"
+#include "window/Main.h"
 #include "frontend/RunFolder.h"
 #include "machine/Host.h"
 

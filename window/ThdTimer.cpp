@@ -1,4 +1,4 @@
-#include "frontend/ThdTimer.h"
+#include "window/ThdTimer.h"
 
 namespace ravo {
 

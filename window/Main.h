@@ -16,7 +16,7 @@
 
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
-#include "frontend/ThdTimer.h"
+#include "window/ThdTimer.h"
 
 class QMenu;
 

@@ -1,4 +1,4 @@
-#include "debugger/Debug.h"
+#include "window/Debug.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/ThdTimer.h"
+#include "window/ThdTimer.h"
 
 namespace ravo {
 namespace {

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
-#include "debugger/Debug.h"
+#include "window/Debug.h"
 #include "frontend/Face.h"
-#include "frontend/Main.h"
+#include "window/Main.h"
 #include "frontend/Session.h"
 #include "frontend/Typing.h"
 #include "machine/Keyboard.h"

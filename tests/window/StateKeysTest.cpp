@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
-#include "frontend/Main.h"
+#include "window/Main.h"
 #include "frontend/StateFile.h"
 #include "machine/Keyboard.h"
 

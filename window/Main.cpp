@@ -1,4 +1,4 @@
-#include "frontend/Main.h"
+#include "window/Main.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,11 +22,11 @@
 
 #include "WindowFixture.h"
 #include "debugger/Breakpoints.h"
-#include "debugger/Debug.h"
+#include "window/Debug.h"
 #include "debugger/History.h"
 #include "debugger/Numbers.h"
 #include "debugger/Symbols.h"
-#include "frontend/Main.h"
+#include "window/Main.h"
 #include "frontend/Session.h"
 #include "machine/Def.h"
 #include "machine/SysCon.h"

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
-#include "frontend/Main.h"
+#include "window/Main.h"
 #include "frontend/Session.h"
 #include "machine/Rtc.h"
 
