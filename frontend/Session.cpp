@@ -172,7 +172,9 @@ void BeginPast() {
         static_cast<std::uint64_t>(std::max(CpuSpeed, 1)) * 1000 / RunTickMs;
     PastSnapshotSteps = std::clamp(second, std::min(PastMinSnapshotSteps, PastMaxSnapshotSteps),
                                    PastMaxSnapshotSteps);
-    PastBegin(SessionRunInfo(0));
+    // A loaded state may hold a run tick cut short: the timeline's first moment owes its steps,
+    // so that going back to it gives them back too.
+    PastBegin(SessionRunInfo(TickStepsLeft));
 }
 
 void ApplyPastRunInfo(const PastRunInfo& info) {
@@ -206,23 +208,32 @@ void MachineReset() {
     for (const HeldMessage& m : messages) (m.error ? Host.Error : Host.Warning)(m.text, m.path);
 }
 
-void OnRunTimer() {
+namespace {
+
+// Runs run with the step a run tick takes: the driver's own (TickStep), the one that keeps the
+// history, or CpuStep. Every part of a tick chooses here, so that a tick cut short and finished
+// later steps as an uncut one does.
+template <class Run>
+void WithTickStep(Run run) {
     if (TickStep)
-        RunTick(TickStep);
+        run(TickStep);
     else if (HistoryOn)
-        RunTick([] { return HistoryStep(); });
+        run([] { return HistoryStep(); });
     else
-        RunTick([] { return CpuStep(); });
+        run([] { return CpuStep(); });
+}
+
+} // namespace
+
+void OnRunTimer() {
+    WithTickStep([](auto step) { RunTick(step); });
 }
 
 void FinishRunTick() {
     if (TickStepsLeft <= 0) return;
     const int n = CpuSpeed - std::min(TickStepsLeft, CpuSpeed);
     TickStepsLeft = 0;
-    if (TickStep)
-        RunTickSteps(TickStep, n);
-    else
-        RunTickSteps([] { return CpuStep(); }, n);
+    WithTickStep([n](auto step) { RunTickSteps(step, n); });
 }
 
 void StartTimers() {

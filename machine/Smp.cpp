@@ -1,5 +1,6 @@
 #include "machine/Smp.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -94,7 +95,7 @@ void SmpOpen(unsigned slot) {
                          " is write-protected: the cartridge can be read, and what the machine "
                          "writes to it is lost",
                      path);
-    if (!SaveFiles && s.size < SmpLargeSize) {
+    if ((!SaveFiles || (HoldImageWrites && !writeProtected)) && s.size < SmpLargeSize) {
         // The bytes the file fails to give stay 0xFF, as a read beyond the image answers.
         s.copy.assign(s.size, 0xFF);
         std::uint32_t got = 0;
@@ -115,6 +116,32 @@ void SmpClose(unsigned slot) {
     s.present = false;
     s.writeProtected = false;
     s.copy.clear();
+}
+
+void SmpWriteHeld() {
+    for (unsigned slot = 0; slot < SmpSlotCount; ++slot) {
+        CartridgeSlot& s = SmpSlots[slot];
+        if (!s.present || s.copy.empty() || !SaveFiles || s.writeProtected) continue;
+        // As the machine writes: in place, never past the file's end as it is now.
+        struct stat st {};
+        bool ok = ::fstat(s.image, &st) == 0;
+        const std::size_t length =
+            ok ? std::min<std::size_t>(s.copy.size(), static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)))
+               : 0;
+        std::size_t done = 0;
+        while (ok && done < length) {
+            const ssize_t n = ::pwrite(s.image, s.copy.data() + done, length - done,
+                                       static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;
+            else done += static_cast<std::size_t>(n);
+        }
+        if (!ok)
+            Host.Error(std::string("Cannot write the file ") + FileNames[slot] + ": " +
+                           std::strerror(errno),
+                       WorkPath(FileNames[slot]));
+        s.copy.clear();
+    }
 }
 
 void SmpPutBack(unsigned slot, std::uint32_t offset, Byte b) {

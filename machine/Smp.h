@@ -31,6 +31,16 @@ struct CartridgeSlot {
 
 inline CartridgeSlot SmpSlots[SmpSlotCount];
 
+// While set, an image the machine may write is still opened for writing, but copied into memory
+// as it opens, and the machine's writes stay in the copy until SmpWriteHeld puts them in the
+// file. A run whose end may yet be taken back (ravo-run --back) holds them, so that the files
+// get the images as they were at the moment it ends at, or, when it fails, stay as they were.
+inline bool HoldImageWrites;
+
+// Writes each held copy into its image file, in place, and lets the machine write to the files
+// from then on. A file that cannot be written is reported through Host.Error.
+void SmpWriteHeld();
+
 // Opens the slot's image anew (closing one still open). A missing image leaves the slot empty;
 // one that exists but cannot be opened is reported through Host.Warning and the slot counts as
 // empty too. An image that can be read but not written (a write-protected file) is opened for

@@ -3,7 +3,11 @@
 // state with its timers), across interrupts, WAIT, halt mode, cartridge transfers, typed keys
 // and the firmware's save; a K beyond the kept past is refused with nothing written, and the
 // kept past stays within its memory budget.
+#include <map>
+
 #include "StateRuns.h"
+#include "debugger/Symbols.h"
+#include "machine/Smp.h"
 
 namespace ravo {
 namespace {
@@ -101,6 +105,83 @@ TEST_F(PastRuns, FromALoadedStateAsFromAReset) {
         const auto [plainDir, plain] = options("plain", 9000 - k);
         ExpectSameEnd(Finish(backDir, back), Finish(plainDir, plain));
     }
+}
+
+// All the way back to a loaded state whose run tick was cut short: the state saved there is the
+// loaded file, byte for byte (the rest of the tick is owed again, as it was).
+TEST_F(PastRuns, BackToALoadedStateSavesThatStateAgain) {
+    const fs::path start = Folder("cut", TransferProgram, 50);
+    RunOptions first = Steps(3021);
+    first.saveState = (start / "cut.state").string();
+    ASSERT_EQ(Run(start, first), 0);
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const std::uint64_t k : {1u, 29u, 30u, 1000u}) {
+        SCOPED_TRACE(k);
+        const fs::path dir = Folder("again" + std::to_string(k), TransferProgram, 50);
+        fs::copy_file(start / "smp0.bin", dir / "smp0.bin", fs::copy_options::overwrite_existing);
+        RunOptions o;
+        o.loadState = first.saveState;
+        o.ms = 3000;
+        o.steps = k;
+        o.back = k;
+        o.saveState = (dir / "again.state").string();
+        ASSERT_EQ(Run(dir, o), 0);
+        EXPECT_TRUE(bytes(dir / "again.state") == bytes(start / "cut.state"));
+    }
+}
+
+// A refused step back leaves every file of the folder as it was before the run (the clock image
+// unwritten, the cartridge without the line the firmware saved, an old trace untouched) and puts
+// back every switch the run armed, the names shown among them.
+TEST_F(PastRuns, ARefusedStepBackLeavesTheFolderAndTheSwitchesAsTheyWere) {
+    const fs::path dir = Folder("refused", nullptr, 400);
+    std::ofstream(dir / "trace.txt") << "an earlier trace\n";
+    const auto files = [&] {
+        std::map<std::string, std::string> held;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            held[entry.path().filename().string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return held;
+    };
+    const auto before = files();
+    RunOptions o;
+    o.ms = Forever;
+    o.time = StartTime;
+    std::string error;
+    ASSERT_TRUE(TypedKeys("HI\n", o.input, error)) << error;
+    o.steps = 70000; // the line is saved at Enter, step 48000
+    o.back = 70001;
+    o.trace = (dir / "trace.txt").string();
+    o.regs = true;
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        ShowNames(shown);
+        ResetMachineState();
+        ResetDeviceState();
+        WorkDir = dir.string();
+        std::ostringstream out, err;
+        EXPECT_EQ(RunHeadless(o, out, err), 4);
+        WorkDir.clear();
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(NamesShown(), shown);
+        EXPECT_TRUE(SaveFiles);
+        EXPECT_FALSE(HoldImageWrites);
+        EXPECT_TRUE(files() == before);
+    }
+    ShowNames(false);
+
+    // The same run without the refusal writes them all.
+    o.back = 1;
+    EXPECT_EQ(Run(dir, o), 0);
+    const auto after = files();
+    EXPECT_NE(after.at("smp0.bin"), before.at("smp0.bin"));
+    EXPECT_NE(after.at("trace.txt"), before.at("trace.txt"));
+    EXPECT_EQ(after.count("rtc.bin"), 1u);
 }
 
 // The firmware's save is undone in the image when the step back goes before it, and only then.

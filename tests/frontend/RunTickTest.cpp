@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "debugger/Breakpoints.h"
+#include "debugger/History.h"
 #include "frontend/Session.h"
 #include "machine/SysCon.h"
 #include "processor/cpu.h"
@@ -112,6 +113,34 @@ TEST_F(RunTickTest, BreakpointsThatNeverMatch) {
     }
     EXPECT_EQ(StepsTaken(), 800);
     EXPECT_EQ(DebuggerShown, 0);
+}
+
+// A tick that a step budget cut short, finished later, steps as an uncut tick does: with the
+// history on, it keeps the same entries.
+TEST_F(RunTickTest, ATickFinishedLaterKeepsTheHistoryOfAnUncutOne) {
+    const bool historyWas = HistoryOn;
+    HistoryOn = true;
+    ClearHistory();
+    OnRunTimer();
+    const std::vector<HistoryEntry> uncut = HistoryEntries();
+    ASSERT_EQ(uncut.size(), 400u);
+
+    SetUp();
+    ClearHistory();
+    StepBudget = 150;
+    OnRunTimer();
+    StepBudget = NoStepBudget;
+    EXPECT_EQ(TickStepsLeft, 250);
+    FinishRunTick();
+    EXPECT_EQ(StepsTaken(), 400);
+    const std::vector<HistoryEntry> finished = HistoryEntries();
+    ASSERT_EQ(finished.size(), uncut.size());
+    for (std::size_t i = 0; i < uncut.size(); ++i) {
+        EXPECT_EQ(finished[i].address, uncut[i].address) << i;
+        EXPECT_EQ(finished[i].words, uncut[i].words) << i;
+    }
+    HistoryOn = historyWas;
+    TickStepsLeft = 0;
 }
 
 TEST(MachineReset, ResetsTheMapAndTheProcessorButNotRam) {

@@ -4,8 +4,11 @@
 #include <bit>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "debugger/Breakpoints.h"
 #include "debugger/History.h"
@@ -14,6 +17,7 @@
 #include "debugger/Rewind.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
+#include "frontend/RunScope.h"
 #include "frontend/Session.h"
 #include "frontend/StateFile.h"
 #include "frontend/Typing.h"
@@ -21,6 +25,7 @@
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
 #include "machine/Rtc.h"
+#include "machine/Smp.h"
 #include "machine/SysCon.h"
 #include "processor/cpu.h"
 #include "tools/ravo-run/Png.h"
@@ -555,6 +560,61 @@ std::uint64_t RunCountedSteps(std::uint64_t count, bool watched, bool history) {
     return taken;
 }
 
+// An output written as the run goes (the trace). Held, it goes to a new file beside its path,
+// which becomes the file at Commit and is removed at Discard, so that a run that ends with no
+// outputs leaves the old file as it was. A path that is not a regular file (a terminal, a pipe)
+// is written directly: a stream cannot be taken back.
+struct PendingOutput {
+    std::FILE* file = nullptr;
+    std::string path, temporary;
+
+    bool Open(const std::string& target, bool held) {
+        path = target;
+        struct stat st {};
+        if (held && (::stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode))) {
+            const std::filesystem::path p(target);
+            std::string pattern = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX"))
+                                      .string();
+            const int fd = ::mkstemp(pattern.data());
+            if (fd < 0) return false;
+            temporary = pattern;
+            // As fopen would make it: 0666 less the umask.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd, 0666 & ~mask);
+            file = ::fdopen(fd, "w");
+            if (!file) ::close(fd);
+        } else {
+            file = std::fopen(target.c_str(), "w");
+        }
+        return file != nullptr;
+    }
+
+    // Closes the file and, when held, puts it in place; false when a write failed.
+    bool Commit() {
+        bool ok = std::fclose(file) == 0;
+        file = nullptr;
+        if (!temporary.empty()) {
+            ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+            if (!ok) ::unlink(temporary.c_str());
+            temporary.clear();
+        }
+        return ok;
+    }
+
+    void Discard() {
+        if (file) std::fclose(file);
+        file = nullptr;
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        temporary.clear();
+    }
+
+    PendingOutput() = default;
+    PendingOutput(const PendingOutput&) = delete;
+    PendingOutput& operator=(const PendingOutput&) = delete;
+    ~PendingOutput() { Discard(); }
+};
+
 // One moment of the typed input: a key pressed, or the held key let go.
 struct KeyEventAt {
     std::uint64_t when;
@@ -575,27 +635,30 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
             return 2;
         }
     }
-    std::FILE* trace = nullptr;
-    if (!options.trace.empty() && !(trace = std::fopen(options.trace.c_str(), "w"))) {
+    // A run that may be taken back writes its trace beside the file, which it becomes only
+    // when the step back succeeds: a refused one leaves no output behind.
+    PendingOutput trace;
+    if (!options.trace.empty() && !trace.Open(options.trace, options.back.has_value())) {
         err << "ravo-run: cannot write " << options.trace << '\n';
         return 1;
     }
+
+    // Everything armed from here on is put back when the run returns.
+    const RunScope scope;
     Host.Warning = &PrintToStderr;
     Host.Error = &PrintToStderr;
     FileErrorReported = false;
     SaveFiles = !options.noSave;
-    const auto hostClock = Host.LocalTime;
     if (options.time) {
         FixedTime = *options.time;
         Host.LocalTime = &FixedHostTime;
     }
-    if (trace) {
-        TraceFile = trace;
+    if (trace.file) {
+        TraceFile = trace.file;
         TickStep = &TracedStep;
         StepObserver = &SeeStep;
     }
     // The window's own history is of no use here: --history keeps a fuller one.
-    const bool historyWas = HistoryOn;
     HistoryOn = false;
     const bool history = options.history > 0;
     if (history) {
@@ -606,10 +669,11 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         TickStep = &HistoryRecordedStep;
     }
     const bool stops = SetRunStops(options);
-    const bool namesWere = NamesShown();
     ShowNames(!options.noNames && !Names.Empty());
-    const bool keepPast = KeepPast;
+    // With --back the cartridge images get the bytes of the moment the run ends at, so the
+    // machine's writes wait in memory until it is known.
     KeepPast = options.back.has_value();
+    HoldImageWrites = KeepPast && SaveFiles;
 
     TickStepsLeft = 0;
     if (options.loadState.empty()) {
@@ -669,30 +733,32 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         PastRunInfo info;
         if (StepBackSteps(*options.back, false, &info)) {
             ApplyPastRunInfo(info);
+            SmpWriteHeld();
         } else {
             err << "ravo-run: --back " << *options.back << " reaches beyond the kept past ("
                 << MachineSteps - PastOldestStep() << " steps)\n";
             backFailed = true;
         }
+        HoldImageWrites = false;
     }
     PastClear();
-    KeepPast = keepPast;
 
-    const bool traceFailed = trace && std::fclose(trace) != 0;
-    HistoryOn = historyWas;
     ClearStops();
     TickStep = nullptr;
     StepObserver = nullptr;
     TraceFile = nullptr;
 
     if (backFailed) {
+        // Nothing of the run reaches the folder: not the clock image, not the cartridges' held
+        // writes, not the trace.
+        SaveFiles = false;
         SessionClose();
-        Host.LocalTime = hostClock;
-        SaveFiles = true;
+        trace.Discard();
         if (history) HistoryKept = {};
         LastStop = {};
         return 4;
     }
+    const bool traceFailed = trace.file && !trace.Commit();
 
     // The state as the run left it, before the shut-down commits what waits in the devices.
     int status = 0;
@@ -706,8 +772,6 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
 
     // As the window closes.
     SessionClose();
-    Host.LocalTime = hostClock;
-    SaveFiles = true;
 
     if (traceFailed) {
         err << "ravo-run: cannot write " << options.trace << '\n';
@@ -745,7 +809,6 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
             }
         }
     }
-    ShowNames(namesWere);
     if (status == 0 && FileErrorReported) status = 3;
     return status;
 }
