@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/BenchMachine.h"
+#include "frontend/Driver.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
 #include "frontend/Session.h"
@@ -26,9 +27,6 @@ namespace {
 
 // The page's own folder in its file system, kept in the browser's storage by the page.
 constexpr const char* WebFolder = "/ravo";
-
-HostDateTime FixedTime;
-HostDateTime FixedHostTime() { return FixedTime; }
 
 std::string LastError;
 std::vector<Byte> Output;
@@ -67,32 +65,27 @@ extern "C" {
 // with the host's.
 EMSCRIPTEN_KEEPALIVE void ravo_open(int fixed, int year, int month, int day, int dayOfWeek,
                                     int hour, int minute, int second) {
-    WorkDir = WebFolder;
+    UseRunFolder(WebFolder);
     // The page has no debugger to step back with: keeping the machine's past would only cost
     // memory and copies.
-    KeepPast = false;
-    Host.Warning = &ShowWarning;
-    Host.Error = &ShowError;
-    if (fixed) {
-        FixedTime = {year, month, day, dayOfWeek, hour, minute, second};
-        Host.LocalTime = &FixedHostTime;
-    }
-    SessionPaused = false;
-    SessionOpen();
+    ArmPast(false);
+    ArmMessages(&ShowWarning, &ShowError);
+    if (fixed) ArmClock({year, month, day, dayOfWeek, hour, minute, second});
+    Pause(false);
+    OpenMachine();
     if (!fixed) AlignSecondTimer(SystemMsIntoSecond());
 }
 
 // The ROM images or the cartridges changed under the page: everything read again, as at start.
 EMSCRIPTEN_KEEPALIVE void ravo_reopen(int fixed) {
-    SessionClose();
-    RunStopped = false;
-    SessionOpen();
+    CloseMachine();
+    OpenMachine();
     if (!fixed) AlignSecondTimer(SystemMsIntoSecond());
 }
 
 // The reset key (the amber one at the top left), and a new cartridge put in.
 EMSCRIPTEN_KEEPALIVE void ravo_reset(int fixed) {
-    MachineReset();
+    ResetMachine();
     if (!fixed) AlignSecondTimer(SystemMsIntoSecond());
 }
 
@@ -100,16 +93,16 @@ EMSCRIPTEN_KEEPALIVE void ravo_reset(int fixed) {
 // the next call, after what the page does at that moment (a key pressed), as in the headless
 // runner. Returns whether the LCD picture changed since the last call.
 EMSCRIPTEN_KEEPALIVE int ravo_advance(double ms) {
-    if (ms > 0) AdvanceTimers(static_cast<std::uint64_t>(ms));
+    if (ms > 0) PassTime(static_cast<std::uint64_t>(ms));
     const bool changed = LcdChanged;
     LcdChanged = false;
     return changed;
 }
 
 // The timers due now fire, as the headless runner ends its run.
-EMSCRIPTEN_KEEPALIVE void ravo_fire_due() { FireDueTimers(); }
+EMSCRIPTEN_KEEPALIVE void ravo_fire_due() { FireDue(); }
 
-EMSCRIPTEN_KEEPALIVE void ravo_pause(int paused) { SessionPaused = paused != 0; }
+EMSCRIPTEN_KEEPALIVE void ravo_pause(int paused) { Pause(paused != 0); }
 
 // Fast-forward: run ticks as fast as the browser runs them for budgetMs of its time; the virtual
 // milliseconds that passed.
@@ -193,7 +186,7 @@ EMSCRIPTEN_KEEPALIVE void ravo_key_up() { HostKeyUp(); }
 EMSCRIPTEN_KEEPALIVE void ravo_let_go() {
     KeyPlace place{};
     LetGoOfKey(-1, -1, place);
-    KeyboardKey = 0;
+    HostKeyUp();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,9 +196,9 @@ EMSCRIPTEN_KEEPALIVE const char* ravo_error() { return LastError.c_str(); }
 
 // The state's body, uncompressed; null with ravo_error set when the machine cannot be saved.
 EMSCRIPTEN_KEEPALIVE Byte* ravo_state_body(int* size) {
-    SessionState s;
-    if (!GatherState(s, LastError)) return nullptr;
-    return Give(EncodeStateBody(s), size);
+    std::vector<Byte> body;
+    if (!StateBody(body, LastError)) return nullptr;
+    return Give(std::move(body), size);
 }
 
 // The whole file for a body of bodySize bytes compressed into stored.
@@ -228,10 +221,7 @@ EMSCRIPTEN_KEEPALIVE int ravo_state_check(const Byte* data, int size, int* out) 
 
 // Decodes an inflated body and puts it into the session; nothing changes when it is refused.
 EMSCRIPTEN_KEEPALIVE int ravo_state_load(const Byte* body, int size) {
-    SessionState s;
-    if (!DecodeStateBody(body, static_cast<std::size_t>(size), s, LastError)) return 0;
-    ApplyState(s);
-    return 1;
+    return LoadStateBody(body, static_cast<std::size_t>(size), LastError) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,9 +236,9 @@ EMSCRIPTEN_KEEPALIVE void ravo_bench_put(int address, int word) {
 // Runs steps CpuStep calls from pc (a double: counts beyond 2^31 pass whole); returns PC at the
 // end.
 EMSCRIPTEN_KEEPALIVE int ravo_bench_run(int pc, double steps) {
-    Regs[PC] = static_cast<Word>(pc);
+    WriteRegister(PC, static_cast<Word>(pc));
     for (auto n = static_cast<std::uint64_t>(steps); n > 0; --n) CpuStep();
-    return Regs[PC];
+    return ReadRegister(PC);
 }
 
 } // extern "C"

@@ -17,7 +17,7 @@
 #include "debugger/Rewind.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
-#include "frontend/RunScope.h"
+#include "frontend/Driver.h"
 #include "frontend/Session.h"
 #include "frontend/StateFile.h"
 #include "frontend/Typing.h"
@@ -80,8 +80,6 @@ int DayOfWeek(int year, int month, int day) {
 }
 
 // The time --time gives, for the clock's reset.
-HostDateTime FixedTime;
-HostDateTime FixedHostTime() { return FixedTime; }
 
 } // namespace
 
@@ -288,18 +286,6 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
     return options;
 }
 
-std::string RegsLine() {
-    static constexpr const char* Names[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC"};
-    std::string line;
-    char field[16];
-    for (unsigned r = 0; r < 8; ++r) {
-        std::snprintf(field, sizeof field, "%s=%04X ", Names[r], WideWord{Regs[r]});
-        line += field;
-    }
-    std::snprintf(field, sizeof field, "PSW=%04X", WideWord{PSW});
-    return line + field;
-}
-
 namespace {
 
 // The Cyrillic capitals in the order of their codes 0x60..0x7F, which are the codes of the Latin
@@ -386,179 +372,7 @@ int NamedKey(const std::string& name) {
     return 0;
 }
 
-std::string TraceAddress(Word pc) {
-    if (const Symbol* s = ShownName(pc)) return s->name + ":";
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X", pc);
-    return hex;
-}
-
-std::string TraceLine(Word pc, const std::array<Word, 3>& words) {
-    const Disassembly d = DisassembleWords(pc, words);
-    char head[64];
-    std::snprintf(head, sizeof head, "  %-6s%-24s ", d.Mnemonic.c_str(), d.Operands.c_str());
-    return TraceAddress(pc) + head + RegsLine();
-}
-
-std::string InterruptTraceLine(Word pc, Word vector) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%04X  interrupt through %04X", pc, vector);
-    return line;
-}
-
 namespace {
-
-// What the step just taken told its observer.
-struct {
-    bool told;
-    StepEvent event;
-    Word vector;
-} Seen;
-
-void SeeStep(StepEvent event, Word vector) { Seen = {true, event, vector}; }
-
-std::FILE* TraceFile;
-
-// The step, with a line written for each instruction and interrupt entry it makes (a waiting
-// step makes none). The step itself tells which it was.
-int TracedStep() {
-    const Word pc = Regs[PC];
-    const std::array<Word, 3> words = {PeekWord(pc), PeekWord(static_cast<Word>(pc + 2)),
-                                       PeekWord(static_cast<Word>(pc + 4))};
-    Seen.told = false;
-    CpuStep();
-    if (Seen.told && Seen.event == StepEvent::Interrupt)
-        std::fprintf(TraceFile, "%s\n", InterruptTraceLine(pc, Seen.vector).c_str());
-    else if (!Seen.told || Seen.event != StepEvent::Waited)
-        std::fprintf(TraceFile, "%s\n", TraceLine(pc, words).c_str());
-    return 1;
-}
-
-// --- The debugger's stops and --history -------------------------------------------------------
-
-// One instruction of --history: where it was, its instruction word, and the registers it left.
-// The words after the instruction word are read when the line is printed.
-struct HistoryRecord {
-    Word pc;
-    Word opcode;
-    Word psw;
-    WordSlot regs[8]; // R0..PC, copied whole
-};
-
-std::vector<HistoryRecord> HistoryKept; // a ring of a power of two records, at least N
-std::uint64_t HistoryWritten;
-// The ring's storage and its size less one, kept apart from the vector so that the step reads
-// two plain globals.
-HistoryRecord* HistoryData;
-std::uint64_t HistoryMask;
-
-[[gnu::always_inline]] inline void KeepHistory(Word pc) {
-    HistoryRecord& r = HistoryData[HistoryWritten++ & HistoryMask];
-    r.pc = pc;
-    r.opcode = static_cast<Word>(Opcode);
-    std::copy(std::begin(Regs), std::end(Regs), r.regs);
-    r.psw = static_cast<Word>(PSW);
-}
-
-// A step that traces, waits or takes a request: the rare case, out of line. A waiting step and
-// an interrupt entry execute no instruction and leave no record, as the step decides.
-[[gnu::noinline]] int HistoryRecordedSlowStep(Word pc) {
-    const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
-    const bool instruction = !(WaitFlag && !requested) && !(requested && !(PSW & PswPriority));
-    if (TraceFile)
-        TracedStep();
-    else
-        CpuStep();
-    if (instruction) KeepHistory(pc);
-    return 1;
-}
-
-// The step with its --history record (and its trace line, with --trace); taken into the loop
-// that runs it.
-[[gnu::always_inline]] inline int HistoryRecordedStep() {
-    const Word pc = static_cast<Word>(Regs[PC]);
-    if (TraceFile || RequestOrWait()) [[unlikely]]
-        return HistoryRecordedSlowStep(pc);
-    CpuStep();
-    KeepHistory(pc);
-    return 1;
-}
-
-std::string HistoryLine(const HistoryRecord& r) {
-    const Disassembly d = DisassembleWords(r.pc, {r.opcode, PeekWord(static_cast<Word>(r.pc + 2)),
-                                                  PeekWord(static_cast<Word>(r.pc + 4))});
-    static constexpr const char* Names[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC"};
-    char line[160];
-    int n = std::snprintf(line, sizeof line, "%s  %-6s%-24s ", TraceAddress(r.pc).c_str(),
-                          d.Mnemonic.c_str(), d.Operands.c_str());
-    for (unsigned i = 0; i < 8 && n > 0; ++i)
-        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%s=%04X ",
-                           Names[i], static_cast<unsigned>(r.regs[i] & 0xFFFFu));
-    std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "PSW=%04X", r.psw);
-    return line;
-}
-
-// Sets the --break and --watch stops; true when there is one.
-bool SetRunStops(const RunOptions& options) {
-    ClearStops();
-    for (Word a : options.breaks)
-        if (!BreakpointAt(a)) ToggleBreakpoint(a);
-    for (const std::string& text : options.watches) AddWatchpoint(*ParseWatch(text, true));
-    LastStop = {};
-    return StopsArmed;
-}
-
-// --steps with stops or --history: each step watched, the run ending at the first hit. One loop
-// for each kind of step, so that the loop tests nothing but the stops.
-template <int (*Step)()>
-[[gnu::noinline]] std::uint64_t RunWatchedStepsOf(std::uint64_t count) {
-    const WatchArming armed;
-    if (!StopsArmed) {
-        for (std::uint64_t i = 0; i < count; ++i) Step();
-        return count;
-    }
-    for (std::uint64_t i = 0; i < count; ++i) {
-        BeforeStep();
-        Step();
-        if (StopAfterStep()) return i + 1;
-    }
-    return count;
-}
-
-int PlainStep() { return CpuStep(); }
-
-std::uint64_t RunWatchedSteps(std::uint64_t count, bool history) {
-    if (history) return RunWatchedStepsOf<&HistoryRecordedStep>(count);
-    if (TraceFile) return RunWatchedStepsOf<&TracedStep>(count);
-    return RunWatchedStepsOf<&PlainStep>(count);
-}
-
-// Steps in a loop of its own, which keeps the counter in a register.
-[[gnu::noinline]] void RunSteps(std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count; ++i) CpuStep();
-}
-
-// --steps without --ms: the steps taken. While the past is kept, in stretches of the snapshot
-// spacing, each noted as a run, so that a step back replays little.
-std::uint64_t RunCountedSteps(std::uint64_t count, bool watched, bool history) {
-    std::uint64_t taken = 0;
-    while (taken < count) {
-        const std::uint64_t stretch =
-            PastRecording ? std::min(count - taken, PastSnapshotSteps) : count - taken;
-        if (PastRecording) PastNoteRun(nullptr);
-        std::uint64_t done = stretch;
-        if (watched)
-            done = RunWatchedSteps(stretch, history);
-        else if (TraceFile)
-            for (std::uint64_t i = 0; i < stretch; ++i) TracedStep();
-        else
-            RunSteps(stretch);
-        MachineSteps += done;
-        taken += done;
-        if (done < stretch) break; // a stop
-    }
-    return taken;
-}
 
 // An output written as the run goes (the trace). Held, it goes to a new file beside its path,
 // which becomes the file at Commit and is removed at Discard, so that a run that ends with no
@@ -615,13 +429,6 @@ struct PendingOutput {
     ~PendingOutput() { Discard(); }
 };
 
-// One moment of the typed input: a key pressed, or the held key let go.
-struct KeyEventAt {
-    std::uint64_t when;
-    bool press;
-    InputKey key;
-};
-
 } // namespace
 
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
@@ -629,7 +436,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     SessionState start;
     if (!options.loadState.empty()) {
         std::string error;
-        if (!ReadStateFile(options.loadState, start, error)) {
+        if (!ReadState(options.loadState, start, error)) {
             err << "ravo-run: cannot load the state " << FullPath(options.loadState) << ": "
                 << error << '\n';
             return 2;
@@ -643,135 +450,61 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         return 1;
     }
 
-    // Everything armed from here on is put back when the run returns.
+    // Everything armed here is put back when the run returns.
     const RunScope scope;
-    Host.Warning = &PrintToStderr;
-    Host.Error = &PrintToStderr;
     FileErrorReported = false;
-    SaveFiles = !options.noSave;
-    if (options.time) {
-        FixedTime = *options.time;
-        Host.LocalTime = &FixedHostTime;
-    }
-    if (trace.file) {
-        TraceFile = trace.file;
-        TickStep = &TracedStep;
-        StepObserver = &SeeStep;
-    }
+    ArmMessages(&PrintToStderr, &PrintToStderr);
+    ArmSaveFiles(!options.noSave);
+    if (options.time) ArmClock(*options.time);
+    ArmTrace(trace.file);
     // The window's own history is of no use here: --history keeps a fuller one.
-    HistoryOn = false;
-    const bool history = options.history > 0;
-    if (history) {
-        HistoryKept.assign(std::bit_ceil(options.history), HistoryRecord{});
-        HistoryWritten = 0;
-        HistoryData = HistoryKept.data();
-        HistoryMask = HistoryKept.size() - 1;
-        TickStep = &HistoryRecordedStep;
-    }
-    const bool stops = SetRunStops(options);
-    ShowNames(!options.noNames && !Names.Empty());
-    // With --back the cartridge images get the bytes of the moment the run ends at, so the
-    // machine's writes wait in memory until it is known.
-    KeepPast = options.back.has_value();
-    HoldImageWrites = KeepPast && SaveFiles;
+    ArmHistory(false);
+    ArmRecord(options.history);
+    std::vector<Watchpoint> watches;
+    for (const std::string& text : options.watches) watches.push_back(*ParseWatch(text, true));
+    ArmStops(options.breaks, watches);
+    ArmNames(!options.noNames && !Names.Empty());
+    // With --back the cartridge images get the bytes of the moment the run ends at.
+    ArmPast(options.back.has_value());
 
-    TickStepsLeft = 0;
-    if (options.loadState.empty()) {
-        SessionOpen();
-    } else {
-        SessionLoad();
-        SessionStartFromState(start);
-    }
+    if (options.loadState.empty())
+        OpenMachine();
+    else
+        OpenMachine(start);
 
-    if (options.steps && !options.ms) {
-        RunCountedSteps(*options.steps, stops || history, history);
-    } else if (options.ms) {
-        // The session's timers on virtual time, and the typed keys between them: each pressed,
-        // held, let go, and followed by a gap as long. A key goes before the timers that fall
-        // due at the same moment.
-        std::vector<KeyEventAt> keys;
-        std::uint64_t when = options.typeDelayMs;
-        for (const InputKey& key : options.input) {
-            keys.push_back({when, true, key});
-            keys.push_back({when + options.keyMs, false, key});
-            when += 2 * std::uint64_t{options.keyMs};
-        }
-        // With --steps, a step budget ends the run at its last step, wherever that falls. A run
-        // tick that a budget cut short before is finished first, at the moment it was cut.
-        if (options.steps) StepBudget = static_cast<std::int64_t>(*options.steps);
-        const auto spent = [] { return StepBudget == 0; };
-        if (!spent()) FinishRunTick();
-        std::uint64_t now = 0;
-        for (const KeyEventAt& key : keys) {
-            if (key.when > *options.ms || spent()) break;
-            AdvanceTimers(key.when - now);
-            now = key.when;
-            if (spent()) break;
-            if (key.press)
-                PressInputKey(key.key);
-            else
-                HostKeyUp();
-        }
-        if (stops) {
-            // A run tick at a time, so that the run ends at the first hit.
-            while (now < *options.ms && LastStop.kind == StopKind::None && !spent()) {
-                const std::uint64_t slice = std::min<std::uint64_t>(10, *options.ms - now);
-                AdvanceTimers(slice);
-                now += slice;
-            }
-            if (LastStop.kind == StopKind::None && !spent()) FireDueTimers();
-        } else {
-            if (!spent()) AdvanceTimers(*options.ms - now);
-            if (!spent()) FireDueTimers();
-        }
-        StepBudget = NoStepBudget;
-    }
+    if (options.steps && !options.ms)
+        RunSteps(*options.steps);
+    else if (options.ms)
+        RunFor(*options.ms, TypedKeyMoments(options.input, options.typeDelayMs, options.keyMs),
+               options.steps);
 
     // --back: the outputs come from the earlier machine, the timers and the tick as they were.
-    bool backFailed = false;
-    if (options.back) {
-        PastRunInfo info;
-        if (StepBackSteps(*options.back, false, &info)) {
-            ApplyPastRunInfo(info);
-            SmpWriteHeld();
-        } else {
-            err << "ravo-run: --back " << *options.back << " reaches beyond the kept past ("
-                << MachineSteps - PastOldestStep() << " steps)\n";
-            backFailed = true;
-        }
-        HoldImageWrites = false;
-    }
-    PastClear();
-
-    ClearStops();
-    TickStep = nullptr;
-    StepObserver = nullptr;
-    TraceFile = nullptr;
-
-    if (backFailed) {
-        // Nothing of the run reaches the folder: not the clock image, not the cartridges' held
-        // writes, not the trace.
-        SaveFiles = false;
-        SessionClose();
+    if (options.back && !StepBackBy(*options.back)) {
+        err << "ravo-run: --back " << *options.back << " reaches beyond the kept past ("
+            << KeptSteps() << " steps)\n";
+        // Nothing of the run reaches the folder: not the cartridges' held writes, not the clock
+        // image, not the trace.
+        EndHeldWrites(false);
+        CloseMachine();
         trace.Discard();
-        if (history) HistoryKept = {};
-        LastStop = {};
         return 4;
     }
+    ArmPast(false);
+    ArmTrace(nullptr);
     const bool traceFailed = trace.file && !trace.Commit();
 
     // The state as the run left it, before the shut-down commits what waits in the devices.
     int status = 0;
     if (!options.saveState.empty()) {
         std::string error;
-        if (!SaveStateFile(options.saveState, error)) {
+        if (!SaveState(options.saveState, error)) {
             err << "ravo-run: cannot write " << options.saveState << ": " << error << '\n';
             status = 1;
         }
     }
 
     // As the window closes.
-    SessionClose();
+    CloseMachine();
 
     if (traceFailed) {
         err << "ravo-run: cannot write " << options.trace << '\n';
@@ -785,12 +518,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         }
     }
     if (LastStop.kind != StopKind::None) out << "stopped: " << StopText(LastStop) << '\n';
-    if (history) {
-        const std::uint64_t kept = std::min<std::uint64_t>(HistoryWritten, options.history);
-        for (std::uint64_t i = HistoryWritten - kept; i < HistoryWritten; ++i)
-            out << HistoryLine(HistoryKept[i & (HistoryKept.size() - 1)]) << '\n';
-        HistoryKept = {};
-    }
+    for (const std::string& line : RecordedLines(options.history)) out << line << '\n';
     if (options.regs) out << RegsLine() << '\n';
     if (options.lcdText || !options.lcdPng.empty()) {
         // The window's painter, made to paint every byte: the picture shows display memory as

@@ -1,5 +1,6 @@
-// The headless runner: the window's session on a deterministic virtual clock, with the results
-// printed or written to files instead of shown.
+// The headless runner: the window's session on a deterministic virtual clock, driven through
+// frontend/Driver.h, with the results printed or written to files instead of shown. (Its trace
+// and register lines are the driver's: RegsLine, TraceLine.)
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/Driver.h"
 #include "frontend/Typing.h"
 #include "machine/Host.h"
 #include "machine/Types.h"
@@ -52,15 +54,6 @@ bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string
 // pagedown, f6, f7, f8, f9 (in any case); 0 for another name.
 int NamedKey(const std::string& name);
 
-// Where a trace or history line's instruction is: "NAME:" while names are shown and pc has
-// one, otherwise four hexadecimal digits.
-std::string TraceAddress(Word pc);
-
-// One trace line: the instruction at pc, held in words, and the registers and PSW as it left
-// them; or, for an interrupt entry, its vector.
-std::string TraceLine(Word pc, const std::array<Word, 3>& words);
-std::string InterruptTraceLine(Word pc, Word vector);
-
 // Parses the arguments (without the program name). --break and --watch take names of Names,
 // so the folder's symbol files are read first. On failure returns nothing and sets error;
 // "--help" sets help instead.
@@ -72,9 +65,6 @@ std::string UsageText();
 // "YYYY-MM-DDTHH:MM:SS", a real date of the Gregorian calendar (years 0000 to 9999) and time of
 // day; the day of the week follows from the date.
 std::optional<HostDateTime> ParseDateTime(const std::string& text);
-
-// "R0=xxxx R1=xxxx R2=xxxx R3=xxxx R4=xxxx R5=xxxx SP=xxxx PC=xxxx PSW=xxxx"
-std::string RegsLine();
 
 // Start-up from the working folder's files, the run, the shut-down, then the requested outputs.
 // Returns the process's exit status: 0; 1 when an output could not be written; 2 when the state
