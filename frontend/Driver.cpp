@@ -19,6 +19,9 @@ namespace {
 HostDateTime FixedTime;
 HostDateTime FixedHostTime() { return FixedTime; }
 
+// Between a start and a close: what a new kept past starts from.
+bool MachineOpen;
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -27,19 +30,38 @@ HostDateTime FixedHostTime() { return FixedTime; }
 void UseRunFolder(const std::string& folder) { WorkDir = folder; }
 
 void OpenMachine() {
+    PrepareMachine();
+    StartMachine();
+}
+
+void PrepareMachine() {
     TickStepsLeft = 0;
-    SessionOpen();
+    SessionLoad();
+}
+
+void StartMachine() {
+    SessionStart();
+    MachineOpen = true;
 }
 
 void OpenMachine(const SessionState& state) {
     TickStepsLeft = 0;
     SessionLoad();
     SessionStartFromState(state);
+    MachineOpen = true;
 }
 
-void ResetMachine() { MachineReset(); }
+void ResetMachine() {
+    MachineReset();
+    BeginPast();
+}
 
-void CloseMachine() { SessionClose(); }
+void StopRun() { RunStopped = true; }
+
+void CloseMachine() {
+    SessionClose();
+    MachineOpen = false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Arming a run
@@ -73,6 +95,12 @@ void ArmMessages(MessageProc warning, MessageProc error) {
     Host.Error = error;
 }
 
+void ArmDebugger(void (*show)()) { Host.ShowDebugger = show ? show : &StopRun; }
+
+void ArmRomSaveDialog(std::optional<std::string> (*ask)()) {
+    Host.AskRomFileName = ask ? ask : [] { return std::optional<std::string>(); };
+}
+
 void ArmClock(const HostDateTime& fixed) {
     FixedTime = fixed;
     Host.LocalTime = &FixedHostTime;
@@ -84,11 +112,13 @@ void ArmHistory(bool on) { HistoryOn = on; }
 
 void ArmNames(bool on) { ShowNames(on); }
 
-void ArmPast(bool keep) {
+void ArmPast(bool keep, bool holdImageWrites) {
     // Turned off, the kept past goes at once, with the memory it holds.
     if (!keep) PastClear();
+    const bool begins = keep && !KeepPast && MachineOpen;
     KeepPast = keep;
-    HoldImageWrites = keep && SaveFiles;
+    HoldImageWrites = keep && holdImageWrites && SaveFiles;
+    if (begins) BeginPast();
 }
 
 bool ArmStops(const std::vector<Word>& breakpoints, const std::vector<Watchpoint>& watchpoints) {

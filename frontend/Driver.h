@@ -28,13 +28,19 @@ namespace ravo {
 void UseRunFolder(const std::string& folder);
 
 // The session from the folder's files: settings, ROM images, the machine reset, every timer at
-// the start of its interval, a new kept past.
+// the start of its interval, a new kept past. The window does it in two halves: the files when
+// it is made (PrepareMachine), the rest when it is first shown (StartMachine).
 void OpenMachine();
+void PrepareMachine();
+void StartMachine();
 // The same with the machine, the run controls and the timers of a state read whole before
 // (ReadState), in place of the reset.
 void OpenMachine(const SessionState& state);
-// The reset key: the devices and the processor reset, RAM kept.
+// The reset key: the devices and the processor reset, RAM kept; the kept past starts again.
 void ResetMachine();
+// The run ticks run nothing until the debugger lets the machine go on (a stop with no debug
+// window to show, a window closing).
+void StopRun();
 // The machine stops and its devices shut down (the clock image written unless files are not
 // saved); a modified ROM is offered for saving.
 void CloseMachine();
@@ -66,6 +72,10 @@ class RunScope {
 using MessageProc = void (*)(const std::string& text, const std::string& path);
 // Where warnings and errors about files go.
 void ArmMessages(MessageProc warning, MessageProc error);
+// What a stop shows (the debug window; none: the run just stops), and the dialog that asks where
+// a modified ROM is saved (none: it is not saved).
+void ArmDebugger(void (*show)());
+void ArmRomSaveDialog(std::optional<std::string> (*ask)());
 // The clock is set from this date and time at every machine reset, in place of the host's.
 void ArmClock(const HostDateTime& fixed);
 // False: the folder's files are read but none is written (cartridge writes stay in memory).
@@ -74,11 +84,12 @@ void ArmSaveFiles(bool save);
 void ArmHistory(bool on);
 // Names of the folder's symbol files in listings, traces and histories.
 void ArmNames(bool on);
-// Keeps the machine's past from the next OpenMachine on, so that the run can be stepped back;
-// off, the kept past is dropped at once. While files are saved, the machine's cartridge writes
-// wait in memory until StepBackBy or EndHeldWrites decides which bytes the images get, so that
-// nothing reaches the folder if no end is taken.
-void ArmPast(bool keep);
+// Keeps the machine's past, so that the run can be stepped back: from now on while a machine is
+// open, else from the next OpenMachine on; off, the kept past is dropped at once. With
+// holdImageWrites (and files saved), the machine's cartridge writes wait in memory until
+// StepBackBy or EndHeldWrites decides which bytes the images get, so that nothing reaches the
+// folder if the run is not ended that way.
+void ArmPast(bool keep, bool holdImageWrites = false);
 // The run stops at the first breakpoint or watchpoint hit (LastStop says which). True when any
 // is set.
 bool ArmStops(const std::vector<Word>& breakpoints, const std::vector<Watchpoint>& watchpoints);

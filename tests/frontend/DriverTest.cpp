@@ -30,7 +30,7 @@ TEST(RunScope, PutsBackEverythingArmedInIt) {
         ArmSaveFiles(false);
         ArmHistory(!history);
         ArmNames(!names);
-        ArmPast(!keep);
+        ArmPast(!keep, true);
         EXPECT_TRUE(ArmStops({0x2000}, {{0x0200, 0x0203, WatchAccess::Read}}));
         ArmTrace(stderr);
         ArmRecord(16);

@@ -465,7 +465,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     ArmStops(options.breaks, watches);
     ArmNames(!options.noNames && !Names.Empty());
     // With --back the cartridge images get the bytes of the moment the run ends at.
-    ArmPast(options.back.has_value());
+    ArmPast(options.back.has_value(), true);
 
     if (options.loadState.empty())
         OpenMachine();
