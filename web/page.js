@@ -22,9 +22,9 @@
     if (!response.ok) throw new Error(`tables.json: ${response.status}`);
     return response.json();
   });
-  let T = null;              // the tables
-  let virtualKeys = null;    // KeyboardEvent.code: the virtual key of the host key map
-  let Folder = '';           // the module's folder, kept in the browser's storage
+  let tables = null;
+  let virtualKeys = null; // KeyboardEvent.code: the virtual key of the host key map
+  let Folder = '';        // the module's folder, kept in the browser's storage
 
   const params = new URLSearchParams(location.search);
   const testMode = params.has('test');
@@ -307,13 +307,13 @@
     const mouse = api.mouseKey();
     const host = api.keyboardKey();
     if (mouse) keys.add(mouse);
-    if (host > T.resetKey && host <= T.faceKeys) keys.add(host);
+    if (host > tables.resetKey && host <= tables.faceKeys) keys.add(host);
     return [...keys];
   }
 
   function paintLcd() {
     const pixels = api.lcdPixels();
-    const grey = Module.HEAPU8.subarray(pixels, pixels + T.lcd.width * T.lcd.height);
+    const grey = Module.HEAPU8.subarray(pixels, pixels + tables.lcd.width * tables.lcd.height);
     const rgba = lcdImage.data;
     for (let i = 0, j = 0; i < grey.length; ++i, j += 4) {
       rgba[j] = rgba[j + 1] = rgba[j + 2] = grey[i];
@@ -325,7 +325,7 @@
   function drawAll() {
     paintLcd();
     ctx.drawImage(faceImage, 0, 0);
-    ctx.drawImage(lcdCanvas, T.lcd.left, T.lcd.top);
+    ctx.drawImage(lcdCanvas, tables.lcd.left, tables.lcd.top);
     const keys = heldKeys();
     for (const key of keys) drawPressedKey(key);
     drawnKeys = keys.join(',');
@@ -337,7 +337,7 @@
       drawAll();
     } else if (lcdChanged) {
       paintLcd();
-      ctx.drawImage(lcdCanvas, T.lcd.left, T.lcd.top);
+      ctx.drawImage(lcdCanvas, tables.lcd.left, tables.lcd.top);
     }
   }
 
@@ -345,7 +345,7 @@
   function swapOverlay() {
     const f = faceImage.getContext('2d');
     const o = overlayImage.getContext('2d');
-    const strips = T.labelStrips;
+    const strips = tables.labelStrips;
     for (let i = 0; i < strips.ys.length; ++i) {
       const y = strips.ys[i];
       const band = i * strips.height;
@@ -374,7 +374,7 @@
 
   function runFor(ms) {
     if (fastForward && !paused) {
-      api.runFast(T.fastSliceMs);
+      api.runFast(tables.fastSliceMs);
       return true;
     }
     carryMs += Math.min(ms, MaxCatchUpMs);
@@ -412,8 +412,8 @@
 
   function facePoint(e) {
     const r = canvas.getBoundingClientRect();
-    return [Math.floor((e.clientX - r.left) * T.face.width / r.width),
-            Math.floor((e.clientY - r.top) * T.face.height / r.height)];
+    return [Math.floor((e.clientX - r.left) * tables.face.width / r.width),
+            Math.floor((e.clientY - r.top) * tables.face.height / r.height)];
   }
 
   function onPointerDown(e) {
@@ -436,8 +436,8 @@
   function onPointerUp(e) {
     if (e.button !== 0) return;
     const key = api.pointerUp();
-    if (key === T.resetKey) api.reset(testMode ? 1 : 0);
-    if (key === T.closeKey) showNote('A page cannot close itself: close the tab instead');
+    if (key === tables.resetKey) api.reset(testMode ? 1 : 0);
+    if (key === tables.closeKey) showNote('A page cannot close itself: close the tab instead');
     drawChanges(false);
   }
 
@@ -464,12 +464,12 @@
   // The page's command keys (KeyboardEvent.code, after "Ctrl+"): what each does.
   let pageKeys = null;
 
-  function command(id) { return T.commands.find((c) => c.id === id); }
+  function command(id) { return tables.commands.find((c) => c.id === id); }
 
   // Every command the table gives the page has its work here, or the page does not start.
   function bindCommands() {
     pageKeys = {};
-    for (const c of T.commands) {
+    for (const c of tables.commands) {
       if (!c.page || c.kind !== 'press' || c.id === 'paste') continue;
       if (!PageCommands[c.id] || !c.code) throw new Error(`the page cannot do "${c.name}"`);
       pageKeys[c.code] = PageCommands[c.id];
@@ -495,8 +495,8 @@
     }
     // As the window: the key goes down, then types its character.
     const action = api.keyDown(virtualKeys.get(e.code) || 0);
-    if (action === T.hostKeyActions.SwapOverlay) swapOverlay();
-    if (action === T.hostKeyActions.ShowDebugger) {
+    if (action === tables.hostKeyActions.SwapOverlay) swapOverlay();
+    if (action === tables.hostKeyActions.ShowDebugger) {
       showNote(`The page has no debug window (${command('debug-window').key})`);
     }
     if ([...e.key].length === 1) api.keyChar(e.key.codePointAt(0));
@@ -615,14 +615,14 @@
 
   async function start() {
     bindApi();
-    T = await tablesFetched;
-    virtualKeys = new Map(T.hostKeys.map((h) => [h.code, h.virtualKey]));
+    tables = await tablesFetched;
+    virtualKeys = new Map(tables.hostKeys.map((h) => [h.code, h.virtualKey]));
     bindCommands();
-    canvas.width = T.face.width;
-    canvas.height = T.face.height;
-    lcdCanvas = new OffscreenCanvas(T.lcd.width, T.lcd.height);
+    canvas.width = tables.face.width;
+    canvas.height = tables.face.height;
+    lcdCanvas = new OffscreenCanvas(tables.lcd.width, tables.lcd.height);
     lcdCtx = lcdCanvas.getContext('2d');
-    lcdImage = lcdCtx.createImageData(T.lcd.width, T.lcd.height);
+    lcdImage = lcdCtx.createImageData(tables.lcd.width, tables.lcd.height);
     Folder = Module.UTF8ToString(api.folder());
     files().mkdir(Folder);
     files().mount(Module.IDBFS || files().filesystems.IDBFS, {}, Folder);
@@ -648,9 +648,9 @@
         showNote(e.message, true);
         return null;
       })));
-    faceImage = canvasOf(face, T.face.width, T.face.height);
-    overlayImage = canvasOf(overlay, T.labelStrips.width,
-                            T.labelStrips.ys.length * T.labelStrips.height);
+    faceImage = canvasOf(face, tables.face.width, tables.face.height);
+    overlayImage = canvasOf(overlay, tables.labelStrips.width,
+                            tables.labelStrips.ys.length * tables.labelStrips.height);
     keysImage = keys;
 
     if (testMode) api.open(1, ...fixedTime());
