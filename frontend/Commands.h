@@ -29,7 +29,7 @@ enum class CommandAction {
 
 enum class CommandKey {
     Press, // the key runs the action
-    Held,  // the key works while it is held (the menu's item toggles)
+    Held,  // the key works while it is held (fast-forward's; the menu's item toggles)
     Face,  // the face's own key path runs it (a host key of HostKeys); listed only
 };
 

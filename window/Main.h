@@ -174,6 +174,9 @@ struct CommandSlot {
 };
 CommandSlot SlotOf(CommandAction action);
 
+// The key is the held command's (fast-forward's), pressed without modifiers.
+bool IsHeldCommandKey(int key);
+
 // The zoom the window starts with; 0: as the preferences keep it (the command line's --scale).
 inline int StartZoom = 0;
 

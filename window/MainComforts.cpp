@@ -96,6 +96,15 @@ const Command* CommandOf(int key, Qt::KeyboardModifiers modifiers) {
     return nullptr;
 }
 
+} // namespace
+
+bool IsHeldCommandKey(int key) {
+    const Command* command = CommandOf(key, Qt::NoModifier);
+    return command && command->kind == CommandKey::Held;
+}
+
+namespace {
+
 QString KeyText(const Command& c) {
     const QString key = QKeySequence(QString::fromLatin1(c.key)).toString(QKeySequence::NativeText);
     return c.kind == CommandKey::Held ? key + QStringLiteral(" (held)") : key;
@@ -113,13 +122,14 @@ void TMainForm::LoadPreferences() {
 // ---------------------------------------------------------------------------------------------
 // Keys and the menu
 
-// Tab held fast-forwards; a row's key runs it; keys with Ctrl or Alt and those keys themselves
-// never reach the machine. Whatever is taken here is remembered, so that its release does not
-// let go of the machine's key either.
+// The held command's key (Tab) fast-forwards while it is down; a row's key runs it; keys with
+// Ctrl or Alt and those keys themselves never reach the machine. Whatever is taken here is
+// remembered, so that its release does not let go of the machine's key either.
 bool TMainForm::HandleCommandKey(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & CommandModifiers;
-    if (key == Qt::Key_Tab && !modifiers) {
+    const Command* command = CommandOf(key, modifiers);
+    if (command && command->kind == CommandKey::Held) {
         Remember(withheld_, key);
         TabUpTimer.stop(); // the release before was the host's repeat
         if (!event->isAutoRepeat() && !tabHeld_ && !fast_) {
@@ -128,7 +138,6 @@ bool TMainForm::HandleCommandKey(QKeyEvent* event) {
         }
         return true;
     }
-    const Command* command = CommandOf(key, modifiers);
     if (command && command->kind == CommandKey::Face) return false;
     if (command) {
         Remember(withheld_, key);

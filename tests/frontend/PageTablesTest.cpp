@@ -128,6 +128,8 @@ TEST(Commands, NamesIdsAndKeysAreUniqueAndEveryKeyParses) {
         EXPECT_TRUE(ids.insert(c.id).second) << "a second command with the id " << c.id;
         EXPECT_TRUE(keys.insert(c.key).second) << "a second command on " << c.key;
         EXPECT_TRUE(actions.insert(c.action).second) << "a second command does the same";
+        // The window and the page run fast-forward alone while its key is held.
+        EXPECT_EQ(c.kind == CommandKey::Held, c.action == CommandAction::FastForward);
         KeyChord chord;
         EXPECT_TRUE(ParseCommandKey(c.key, chord)) << c.key;
         if (c.page) {
