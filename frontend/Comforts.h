@@ -13,6 +13,10 @@ namespace ravo {
 // Returns the path.
 std::string ScreenshotPath(const std::string& folder, const HostDateTime& t);
 
+// Fast-forward runs the machine in slices of this much host time; between them the front end
+// sees its events.
+inline constexpr int FastSliceMs = 15;
+
 inline constexpr int MinZoom = 1;
 inline constexpr int MaxZoom = 4;
 

@@ -117,16 +117,20 @@ void TypeKeyChar(char32_t& c) {
     }
 }
 
+const VirtualKey* VirtualKeyRow(int virtualKey) {
+    for (const VirtualKey& v : VirtualKeyTable)
+        if (v.code == virtualKey) return &v;
+    return nullptr;
+}
+
 HostKeyAction HostKeyDown(int virtualKey) {
-    for (const VirtualKey& v : VirtualKeyTable) {
-        if (v.code != virtualKey) continue;
-        if (v.action == HostKeyAction::MachineKey) {
-            KeyboardKey = v.key;
-            KeyEvent();
-        }
-        return v.action;
+    const VirtualKey* v = VirtualKeyRow(virtualKey);
+    if (!v) return HostKeyAction::None;
+    if (v->action == HostKeyAction::MachineKey) {
+        KeyboardKey = v->key;
+        KeyEvent();
     }
-    return HostKeyAction::None;
+    return v->action;
 }
 
 void HostKeyUp() { KeyboardKey = 0; }

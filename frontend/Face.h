@@ -150,6 +150,25 @@ inline constexpr VirtualKey VirtualKeyTable[] = {
     {VkF9, HostKeyAction::MachineKey, 63},
 };
 
+// The host keys of the table by the names the browser gives them (KeyboardEvent.code); the page
+// reads this map from tables.json, as the window reads its toolkit's keys into virtual keys.
+struct HostKey {
+    const char* code;
+    int virtualKey;
+};
+
+inline constexpr HostKey HostKeys[] = {
+    {"Backspace", VkBack}, {"Enter", VkReturn}, {"NumpadEnter", VkReturn},
+    {"Space", VkSpace},    {"PageUp", VkPrior}, {"PageDown", VkNext},
+    {"ArrowLeft", VkLeft}, {"ArrowUp", VkUp},   {"ArrowRight", VkRight},
+    {"ArrowDown", VkDown}, {"F2", VkF2},        {"F3", VkF3},
+    {"F6", VkF6},          {"F7", VkF7},        {"F8", VkF8},
+    {"F9", VkF9},
+};
+
+// The row of VirtualKeyTable for a virtual key, null when it has none.
+const VirtualKey* VirtualKeyRow(int virtualKey);
+
 // A host key went down: a key of the table selects its machine key (KeyboardKey, and the machine
 // hears of it); F2 and F3 are left to the window. Every other key does nothing.
 HostKeyAction HostKeyDown(int virtualKey);

@@ -9,8 +9,9 @@
 #   sanitize  AddressSanitizer + UndefinedBehaviorSanitizer: the same programs, for the tests
 #   fuzz      clang with libFuzzer, ASan and UBSan: the core and the fuzz programs of fuzz/ only
 #   web       the core built by emscripten and the page, laid out in build/web to be served;
-#             the firmware and the skin come from a native build first (RAVO_NATIVE=run, the
-#             default, or release: that preset's firmware and skin targets alone are built)
+#             the firmware, the skin and the page's tables come from a native build first
+#             (RAVO_NATIVE=run, the default, or release: that preset's firmware, skin and tables
+#             targets alone are built)
 # The presets hold the settings, so that an IDE opening the folder builds the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,7 +38,7 @@ if [ "$config" = web ]; then
   esac
   cmake --preset "$native" >/dev/null
   native_dir=$PWD/build/$([ "$native" = run ] && echo run-release || echo release)
-  cmake --build "$native_dir" --target firmware web-skin
+  cmake --build "$native_dir" --target firmware web-skin web-tables
   # Debian's emcc finds its JavaScript modules through NODE_PATH with the node installed here.
   export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
   emcmake cmake --preset web -DRAVO_NATIVE_DIR="$native_dir" >/dev/null

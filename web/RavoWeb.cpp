@@ -76,6 +76,10 @@ EMSCRIPTEN_KEEPALIVE void ravo_open(int fixed, int year, int month, int day, int
     if (!fixed) AlignSecondTimer(SystemMsIntoSecond());
 }
 
+// The folder the session runs in, which the page mounts on the browser's storage before
+// ravo_open.
+EMSCRIPTEN_KEEPALIVE const char* ravo_folder() { return WebFolder; }
+
 // The ROM images or the cartridges changed under the page: everything read again, as at start.
 EMSCRIPTEN_KEEPALIVE void ravo_reopen(int fixed) {
     CloseMachine();

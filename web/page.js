@@ -10,25 +10,21 @@
 (() => {
   'use strict';
 
-  const Face = { width: 790, height: 312 };
-  const Lcd = { left: 62, top: 55, width: 360, height: 192 };
-  const LabelStrips = { x: 486, width: 282, height: 9, ys: [25, 58, 93, 124, 155, 186, 217, 248] };
-  const Folder = '/ravo';
   const BlankCartridgeBytes = 8192;
-  const CloseKey = 1, ResetKey = 2, FaceKeys = 63;
   // The longest stretch of machine time one call catches up, after the browser held the page back
   // (a hidden tab's timers run once a second or less).
   const MaxCatchUpMs = 120000;
-  const FastSliceMs = 15;
   const TickMs = 20;
 
-  // The host keys the machine's keyboard table knows, as virtual-key codes (the window's table).
-  const VirtualKeys = {
-    Backspace: 8, Enter: 13, NumpadEnter: 13, Space: 32, PageUp: 33, PageDown: 34,
-    ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40,
-    F2: 113, F3: 114, F6: 117, F7: 118, F8: 119, F9: 120,
-  };
-  const HostKeyAction = { None: 0, MachineKey: 1, SwapOverlay: 2, ShowDebugger: 3 };
+  // The C++ tables (the face's geometry, its key numbers, the host key map, the commands), which
+  // the build writes into tables.json; asked for at once, read when the module runs.
+  const tablesFetched = fetch('tables.json').then((response) => {
+    if (!response.ok) throw new Error(`tables.json: ${response.status}`);
+    return response.json();
+  });
+  let tables = null;
+  let virtualKeys = null; // KeyboardEvent.code: the virtual key of the host key map
+  let Folder = '';        // the module's folder, kept in the browser's storage
 
   const params = new URLSearchParams(location.search);
   const testMode = params.has('test');
@@ -41,9 +37,9 @@
   let faceImage = null;    // the face with the label strips as they stand (F2 swaps them)
   let overlayImage = null; // the overlay's bands, as they stand
   let keysImage = null;
-  const lcdCanvas = new OffscreenCanvas(Lcd.width, Lcd.height);
-  const lcdCtx = lcdCanvas.getContext('2d');
-  const lcdImage = lcdCtx.createImageData(Lcd.width, Lcd.height);
+  let lcdCanvas = null;
+  let lcdCtx = null;
+  let lcdImage = null;
   let drawnKeys = '';
   let paused = false;
   let fastForward = false;
@@ -81,7 +77,7 @@
       keyDown: f('ravo_key_down'), keyChar: f('ravo_key_char'), keyUp: f('ravo_key_up'),
       letGo: f('ravo_let_go'), paste: f('ravo_paste'), stopPaste: f('ravo_stop_paste'),
       error: f('ravo_error'), stateBody: f('ravo_state_body'), stateFile: f('ravo_state_file'),
-      stateCheck: f('ravo_state_check'), stateLoad: f('ravo_state_load'),
+      stateCheck: f('ravo_state_check'), stateLoad: f('ravo_state_load'), folder: f('ravo_folder'),
       malloc: f('malloc'), free: f('free'),
     };
   }
@@ -258,7 +254,7 @@
 
   async function loadQuickState() {
     if (!exists(`${Folder}/ravo.state`)) {
-      showNote('No state saved in the browser yet (F5 saves one)', true);
+      showNote(`No state saved in the browser yet (${command('save-state').key} saves one)`, true);
       return;
     }
     const why = await loadStateBytes(files().readFile(`${Folder}/ravo.state`));
@@ -311,12 +307,13 @@
     const mouse = api.mouseKey();
     const host = api.keyboardKey();
     if (mouse) keys.add(mouse);
-    if (host > ResetKey && host <= FaceKeys) keys.add(host);
+    if (host > tables.resetKey && host <= tables.faceKeys) keys.add(host);
     return [...keys];
   }
 
   function paintLcd() {
-    const grey = Module.HEAPU8.subarray(api.lcdPixels(), api.lcdPixels() + Lcd.width * Lcd.height);
+    const pixels = api.lcdPixels();
+    const grey = Module.HEAPU8.subarray(pixels, pixels + tables.lcd.width * tables.lcd.height);
     const rgba = lcdImage.data;
     for (let i = 0, j = 0; i < grey.length; ++i, j += 4) {
       rgba[j] = rgba[j + 1] = rgba[j + 2] = grey[i];
@@ -328,7 +325,7 @@
   function drawAll() {
     paintLcd();
     ctx.drawImage(faceImage, 0, 0);
-    ctx.drawImage(lcdCanvas, Lcd.left, Lcd.top);
+    ctx.drawImage(lcdCanvas, tables.lcd.left, tables.lcd.top);
     const keys = heldKeys();
     for (const key of keys) drawPressedKey(key);
     drawnKeys = keys.join(',');
@@ -340,7 +337,7 @@
       drawAll();
     } else if (lcdChanged) {
       paintLcd();
-      ctx.drawImage(lcdCanvas, Lcd.left, Lcd.top);
+      ctx.drawImage(lcdCanvas, tables.lcd.left, tables.lcd.top);
     }
   }
 
@@ -348,12 +345,12 @@
   function swapOverlay() {
     const f = faceImage.getContext('2d');
     const o = overlayImage.getContext('2d');
-    for (let i = 0; i < LabelStrips.ys.length; ++i) {
-      const y = LabelStrips.ys[i];
-      const band = i * LabelStrips.height;
-      const onFace = f.getImageData(LabelStrips.x, y, LabelStrips.width, LabelStrips.height);
-      f.putImageData(o.getImageData(0, band, LabelStrips.width, LabelStrips.height),
-                     LabelStrips.x, y);
+    const strips = tables.labelStrips;
+    for (let i = 0; i < strips.ys.length; ++i) {
+      const y = strips.ys[i];
+      const band = i * strips.height;
+      const onFace = f.getImageData(strips.x, y, strips.width, strips.height);
+      f.putImageData(o.getImageData(0, band, strips.width, strips.height), strips.x, y);
       o.putImageData(onFace, 0, band);
     }
     drawAll();
@@ -377,7 +374,7 @@
 
   function runFor(ms) {
     if (fastForward && !paused) {
-      api.runFast(FastSliceMs);
+      api.runFast(tables.fastSliceMs);
       return true;
     }
     carryMs += Math.min(ms, MaxCatchUpMs);
@@ -415,8 +412,8 @@
 
   function facePoint(e) {
     const r = canvas.getBoundingClientRect();
-    return [Math.floor((e.clientX - r.left) * Face.width / r.width),
-            Math.floor((e.clientY - r.top) * Face.height / r.height)];
+    return [Math.floor((e.clientX - r.left) * tables.face.width / r.width),
+            Math.floor((e.clientY - r.top) * tables.face.height / r.height)];
   }
 
   function onPointerDown(e) {
@@ -439,8 +436,8 @@
   function onPointerUp(e) {
     if (e.button !== 0) return;
     const key = api.pointerUp();
-    if (key === ResetKey) api.reset(testMode ? 1 : 0);
-    if (key === CloseKey) showNote('A page cannot close itself: close the tab instead');
+    if (key === tables.resetKey) api.reset(testMode ? 1 : 0);
+    if (key === tables.closeKey) showNote('A page cannot close itself: close the tab instead');
     drawChanges(false);
   }
 
@@ -452,46 +449,63 @@
   // ---------------------------------------------------------------------------------------------
   // Host keyboard
 
-  // The page's own keys: what each does, by KeyboardEvent.code and the Ctrl key.
-  const PageKeys = {
-    'F1': () => { const h = document.getElementById('help'); h.open = !h.open; },
-    'F4': loadQuickState,
-    'F5': saveQuickState,
-    'F12': screenshot,
-    'Pause': () => setPaused(!paused),
-    'Ctrl+KeyS': downloadState,
-    'Ctrl+KeyO': () => document.getElementById('state-load').click(),
+  // What the commands of the table that the page has do here, by their ids. Paste's key is left
+  // to the browser, whose paste event brings the text; fast-forward works while its key is held;
+  // the label swap is a host key of the face.
+  const PageCommands = {
+    'keys': () => { const h = document.getElementById('help'); h.open = !h.open; },
+    'load-state': loadQuickState,
+    'save-state': saveQuickState,
+    'screenshot': screenshot,
+    'pause': () => setPaused(!paused),
+    'save-state-as': downloadState,
+    'load-state-from': () => document.getElementById('state-load').click(),
   };
+  // The page's command keys (KeyboardEvent.code, after "Ctrl+"): what each does.
+  let pageKeys = null;
+
+  function command(id) { return tables.commands.find((c) => c.id === id); }
+
+  // Every command the table gives the page has its work here, or the page does not start.
+  function bindCommands() {
+    pageKeys = {};
+    for (const c of tables.commands) {
+      if (!c.page || c.kind !== 'press' || c.id === 'paste') continue;
+      if (!PageCommands[c.id] || !c.code) throw new Error(`the page cannot do "${c.name}"`);
+      pageKeys[c.code] = PageCommands[c.id];
+    }
+  }
 
   function onKeyDown(e) {
     const ctrl = e.ctrlKey || e.metaKey;
     const name = (ctrl ? 'Ctrl+' : '') + e.code;
-    // Ctrl+V is left to the browser, whose paste event brings the text.
-    if (name === 'Ctrl+KeyV') return;
+    if (name === command('paste').code) return;
     e.preventDefault();
     api.stopPaste();
-    if (e.code === 'Tab' && !ctrl && !e.altKey) {
+    if (name === command('fast-forward').code && !e.altKey) {
       withheld.add(e.code);
       fastForward = true;
       return;
     }
-    const command = PageKeys[name];
-    if (command || ctrl || e.altKey) {
+    const run = pageKeys[name];
+    if (run || ctrl || e.altKey) {
       withheld.add(e.code);
-      if (command && !e.repeat) command();
+      if (run && !e.repeat) run();
       return;
     }
     // As the window: the key goes down, then types its character.
-    const action = api.keyDown(VirtualKeys[e.code] || 0);
-    if (action === HostKeyAction.SwapOverlay) swapOverlay();
-    if (action === HostKeyAction.ShowDebugger) showNote('The page has no debug window (F3)');
+    const action = api.keyDown(virtualKeys.get(e.code) || 0);
+    if (action === tables.hostKeyActions.SwapOverlay) swapOverlay();
+    if (action === tables.hostKeyActions.ShowDebugger) {
+      showNote(`The page has no debug window (${command('debug-window').key})`);
+    }
     if ([...e.key].length === 1) api.keyChar(e.key.codePointAt(0));
     drawChanges(false);
   }
 
   function onKeyUp(e) {
     if (withheld.delete(e.code)) {
-      if (e.code === 'Tab') fastForward = false;
+      if (e.code === command('fast-forward').code) fastForward = false;
       e.preventDefault();
       return;
     }
@@ -601,6 +615,15 @@
 
   async function start() {
     bindApi();
+    tables = await tablesFetched;
+    virtualKeys = new Map(tables.hostKeys.map((h) => [h.code, h.virtualKey]));
+    bindCommands();
+    canvas.width = tables.face.width;
+    canvas.height = tables.face.height;
+    lcdCanvas = new OffscreenCanvas(tables.lcd.width, tables.lcd.height);
+    lcdCtx = lcdCanvas.getContext('2d');
+    lcdImage = lcdCtx.createImageData(tables.lcd.width, tables.lcd.height);
+    Folder = Module.UTF8ToString(api.folder());
     files().mkdir(Folder);
     files().mount(Module.IDBFS || files().filesystems.IDBFS, {}, Folder);
     await syncStorage(true);
@@ -625,8 +648,9 @@
         showNote(e.message, true);
         return null;
       })));
-    faceImage = canvasOf(face, Face.width, Face.height);
-    overlayImage = canvasOf(overlay, LabelStrips.width, LabelStrips.ys.length * LabelStrips.height);
+    faceImage = canvasOf(face, tables.face.width, tables.face.height);
+    overlayImage = canvasOf(overlay, tables.labelStrips.width,
+                            tables.labelStrips.ys.length * tables.labelStrips.height);
     keysImage = keys;
 
     if (testMode) api.open(1, ...fixedTime());
@@ -661,6 +685,8 @@
           return Module.UTF8ToString(api.lcdText());
         },
         keyPlace,
+        // The machine's key the host keyboard holds, 0 none.
+        keyboardKey() { return api.keyboardKey(); },
         store: storeIfChanged,
         stored() { return fileStamps() === storedStamps && !storing; },
       };

@@ -446,7 +446,7 @@ void TMainForm::keyReleaseEvent(QKeyEvent* event) {
     if (const auto k = std::find(withheld_.begin(), withheld_.end(), event->key());
         k != withheld_.end()) {
         withheld_.erase(k);
-        if (event->key() == Qt::Key_Tab && tabHeld_) TabUpTimer.start();
+        if (tabHeld_ && IsHeldCommandKey(event->key())) TabUpTimer.start();
         return;
     }
     FormKeyUp();

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "frontend/Commands.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
 #include "window/ThdTimer.h"
@@ -165,23 +166,16 @@ extern TMainForm* MainForm;
 // The file dialog of Ctrl+S (save true) and Ctrl+O: the chosen file, or nothing when cancelled.
 // Tests answer it themselves.
 extern std::optional<std::string> (*AskStateFileName)(bool save);
-// One command of the window: the menu and the key list show it, its key runs it.
-enum class CommandKey {
-    Press, // the key runs the action
-    Held,  // the key works while it is held (the menu's item toggles)
-    Face,  // the face's own key path runs it; listed only
-};
-
-struct WindowCommand {
-    const char* name;
-    const char* key; // as QKeySequence reads it, portable text
+// The window's side of a command of the table (frontend/Commands.h): the slot its menu item
+// and its key run, and the state the menu shows ticked, or none.
+struct CommandSlot {
     void (TMainForm::*action)();
-    bool (TMainForm::*checked)() const; // a state the menu shows ticked, or none
-    CommandKey kind = CommandKey::Press;
+    bool (TMainForm::*checked)() const;
 };
+CommandSlot SlotOf(CommandAction action);
 
-extern const WindowCommand WindowCommands[];
-extern const int WindowCommandCount;
+// The key is the held command's (fast-forward's), pressed without modifiers.
+bool IsHeldCommandKey(int key);
 
 // The zoom the window starts with; 0: as the preferences keep it (the command line's --scale).
 inline int StartZoom = 0;

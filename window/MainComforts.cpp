@@ -1,6 +1,7 @@
 // The main window's comforts: the commands of the context menu and their keys, pause,
 // fast-forward, screenshots, paste, zoom, the key list and the host keys drawn pressed. What
-// they decide without a toolkit lives in Session, Typing and Comforts; this ties it to events.
+// they decide without a toolkit lives in Commands, Session, Typing and Comforts; this ties it to
+// events.
 #include <algorithm>
 #include <cstdio>
 
@@ -29,33 +30,48 @@
 
 namespace ravo {
 
-// The menu shows the rows in this order; a row's key runs its action from the keyboard.
-const WindowCommand WindowCommands[] = {
-    {"Pause", "Pause", &TMainForm::TogglePause, &TMainForm::Paused},
-    {"Fast-forward", "Tab", &TMainForm::ToggleFastForward, &TMainForm::FastForwarding,
-     CommandKey::Held},
-    {"Screenshot", "F12", &TMainForm::TakeScreenshot, nullptr},
-    {"Save state", "F5", &TMainForm::SaveQuickState, nullptr},
-    {"Load state", "F4", &TMainForm::LoadQuickState, nullptr},
-    {"Save state as...", "Ctrl+S", &TMainForm::SaveStateAs, nullptr},
-    {"Load state from...", "Ctrl+O", &TMainForm::LoadStateFrom, nullptr},
-    {"Paste", "Ctrl+V", &TMainForm::PasteClipboard, nullptr},
-    {"Zoom in", "Ctrl+=", &TMainForm::ZoomIn, nullptr},
-    {"Zoom out", "Ctrl+-", &TMainForm::ZoomOut, nullptr},
-    {"Actual size", "Ctrl+0", &TMainForm::ZoomReset, nullptr},
-    {"Swap the key labels", "F2", &TMainForm::SwapOverlay, nullptr, CommandKey::Face},
-    {"Debug window", "F3", &TMainForm::ShowDebugWindow, nullptr, CommandKey::Face},
-    {"Keys", "F1", &TMainForm::ShowKeyList, nullptr},
-};
-const int WindowCommandCount = static_cast<int>(std::size(WindowCommands));
+// Each command of the table bound to its slot.
+CommandSlot SlotOf(CommandAction action) {
+    using A = CommandAction;
+    switch (action) {
+    case A::Pause:
+        return {&TMainForm::TogglePause, &TMainForm::Paused};
+    case A::FastForward:
+        return {&TMainForm::ToggleFastForward, &TMainForm::FastForwarding};
+    case A::Screenshot:
+        return {&TMainForm::TakeScreenshot, nullptr};
+    case A::SaveState:
+        return {&TMainForm::SaveQuickState, nullptr};
+    case A::LoadState:
+        return {&TMainForm::LoadQuickState, nullptr};
+    case A::SaveStateAs:
+        return {&TMainForm::SaveStateAs, nullptr};
+    case A::LoadStateFrom:
+        return {&TMainForm::LoadStateFrom, nullptr};
+    case A::Paste:
+        return {&TMainForm::PasteClipboard, nullptr};
+    case A::ZoomIn:
+        return {&TMainForm::ZoomIn, nullptr};
+    case A::ZoomOut:
+        return {&TMainForm::ZoomOut, nullptr};
+    case A::ActualSize:
+        return {&TMainForm::ZoomReset, nullptr};
+    case A::SwapLabels:
+        return {&TMainForm::SwapOverlay, nullptr};
+    case A::DebugWindow:
+        return {&TMainForm::ShowDebugWindow, nullptr};
+    case A::KeyList:
+        return {&TMainForm::ShowKeyList, nullptr};
+    }
+    return {nullptr, nullptr};
+}
 
 namespace {
 
 // The user's settings of the emulator itself; never the run folder's ravo.ini.
 QSettings Preferences() { return QSettings(QStringLiteral("Ravo"), QStringLiteral("ravo")); }
 
-constexpr int FastSliceMs = 15; // host time per fast-forward slice, then events are seen
-constexpr int NoteMs = 3000;    // how long a passing note stays
+constexpr int NoteMs = 3000; // how long a passing note stays
 constexpr Qt::KeyboardModifiers CommandModifiers =
     Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
@@ -69,18 +85,27 @@ bool IsModifierKey(int key) {
 }
 
 // The row whose key this is. Shift is not told apart, so that Ctrl++ zooms in as Ctrl+= does.
-const WindowCommand* CommandOf(int key, Qt::KeyboardModifiers modifiers) {
+const Command* CommandOf(int key, Qt::KeyboardModifiers modifiers) {
     if (key == Qt::Key_Plus) key = Qt::Key_Equal;
     if (key == Qt::Key_Underscore) key = Qt::Key_Minus;
     modifiers &= CommandModifiers;
-    for (const WindowCommand& c : WindowCommands) {
+    for (const Command& c : Commands) {
         const QKeyCombination k = QKeySequence(QString::fromLatin1(c.key))[0];
         if (k.key() == key && (k.keyboardModifiers() & CommandModifiers) == modifiers) return &c;
     }
     return nullptr;
 }
 
-QString KeyText(const WindowCommand& c) {
+} // namespace
+
+bool IsHeldCommandKey(int key) {
+    const Command* command = CommandOf(key, Qt::NoModifier);
+    return command && command->kind == CommandKey::Held;
+}
+
+namespace {
+
+QString KeyText(const Command& c) {
     const QString key = QKeySequence(QString::fromLatin1(c.key)).toString(QKeySequence::NativeText);
     return c.kind == CommandKey::Held ? key + QStringLiteral(" (held)") : key;
 }
@@ -97,13 +122,14 @@ void TMainForm::LoadPreferences() {
 // ---------------------------------------------------------------------------------------------
 // Keys and the menu
 
-// Tab held fast-forwards; a row's key runs it; keys with Ctrl or Alt and those keys themselves
-// never reach the machine. Whatever is taken here is remembered, so that its release does not
-// let go of the machine's key either.
+// The held command's key (Tab) fast-forwards while it is down; a row's key runs it; keys with
+// Ctrl or Alt and those keys themselves never reach the machine. Whatever is taken here is
+// remembered, so that its release does not let go of the machine's key either.
 bool TMainForm::HandleCommandKey(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & CommandModifiers;
-    if (key == Qt::Key_Tab && !modifiers) {
+    const Command* command = CommandOf(key, modifiers);
+    if (command && command->kind == CommandKey::Held) {
         Remember(withheld_, key);
         TabUpTimer.stop(); // the release before was the host's repeat
         if (!event->isAutoRepeat() && !tabHeld_ && !fast_) {
@@ -112,11 +138,10 @@ bool TMainForm::HandleCommandKey(QKeyEvent* event) {
         }
         return true;
     }
-    const WindowCommand* command = CommandOf(key, modifiers);
     if (command && command->kind == CommandKey::Face) return false;
     if (command) {
         Remember(withheld_, key);
-        if (!event->isAutoRepeat()) (this->*command->action)();
+        if (!event->isAutoRepeat()) (this->*SlotOf(command->action).action)();
         return true;
     }
     if (modifiers || IsModifierKey(key)) {
@@ -128,13 +153,14 @@ bool TMainForm::HandleCommandKey(QKeyEvent* event) {
 
 QMenu* TMainForm::CreateContextMenu() {
     auto* menu = new QMenu(this);
-    for (const WindowCommand& c : WindowCommands) {
+    for (const Command& c : Commands) {
         QAction* action = menu->addAction(QString::fromLatin1(c.name) + '\t' + KeyText(c));
-        if (c.checked) {
+        const CommandSlot slot = SlotOf(c.action);
+        if (slot.checked) {
             action->setCheckable(true);
-            action->setChecked((this->*c.checked)());
+            action->setChecked((this->*slot.checked)());
         }
-        const auto run = c.action;
+        const auto run = slot.action;
         connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
     }
     menu->addSeparator();
@@ -159,7 +185,7 @@ void TMainForm::ShowKeyList() {
         list = new QDialog(this);
         list->setWindowTitle(QStringLiteral("Ravo keys"));
         QString html = QStringLiteral("<table cellspacing=4>");
-        for (const WindowCommand& c : WindowCommands)
+        for (const Command& c : Commands)
             html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
                         .arg(KeyText(c).toHtmlEscaped(), QString::fromLatin1(c.name));
         html += QStringLiteral(

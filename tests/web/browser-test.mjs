@@ -5,8 +5,10 @@
 // native ravo-run, and a state the native runner saved loads back into the page; a damaged state
 // is refused; a ROM of one's own runs and ours comes back; the cartridge buttons reach the machine
 // in either slot; F5 and F4 keep a state over a reload; F12, Pause, Tab held and Ctrl+V do what
-// the help says; F2 swaps the labels and the keys the page takes stay from the browser. Screens
-// are the desktop end-to-end tests' golden pictures or the native runner's.
+// the help says; F2 swaps the labels and the keys the page takes stay from the browser; every host
+// key of the window's map reaches the machine as the map says, the map read from the native
+// ravo-tables beside RAVO_RUN, never from the page's own copy. Screens are the desktop
+// end-to-end tests' golden pictures or the native runner's.
 //
 //   node tests/web/browser-test.mjs WEB_DIR RAVO_RUN GOLDEN_DIR
 //
@@ -120,8 +122,10 @@ async function typeKey(page, k) {
 function keyMiddle(page, n) {
   return page.eval(`(() => {
     const k = ravoTest.keyPlace(${n});
-    const r = document.getElementById('face').getBoundingClientRect();
-    return [r.left + (k.x + k.width / 2) * r.width / 790, r.top + (k.y + k.height / 2) * r.height / 312];
+    const face = document.getElementById('face');
+    const r = face.getBoundingClientRect();
+    return [r.left + (k.x + k.width / 2) * r.width / face.width,
+            r.top + (k.y + k.height / 2) * r.height / face.height];
   })()`);
 }
 
@@ -170,6 +174,18 @@ async function chooseFile(page, button, path) {
   const { backendNodeId } = await chooser;
   await page.send('DOM.setFileInputFiles', { files: [path], backendNodeId });
   await page.send('Page.setInterceptFileChooserDialog', { enabled: false });
+}
+
+// The C++ tables as the native build writes them (what the page's tables.json must hold).
+function nativeTables() {
+  return execFileSync(join(dirname(ravoRun), 'ravo-tables'), { encoding: 'utf8' });
+}
+
+// A host key of the map as CDP sends it, from its KeyboardEvent.code and virtual key.
+function hostKey(code, vk) {
+  const key = { Space: ' ', NumpadEnter: 'Enter' }[code] || code;
+  const text = { Space: ' ', Enter: '\r', NumpadEnter: '\r' }[code];
+  return { key, code, text, vk };
 }
 
 function nativeScreen(args, cwd = scratch) {
@@ -458,6 +474,38 @@ async function main() {
       const seen = await page.eval('seen');
       assert(seen.length === keys.length + 2 && seen.every((s) => s.endsWith(':true')),
              `not every key was kept from the browser: ${seen.join(' ')}`);
+    });
+
+    await test('every host key of the window\'s map reaches the machine as the map gives it',
+               async () => {
+      const native = nativeTables();
+      const served = readFileSync(join(webDir, 'tables.json'), 'utf8');
+      assert(served === native, 'the page\'s tables.json is not what ravo-tables writes');
+      const { hostKeys } = JSON.parse(native);
+      assert(hostKeys.length > 0, 'the map is empty');
+      await open(page, base, Boot);
+      const face = () => page.eval('document.getElementById("face").toDataURL()');
+      const held = () => page.eval('ravoTest.keyboardKey()');
+      for (const h of hostKeys) {
+        const k = hostKey(h.code, h.virtualKey);
+        const before = h.action === 'SwapOverlay' ? await face() : null;
+        await pressKey(page, k);
+        const key = await held();
+        if (h.action === 'MachineKey') {
+          assert(key === h.key, `${h.code} holds the machine's key ${key}, the map gives ${h.key}`);
+        } else {
+          assert(key === 0, `${h.code} holds the machine's key ${key}, the map gives none`);
+          if (h.action === 'SwapOverlay') {
+            assert(await face() !== before, `${h.code} swapped no labels`);
+          } else if (h.action === 'ShowDebugger') {
+            await said(page, 'The page has no debug window');
+          } else {
+            throw new Error(`${h.code}: the map gives the action ${h.action}`);
+          }
+        }
+        await releaseKey(page, k);
+        assert(await held() === 0, `${h.code} let go still holds the machine's key`);
+      }
     });
   } finally {
     await browser.close();

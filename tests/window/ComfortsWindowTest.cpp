@@ -10,6 +10,7 @@
 
 #include "WindowFixture.h"
 #include "window/Debug.h"
+#include "frontend/Commands.h"
 #include "frontend/Face.h"
 #include "window/Main.h"
 #include "frontend/Session.h"
@@ -200,12 +201,10 @@ TEST_F(Comforts, TheMenuListsEveryCommandWithItsKeyAndRunsIt) {
     QMenu* menu = form.CreateContextMenu();
     QStringList texts;
     for (QAction* a : menu->actions()) texts << a->text();
-    for (int i = 0; i < WindowCommandCount; ++i) {
-        const QString key = QKeySequence(QString::fromLatin1(WindowCommands[i].key))
-                                .toString(QKeySequence::NativeText);
-        EXPECT_TRUE(texts.filter(QString::fromLatin1(WindowCommands[i].name) + '\t' + key).size() ==
-                    1)
-            << WindowCommands[i].name;
+    for (const Command& c : Commands) {
+        const QString key =
+            QKeySequence(QString::fromLatin1(c.key)).toString(QKeySequence::NativeText);
+        EXPECT_TRUE(texts.filter(QString::fromLatin1(c.name) + '\t' + key).size() == 1) << c.name;
     }
     menu->actions().at(0)->trigger(); // Pause
     EXPECT_TRUE(SessionPaused);
@@ -213,6 +212,25 @@ TEST_F(Comforts, TheMenuListsEveryCommandWithItsKeyAndRunsIt) {
     menu = form.CreateContextMenu();
     EXPECT_TRUE(menu->actions().at(0)->isChecked());
     delete menu;
+}
+
+// The toolkit reads each command's key as the one key, with the same modifiers, that the table's
+// own reader (and so the page) sees.
+TEST(CommandKeys, TheToolkitReadsEachAsTheTableDoes) {
+    for (const Command& c : Commands) {
+        SCOPED_TRACE(c.key);
+        KeyChord chord;
+        ASSERT_TRUE(ParseCommandKey(c.key, chord));
+        const QKeySequence sequence(QString::fromLatin1(c.key));
+        ASSERT_EQ(sequence.count(), 1);
+        const QKeyCombination k = sequence[0];
+        EXPECT_NE(k.key(), Qt::Key_unknown);
+        EXPECT_EQ(k.keyboardModifiers().testFlag(Qt::ControlModifier), chord.ctrl);
+        EXPECT_EQ(k.keyboardModifiers().testFlag(Qt::AltModifier), chord.alt);
+        EXPECT_EQ(k.keyboardModifiers().testFlag(Qt::ShiftModifier), chord.shift);
+        EXPECT_EQ(QKeySequence(k.key()).toString(QKeySequence::PortableText),
+                  QString::fromStdString(chord.key));
+    }
 }
 
 TEST_F(Comforts, HostKeysDrawnPressedIsAPreference) {
