@@ -19,9 +19,6 @@ namespace {
 HostDateTime FixedTime;
 HostDateTime FixedHostTime() { return FixedTime; }
 
-// Between a start and a close: what a new kept past starts from.
-bool MachineOpen;
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -29,9 +26,9 @@ bool MachineOpen;
 
 void UseRunFolder(const std::string& folder) { WorkDir = folder; }
 
-void OpenMachine() {
+void OpenMachine(bool alignSecond) {
     PrepareMachine();
-    StartMachine();
+    StartMachine(alignSecond);
 }
 
 void PrepareMachine() {
@@ -39,29 +36,27 @@ void PrepareMachine() {
     SessionLoad();
 }
 
-void StartMachine() {
+void StartMachine(bool alignSecond) {
     SessionStart();
-    MachineOpen = true;
+    if (alignSecond) AlignSecondTimer(SystemMsIntoSecond());
 }
 
 void OpenMachine(const SessionState& state) {
     TickStepsLeft = 0;
     SessionLoad();
     SessionStartFromState(state);
-    MachineOpen = true;
 }
 
-void ResetMachine() {
+void ResetMachine(bool alignSecond) {
     MachineReset();
+    // The clock was set from the host's time again: its seconds follow the host's again.
+    if (alignSecond) AlignSecondTimer(SystemMsIntoSecond());
     BeginPast();
 }
 
 void StopRun() { RunStopped = true; }
 
-void CloseMachine() {
-    SessionClose();
-    MachineOpen = false;
-}
+void CloseMachine() { SessionClose(); }
 
 // ---------------------------------------------------------------------------------------------
 // Arming a run
@@ -115,7 +110,7 @@ void ArmNames(bool on) { ShowNames(on); }
 void ArmPast(bool keep, bool holdImageWrites) {
     // Turned off, the kept past goes at once, with the memory it holds.
     if (!keep) PastClear();
-    const bool begins = keep && !KeepPast && MachineOpen;
+    const bool begins = keep && !KeepPast;
     KeepPast = keep;
     HoldImageWrites = keep && holdImageWrites && SaveFiles;
     if (begins) BeginPast();

@@ -30,14 +30,16 @@ void UseRunFolder(const std::string& folder);
 // The session from the folder's files: settings, ROM images, the machine reset, every timer at
 // the start of its interval, a new kept past. The window does it in two halves: the files when
 // it is made (PrepareMachine), the rest when it is first shown (StartMachine).
-void OpenMachine();
+// With alignSecond the clock's first second ends when the host's does, so that the seconds shown
+// change with the host's (a front end on the host's real clock).
+void OpenMachine(bool alignSecond = false);
 void PrepareMachine();
-void StartMachine();
+void StartMachine(bool alignSecond = false);
 // The same with the machine, the run controls and the timers of a state read whole before
 // (ReadState), in place of the reset.
 void OpenMachine(const SessionState& state);
 // The reset key: the devices and the processor reset, RAM kept; the kept past starts again.
-void ResetMachine();
+void ResetMachine(bool alignSecond = false);
 // The run ticks run nothing until the debugger lets the machine go on (a stop with no debug
 // window to show, a window closing).
 void StopRun();
@@ -84,8 +86,8 @@ void ArmSaveFiles(bool save);
 void ArmHistory(bool on);
 // Names of the folder's symbol files in listings, traces and histories.
 void ArmNames(bool on);
-// Keeps the machine's past, so that the run can be stepped back: from now on while a machine is
-// open, else from the next OpenMachine on; off, the kept past is dropped at once. With
+// Keeps the machine's past, so that the run can be stepped back: turned on, from now on (and
+// from every OpenMachine and ResetMachine); off, the kept past is dropped at once. With
 // holdImageWrites (and files saved), the machine's cartridge writes wait in memory until
 // StepBackBy or EndHeldWrites decides which bytes the images get, so that nothing reaches the
 // folder if the run is not ended that way.

@@ -72,8 +72,7 @@ EMSCRIPTEN_KEEPALIVE void ravo_open(int fixed, int year, int month, int day, int
     ArmMessages(&ShowWarning, &ShowError);
     if (fixed) ArmClock({year, month, day, dayOfWeek, hour, minute, second});
     Pause(false);
-    OpenMachine();
-    if (!fixed) AlignSecondTimer(SystemMsIntoSecond());
+    OpenMachine(!fixed);
 }
 
 // The folder the session runs in, which the page mounts on the browser's storage before
@@ -83,14 +82,12 @@ EMSCRIPTEN_KEEPALIVE const char* ravo_folder() { return WebFolder; }
 // The ROM images or the cartridges changed under the page: everything read again, as at start.
 EMSCRIPTEN_KEEPALIVE void ravo_reopen(int fixed) {
     CloseMachine();
-    OpenMachine();
-    if (!fixed) AlignSecondTimer(SystemMsIntoSecond());
+    OpenMachine(!fixed);
 }
 
 // The reset key (the amber one at the top left), and a new cartridge put in.
 EMSCRIPTEN_KEEPALIVE void ravo_reset(int fixed) {
-    ResetMachine();
-    if (!fixed) AlignSecondTimer(SystemMsIntoSecond());
+    ResetMachine(!fixed);
 }
 
 // Machine time passes by ms, every timer firing as it falls due; one due at the very end fires at

@@ -21,8 +21,7 @@
 #include "debugger/History.h"
 #include "debugger/Numbers.h"
 #include "debugger/Symbols.h"
-#include "machine/Host.h"
-#include "machine/RunControl.h"
+#include "frontend/Driver.h"
 
 namespace ravo {
 
@@ -232,7 +231,7 @@ TDebugForm::TDebugForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     WireStrip();
     WireNames();
     DebugCreate();
-    Host.ShowDebugger = &ShowDebugForm;
+    ArmDebugger(&ShowDebugForm);
 }
 
 TDebugForm::~TDebugForm() {
@@ -642,7 +641,7 @@ void TDebugForm::WireStrip() {
     connect(RunToButton, &QPushButton::clicked, this, &TDebugForm::RunToCursor);
     connect(ToggleButton, &QPushButton::clicked, this, &TDebugForm::ToggleAtCursor);
     connect(HistoryButton, &QPushButton::clicked, this, &TDebugForm::ShowHistory);
-    connect(HistoryCheck, &QCheckBox::toggled, this, [](bool on) { HistoryOn = on; });
+    connect(HistoryCheck, &QCheckBox::toggled, this, [](bool on) { ArmHistory(on); });
 
     ListMargin->onClick = [this](int row, bool control) {
         ActivatePanel(ListGroupBox, ListEdit);
@@ -779,7 +778,7 @@ void TDebugForm::ShowHistory() {
 
 void ShowDebugForm() {
     if (!DebugForm) {
-        RunStopped = true;
+        StopRun();
         return;
     }
     if (!DebugForm->isVisible()) DebugForm->show();

@@ -17,7 +17,7 @@
 #include "window/Debug.h"
 #include "debugger/Numbers.h"
 #include "debugger/Symbols.h"
-#include "machine/Host.h"
+#include "frontend/Driver.h"
 
 namespace ravo {
 
@@ -63,7 +63,7 @@ void TDebugForm::BuildNames() {
 
 void TDebugForm::WireNames() {
     connect(NamesCheck, &QCheckBox::toggled, this, [this](bool on) {
-        ShowNames(on);
+        ArmNames(on);
         ListPaintBox->update();
         ListMargin->update();
         RefreshStrip();
@@ -118,7 +118,7 @@ void TDebugForm::LoadNames() {
     // A symbol file with a fault is no reason to stop anyone: the strip says which was left out.
     if (!warnings.empty()) StopLabel->setText(QString::fromStdString("Left out " + warnings[0]));
     const QSignalBlocker quiet(NamesCheck);
-    ShowNames(!Names.Empty());
+    ArmNames(!Names.Empty());
     NamesCheck->setChecked(NamesShown());
 }
 

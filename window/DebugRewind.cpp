@@ -9,7 +9,7 @@
 #include "window/Debug.h"
 #include "debugger/Rewind.h"
 #include "frontend/LcdPicture.h"
-#include "frontend/Session.h"
+#include "frontend/Driver.h"
 
 namespace ravo {
 
@@ -37,11 +37,7 @@ void TDebugForm::BuildRewindRow() {
     connect(BackToBreakButton, &QPushButton::clicked, this, &TDebugForm::BackToBreak);
     connect(KeepPastCheck, &QCheckBox::toggled, this, [this](bool on) {
         // Turned on, the past starts now; turned off, what was kept is let go.
-        KeepPast = on;
-        if (on)
-            BeginPast();
-        else
-            PastClear();
+        ArmPast(on);
         RefreshRewindRow();
     });
 }
@@ -64,7 +60,7 @@ void TDebugForm::RefreshRewindRow() {
 void TDebugForm::AfterRewind() {
     ForgetPaintedLcd();
     LcdChanged = true;
-    SetListTop(static_cast<Word>(Regs[PC]));
+    SetListTop(ReadRegister(PC));
     CursorToPc(ListPaintBox->Rows());
     RefreshRewindRow();
     ActivatePanel(StepGroupBox, StepGroupBox);

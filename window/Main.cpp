@@ -16,8 +16,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "frontend/Session.h"
-#include "frontend/StateFile.h"
+#include "frontend/Driver.h"
 #include "frontend/Typing.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
@@ -110,9 +109,8 @@ QPoint PixelAt(const QPointF& position) {
 } // namespace
 
 void InstallWindowSeams() {
-    Host.Warning = &WarningBox;
-    Host.Error = &ErrorBox;
-    Host.AskRomFileName = &RomSaveDialog;
+    ArmMessages(&WarningBox, &ErrorBox);
+    ArmRomSaveDialog(&RomSaveDialog);
     AskStateFileName = &StateFileDialog;
 }
 
@@ -165,7 +163,7 @@ void TMainForm::FormCreate() {
         QImage(&SessionLcd.pixels[0][0], LcdWidth, LcdHeight, LcdWidth, QImage::Format_Grayscale8);
     KeysBitmap = BlankBitmap(KeysWidth, KeysHeight);
     OverlayBitmap = BlankBitmap(OverlayWidth, OverlayHeight);
-    SessionLoad();
+    PrepareMachine();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -178,11 +176,10 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormShow() {
     LoadSkin();
-    SessionPaused = false;
+    Pause(false);
     StopPaste();
-    SessionStart();
     // The clock was set from the host's time just now: its first second ends with the host's.
-    AlignSecondTimer(SystemMsIntoSecond());
+    StartMachine(true);
     StartRealTimers();
     LcdChanged = true; // the first refresh puts the picture on the window
 }
@@ -216,7 +213,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::FormClose() {
-    RunStopped = true;
+    StopRun();
     FastTimer.stop();
     fast_ = false;
     StopPaste();
@@ -224,7 +221,7 @@ void TMainForm::FormClose() {
     SecTimer.stop();
     RunTimer.setEnabled(false);
     RefreshTimer.stop();
-    SessionClose();
+    CloseMachine();
     // The bitmaps go with the window: a hidden window is not painted.
 }
 
@@ -305,11 +302,8 @@ void TMainForm::FormMouseUp(Qt::MouseButton button, int, int) {
     if (key == CloseKey)
         close();
     else if (key == ResetKey) {
-        MachineReset();
-        // The clock was set from the host's time again: its seconds follow the host's again.
-        AlignSecondTimer(SystemMsIntoSecond());
+        ResetMachine(true);
         if (SecTimer.isActive()) SecTimer.start(static_cast<int>(TimerDueIn(SecTimerId)));
-        BeginPast();
     }
 }
 
@@ -318,7 +312,7 @@ void TMainForm::FormMouseMove(int X, int Y) { ReleaseKey(X, Y); }
 
 void TMainForm::FormDeactivate() {
     ReleaseKey(-1, -1);
-    KeyboardKey = 0;
+    HostKeyUp();
     withheld_.clear();
 }
 
@@ -473,7 +467,7 @@ void TMainForm::LoadStateFrom() {
 void TMainForm::SaveState(const std::string& path) {
     if (RealTimersRunning()) KeepRealTimerPhases();
     std::string error;
-    if (!SaveStateFile(path, error)) {
+    if (!ravo::SaveState(path, error)) {
         Host.Warning("Failed to save the state: " + error, path);
         return;
     }
@@ -484,7 +478,7 @@ void TMainForm::SaveState(const std::string& path) {
 // real timers start again); its handler gives it its own interval back when it fires.
 void TMainForm::LoadState(const std::string& path) {
     std::string error;
-    if (!LoadStateFile(path, error)) {
+    if (!ravo::LoadState(path, error)) {
         Host.Warning("Failed to load the state: " + error, path);
         return;
     }

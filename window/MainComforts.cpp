@@ -23,7 +23,7 @@
 #include "window/Debug.h"
 #include "frontend/Comforts.h"
 #include "window/Main.h"
-#include "frontend/Session.h"
+#include "frontend/Driver.h"
 #include "frontend/Typing.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
@@ -221,18 +221,18 @@ void ShowDebugWindowBeside() {
 // ---------------------------------------------------------------------------------------------
 // Pause and fast-forward
 
-bool TMainForm::Paused() const { return SessionPaused; }
+bool TMainForm::Paused() const { return ravo::Paused(); }
 
-void TMainForm::TogglePause() { SetPaused(!SessionPaused); }
+void TMainForm::TogglePause() { SetPaused(!ravo::Paused()); }
 
 void TMainForm::SetPaused(bool paused) {
-    if (paused == SessionPaused || !shown_) return;
+    if (paused == ravo::Paused() || !shown_) return;
     if (paused) {
         SetFastForward(false);
         StopRealTimers();
-        SessionPaused = true;
+        Pause(true);
     } else {
-        SessionPaused = false;
+        Pause(false);
         StartRealTimers();
     }
     UpdateFace(QRect());
@@ -243,7 +243,7 @@ void TMainForm::ToggleFastForward() { SetFastForward(!fast_); }
 // Fast, the window's four timers stand and one slice after another runs them all in virtual
 // time; back at normal pace each goes on from its phase.
 void TMainForm::SetFastForward(bool fast) {
-    if (fast == fast_ || !shown_ || (fast && SessionPaused)) return;
+    if (fast == fast_ || !shown_ || (fast && ravo::Paused())) return;
     fast_ = fast;
     if (fast) {
         StopRealTimers();
@@ -302,7 +302,7 @@ void TMainForm::StartRealTimers() {
 // The notice on the face
 
 QString TMainForm::Notice() const {
-    if (SessionPaused) return QStringLiteral("PAUSED");
+    if (ravo::Paused()) return QStringLiteral("PAUSED");
     if (fast_)
         return fastRate_ > 0 ? QStringLiteral("FAST-FORWARD x%1").arg(fastRate_)
                              : QStringLiteral("FAST-FORWARD");

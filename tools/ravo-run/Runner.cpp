@@ -21,13 +21,7 @@
 #include "frontend/Session.h"
 #include "frontend/StateFile.h"
 #include "frontend/Typing.h"
-#include "machine/Host.h"
 #include "machine/HostFile.h"
-#include "machine/Keyboard.h"
-#include "machine/Rtc.h"
-#include "machine/Smp.h"
-#include "machine/SysCon.h"
-#include "processor/cpu.h"
 #include "tools/ravo-run/Png.h"
 
 namespace ravo {

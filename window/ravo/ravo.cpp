@@ -15,7 +15,7 @@
 #include "window/Debug.h"
 #include "window/Main.h"
 #include "frontend/RunFolder.h"
-#include "machine/Host.h"
+#include "frontend/Driver.h"
 
 namespace {
 
@@ -45,8 +45,7 @@ void CloseOnTermination(QApplication& app) {
         // own, and whatever opened it goes on once it closes. So from here on messages go to
         // stderr alone, the box closes, and the window closes from the main loop once that
         // code is done.
-        ravo::Host.Warning = &PrintMessage;
-        ravo::Host.Error = &PrintMessage;
+        ravo::ArmMessages(&PrintMessage, &PrintMessage);
         if (QWidget* box = QApplication::activeModalWidget()) {
             box->close();
             QTimer::singleShot(0, ravo::MainForm, [] { ravo::MainForm->close(); });
@@ -119,7 +118,7 @@ int ReadCommandLine(int argc, char* argv[]) {
         std::fprintf(stderr, "ravo: %s\n", error.c_str());
         return folders.isEmpty() ? 1 : 2;
     }
-    ravo::WorkDir = *folder;
+    ravo::UseRunFolder(*folder);
     return -1;
 }
 
@@ -136,7 +135,7 @@ int main(int argc, char* argv[]) {
     ravo::InstallWindowSeams();
     ravo::TMainForm mainForm;   // FormCreate: settings and ROM images
     ravo::TDebugForm debugForm; // DebugCreate: Radix; stays hidden until F3
-    ravo::Host.ShowDebugger = &ravo::ShowDebugWindowBeside;
+    ravo::ArmDebugger(&ravo::ShowDebugWindowBeside);
     mainForm.show(); // FormShow: machine reset, timers on
     return app.exec();
 }
