@@ -15,6 +15,8 @@
   const LabelStrips = { x: 486, width: 282, height: 9, ys: [25, 58, 93, 124, 155, 186, 217, 248] };
   const Folder = '/ravo';
   const BlankCartridgeBytes = 8192;
+  const CartridgeMaxBytes = 16 * 1024 * 1024; // all that 24-bit addresses reach
+  const StateMaxBytes = 4 * 1024 * 1024; // as the emulator's own cap
   const CloseKey = 1, ResetKey = 2, FaceKeys = 63;
   // The longest stretch of machine time one call catches up, after the browser held the page back
   // (a hidden tab's timers run once a second or less).
@@ -173,12 +175,15 @@
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
 
-  function pickFile(input) {
+  // A file larger than maxBytes is never read: its bytes are left null.
+  function pickFile(input, maxBytes = Infinity) {
     return new Promise((resolve) => {
       input.value = '';
       input.onchange = async () => {
         const file = input.files[0];
-        resolve(file ? { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) } : null);
+        if (!file) resolve(null);
+        else if (file.size > maxBytes) resolve({ name: file.name, bytes: null });
+        else resolve({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
       };
       input.click();
     });
@@ -528,8 +533,13 @@
     });
     on('cart-load', async () => {
       const into = slot(); // the slot chosen when the button was pressed
-      const file = await pickFile(document.getElementById('cart-file'));
+      const file = await pickFile(document.getElementById('cart-file'), CartridgeMaxBytes);
       if (!file) return;
+      if (!file.bytes) {
+        showNote(`${file.name} is larger than 16 MiB, more than a cartridge's 24-bit addresses ` +
+                 `reach: slot ${into} stays as it was`, true);
+        return;
+      }
       files().writeFile(cartridgePath(into), file.bytes);
       api.reset(testMode ? 1 : 0);
       await storeIfChanged();
@@ -556,12 +566,17 @@
     });
     on('state-download', downloadState);
     on('state-load', async () => {
-      const file = await pickFile(document.getElementById('state-file'));
-      if (file) await loadStateFrom(file);
+      const file = await pickFile(document.getElementById('state-file'), StateMaxBytes);
+      if (file && !file.bytes) showNote(`Cannot load the state ${file.name}: it is far too large to be a state`, true);
+      else if (file) await loadStateFrom(file);
     });
     on('rom-load', async () => {
-      const file = await pickFile(document.getElementById('rom-file'));
+      const file = await pickFile(document.getElementById('rom-file'), CartridgeMaxBytes);
       if (!file) return;
+      if (!file.bytes) {
+        showNote(`${file.name} is far too large to be a ROM image`, true);
+        return;
+      }
       files().writeFile(`${Folder}/own-rom.bin`, file.bytes);
       files().writeFile(`${Folder}/rom.bin`, file.bytes);
       api.reopen(testMode ? 1 : 0);

@@ -77,7 +77,8 @@ TEST_F(DeviceLifecycle, ShutDownClosesTheCartridgesAndWritesTheClock) {
 }
 
 // Pipes stand where the start-up's files should be. A read from one would wait for ever, so none
-// is opened: the settings take their defaults, rom.bin counts as missing, the slots are empty.
+// is opened: the settings take their defaults, the ROM images count as missing, the slots are
+// empty, and each is named in a message.
 TEST_F(DeviceLifecycle, PipesInPlaceOfTheFilesNeverHoldUpTheStart) {
     for (const char* name : {"ravo.ini", "romt.bin", "rom.bin", "smp0.bin", "smp1.bin"})
         ASSERT_EQ(::mkfifo(dir.File(name).c_str(), 0600), 0) << name;
@@ -85,7 +86,14 @@ TEST_F(DeviceLifecycle, PipesInPlaceOfTheFilesNeverHoldUpTheStart) {
     SessionLoad();
     MachineReset();
     EXPECT_EQ(CpuSpeed, DefaultCpuSpeed);
-    EXPECT_EQ(HostMessages, std::vector<std::string>{"warning: Failed to load the file rom.bin"});
+    EXPECT_EQ(HostMessages,
+              (std::vector<std::string>{
+                  "warning: Cannot read the file ravo.ini: it is a pipe, not a regular file; the "
+                  "settings are the defaults",
+                  "warning: Failed to load the file romt.bin",
+                  "warning: Failed to load the file rom.bin",
+                  "warning: Cannot open the file smp0.bin: it is a pipe, not a regular file",
+                  "warning: Cannot open the file smp1.bin: it is a pipe, not a regular file"}));
     EXPECT_FALSE(SmpSlots[0].present || SmpSlots[1].present);
     EXPECT_EQ(Regs[PC], 0xF600);
     CpuSpeed = DefaultCpuSpeed;
