@@ -4,8 +4,14 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include "debugger/Breakpoints.h"
+#include "debugger/Symbols.h"
 #include "frontend/Session.h"
+#include "frontend/StateFile.h"
+#include "machine/Rtc.h"
 #include "support/DeviceFixture.h"
 
 namespace ravo {
@@ -97,6 +103,54 @@ TEST_F(DeviceLifecycle, PipesInPlaceOfTheFilesNeverHoldUpTheStart) {
     EXPECT_FALSE(SmpSlots[0].present || SmpSlots[1].present);
     EXPECT_EQ(Regs[PC], 0xF600);
     CpuSpeed = DefaultCpuSpeed;
+}
+
+// A pipe, and as root a device node, made in the scratch folder where each file the emulator
+// writes would go: no writer replaces one. Each refusal says "PATH exists and is not a regular
+// file" (the breakpoints file is refused when it is read, and then kept); the special file is
+// still there.
+TEST_F(DeviceLifecycle, NoWriterReplacesASpecialFile) {
+    struct Kind {
+        const char* name;
+        bool needsRoot;
+        mode_t type;
+    };
+    const Kind kinds[] = {{"a pipe", false, S_IFIFO}, {"a device node", true, S_IFCHR}};
+    const auto make = [](const std::string& path, mode_t type) {
+        return type == S_IFIFO ? ::mkfifo(path.c_str(), 0666)
+                               : ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3));
+    };
+    const auto typeAt = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : mode_t{0};
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        if (kind.needsRoot && ::geteuid() != 0) continue;
+        const char* names[] = {"rtc.bin", "saved-rom.bin", "a.state", "user.sym",
+                               BreakpointsFileName};
+        for (const char* name : names) {
+            std::filesystem::remove(dir.File(name));
+            ASSERT_EQ(make(dir.File(name), kind.type), 0) << name;
+        }
+        const std::string notRegular = " exists and is not a regular file";
+        HostMessages.clear();
+        RtcSave();
+        EXPECT_EQ(HostMessages, std::vector<std::string>{"error: Cannot write the file rtc.bin: " +
+                                                         dir.File("rtc.bin") + notRegular});
+        std::string error;
+        EXPECT_FALSE(WriteRomImage(dir.File("saved-rom.bin"), error));
+        EXPECT_EQ(error, dir.File("saved-rom.bin") + notRegular);
+        EXPECT_FALSE(SaveStateFile(dir.File("a.state"), error));
+        EXPECT_EQ(error, dir.File("a.state") + notRegular);
+        EXPECT_FALSE(NameAddress(dir.Path().string(), "Start", 0x8000, true, error));
+        EXPECT_EQ(error, "user.sym: " + dir.File("user.sym") + notRegular);
+        EXPECT_FALSE(LoadBreakpointsFile());
+        ToggleBreakpoint(0x8000);
+        EXPECT_FALSE(SaveBreakpointsFile(error));
+        ClearStops();
+        for (const char* name : names) EXPECT_EQ(typeAt(dir.File(name)), kind.type) << name;
+    }
 }
 
 TEST_F(DeviceLifecycle, TheClockImageIsWrittenWholeAtShutDown) {
