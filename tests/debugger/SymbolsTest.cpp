@@ -162,6 +162,7 @@ TEST_F(SymbolFolder, NamingInAFileOfCrLfLinesReplacesTheOldName) {
 TEST_F(SymbolFolder, FilesThatCannotBeReadSayWhy) {
     ASSERT_EQ(::mkfifo(dir.File("pipe.sym").c_str(), 0600), 0);
     std::filesystem::create_directory(dir.File("folder.sym"));
+    std::filesystem::create_symlink("/dev/zero", dir.File("zero.sym"));
     dir.Write("huge.sym", std::string("; ravo symbols 1\n"));
     std::filesystem::resize_file(dir.File("huge.sym"), SymbolFileMax + 1);
     dir.Write("long.sym", "; ravo symbols 1\n" + std::string(1000000, 'x') + "- 1000\n");
@@ -169,6 +170,7 @@ TEST_F(SymbolFolder, FilesThatCannotBeReadSayWhy) {
     const std::pair<const char*, std::string> cases[] = {
         {"pipe.sym", "it is a pipe, not a regular file"},
         {"folder.sym", "it is a folder, not a regular file"},
+        {"zero.sym", "it is a device, not a regular file"},
         {"huge.sym", "it is too large (8388609 bytes, at most 8388608)"},
         {"none.sym", "cannot read it: No such file or directory"},
         {"long.sym", "line 2: \"" + std::string(40, 'x') + "...\" (1000001 characters) is no name"},
@@ -182,11 +184,11 @@ TEST_F(SymbolFolder, FilesThatCannotBeReadSayWhy) {
     std::vector<std::string> warnings;
     bool unreadable = false;
     LoadSymbolFolder(dir.Path().string(), warnings, &unreadable);
-    EXPECT_EQ(warnings.size(), 4u);
+    EXPECT_EQ(warnings.size(), 5u);
     EXPECT_TRUE(unreadable);
     EXPECT_EQ(Names.Find("Fine")->address, 0x1234);
     warnings.clear();
-    for (const char* name : {"pipe.sym", "folder.sym", "huge.sym"})
+    for (const char* name : {"pipe.sym", "folder.sym", "zero.sym", "huge.sym"})
         std::filesystem::remove(dir.File(name));
     LoadSymbolFolder(dir.Path().string(), warnings, &unreadable);
     EXPECT_FALSE(unreadable) << "a file that reads but does not parse is no unreadable file";
