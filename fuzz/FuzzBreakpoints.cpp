@@ -92,8 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string saveError;
     const bool saved = SaveBreakpointsFile(saveError);
     if (saved == !parsed) Fail(parsed ? "a loaded file was not saved" : "a kept file was replaced");
-    if (!parsed && folder.Read(BreakpointsFileName) !=
-                       std::vector<Byte>(text.begin(), text.end()))
+    if (!parsed && folder.Read(BreakpointsFileName) != std::vector<Byte>(text.begin(), text.end()))
         Fail("a kept file changed");
     ClearStops();
     BreakpointsFileKept = false;

@@ -220,7 +220,8 @@ TEST(HostFile, StaleTemporariesGoAtTheNextSave) {
     ::close(live);
     std::vector<std::string> left = Hidden(dir);
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".f.bin.Live00", ".f.bin.toolong1", ".g.bin.abc123"}));
+    EXPECT_EQ(left,
+              (std::vector<std::string>{".f.bin.Live00", ".f.bin.toolong1", ".g.bin.abc123"}));
 }
 
 // Saves killed at every moment: the file is always one whole version, and after the next save
