@@ -328,8 +328,12 @@ int WriteBeside(const Target& t, bool unnamed, const Byte* data, std::size_t siz
     std::string temp;
     int fd = -1;
     if (unnamed) {
+#ifdef O_TMPFILE
         fd = ::open(t.dir.empty() ? "." : t.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0) return errno;
+#else
+        return EOPNOTSUPP; // a host without unnamed files (the page's file system)
+#endif
     } else {
         for (int tries = 0; fd < 0 && tries < 100; ++tries) {
             temp = TemporaryName(t.dir, t.base);
