@@ -282,11 +282,14 @@ void SyncFolder(const std::string& dir) {
 
 // Space for the whole file before a byte is written: a full disk fails here, with its reason,
 // instead of half way. Returns 0 or the error number.
-int Reserve(int fd, std::size_t size) {
+// A file system that cannot reserve at all (the page's in memory) is let through where the file
+// is a new one beside the old: a full disk then fails the write, still on the new file.
+int Reserve(int fd, std::size_t size, bool beside) {
     if (size == 0) return 0;
     int err;
     do err = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
     while (err == EINTR);
+    if (beside && (err == EOPNOTSUPP || err == ENOSYS)) return 0;
     return err;
 }
 
@@ -296,7 +299,7 @@ bool OverwriteInPlace(const std::string& path, const Byte* data, std::size_t siz
                       std::string& error, FileFault& fault) {
     const int fd = OpenRegularFile(path, O_WRONLY, error, fault);
     if (fd < 0) return false;
-    int err = Reserve(fd, size);
+    int err = Reserve(fd, size, false);
     if (err == 0 && !(WriteAll(fd, data, size) && ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
                       ::fsync(fd) == 0))
         err = errno;
@@ -357,7 +360,7 @@ int WriteBeside(const Target& t, bool unnamed, const Byte* data, std::size_t siz
         // Root saving a person's file leaves it theirs.
         [[maybe_unused]] const int kept = ::fchown(fd, t.st.st_uid, t.st.st_gid);
     }
-    if (err == 0) failed(Reserve(fd, size));
+    if (err == 0) failed(Reserve(fd, size, true));
     if (err == 0 && !WriteAll(fd, data, size)) failed(errno);
     if (err == 0 && ::fsync(fd) != 0) failed(errno);
     if (err == 0 && unnamed) {
