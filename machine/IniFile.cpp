@@ -110,8 +110,9 @@ std::int32_t IniInteger(std::string_view text, std::string_view section, std::st
 std::string ReadIniText(const std::string& path, std::string* error) {
     std::string text(MaxIniBytes, '\0');
     std::string why;
+    // Nothing there (or a dangling link) is no file to complain of: the defaults, silently.
     struct stat st {};
-    const bool there = ::lstat(path.c_str(), &st) == 0 && ::stat(path.c_str(), &st) == 0;
+    const bool there = ::stat(path.c_str(), &st) == 0;
     const long n =
         there ? ReadFilePrefix(path, reinterpret_cast<Byte*>(text.data()), text.size(), why) : 0;
     if (n < 0 && error) *error = why;
