@@ -1,5 +1,7 @@
 #include "debugger/Breakpoints.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -298,35 +300,47 @@ bool LoadBreakpointsFile() {
     const std::string path = WorkPath(BreakpointsFileName);
     Breakpoints.clear();
     Watchpoints.clear();
-    if (!FileExists(path)) {
+    BreakpointsFileKept = false;
+    std::string text, error;
+    FileFault fault;
+    bool loaded = ReadWholeFile(path, BreakpointsFileMax, text, error, &fault);
+    if (!loaded && fault == FileFault::Missing) {
         StopsChanged();
         return false;
     }
-    std::string text(64 * 1024, '\0');
-    std::string error;
-    const long n = ReadFilePrefix(path, reinterpret_cast<Byte*>(text.data()), text.size(), error);
-    bool loaded = false;
-    if (n < 0) {
-        Host.Warning(std::string("Cannot read the file ") + BreakpointsFileName + ": " + error,
+    if (!loaded) {
+        Host.Warning(std::string("Cannot read the file ") + BreakpointsFileName + ": " + error +
+                         "; it is kept as it is",
                      path);
     } else {
-        text.resize(static_cast<std::size_t>(n));
         loaded = ParseBreakpointsText(text, Breakpoints, Watchpoints, error);
         if (!loaded)
             Host.Warning(std::string("The file ") + BreakpointsFileName +
                              " is not a list of "
                              "breakpoints (" +
-                             error + ")",
+                             error + "); it is kept as it is",
                          path);
     }
+    // A file that could not be read whole is a person's: the next change must not replace it
+    // with the few stops set since.
+    BreakpointsFileKept = !loaded;
     StopsChanged();
     return loaded;
 }
 
 bool SaveBreakpointsFile(std::string& error) {
+    const std::string path = WorkPath(BreakpointsFileName);
+    if (BreakpointsFileKept) {
+        // Removing the file is how a person lets it go.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) {
+            error = "it could not be read and is kept as it is (mend or remove it)";
+            return false;
+        }
+        BreakpointsFileKept = false;
+    }
     const std::string text = BreakpointsText();
-    return ReplaceFile(WorkPath(BreakpointsFileName), reinterpret_cast<const Byte*>(text.data()),
-                       text.size(), error);
+    return ReplaceFile(path, reinterpret_cast<const Byte*>(text.data()), text.size(), error);
 }
 
 // ---------------------------------------------------------------------------------------------

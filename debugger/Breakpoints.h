@@ -98,10 +98,20 @@ std::string BreakpointsText();
 bool ParseBreakpointsText(std::string_view text, std::vector<Breakpoint>& breakpoints,
                           std::vector<Watchpoint>& watchpoints, std::string& error);
 
-// Loads the folder's file into the lists, if there is one; a file that does not parse leaves
-// the lists empty and says why through the host's warning. Returns whether it loaded.
+// The largest file read (2 MiB): a breakpoint at every address, disabled, and every watchpoint,
+// with room to spare. A larger file is refused whole, never read in part.
+inline constexpr std::size_t BreakpointsFileMax = std::size_t{2} << 20;
+
+// Set when the folder's file exists but could not be read whole (unreadable, too large, not a
+// file, damaged): it is kept as it is, and no save replaces it until the person removes it.
+inline bool BreakpointsFileKept = false;
+
+// Loads the folder's file into the lists, if there is one; a file that cannot be read or does
+// not parse leaves the lists empty, says why through the host's warning and is kept (see
+// BreakpointsFileKept). Returns whether it loaded.
 bool LoadBreakpointsFile();
-// Writes the lists beside the old file and renames it over it; false with error on failure.
+// Writes the lists beside the old file and renames it over it; false with error on failure, and
+// while a file that could not be read is kept.
 bool SaveBreakpointsFile(std::string& error);
 
 // ---------------------------------------------------------------------------------------------

@@ -33,16 +33,21 @@ std::string FolderPath(const std::string& folder, std::string_view name) {
 
 bool NamesOn = false;
 
+// Read whole or not at all; a read that failed says why, in the file reader's words.
 bool ReadText(const std::string& path, std::string& text, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    if (in) all << in.rdbuf();
-    if (!in || in.bad()) {
-        error = "cannot read it";
-        return false;
-    }
-    text = all.str();
-    return true;
+    FileFault fault;
+    if (ReadWholeFile(path, SymbolFileMax, text, error, &fault)) return true;
+    if (fault == FileFault::Missing || fault == FileFault::Failed) error = "cannot read it: " + error;
+    return false;
+}
+
+// A word of a faulty line as a message quotes it: a line of a million characters is not
+// repeated whole.
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t Shown = 40;
+    if (text.size() <= Shown) return "\"" + std::string(text) + "\"";
+    return "\"" + std::string(text.substr(0, Shown)) + "...\" (" + std::to_string(text.size()) +
+           " characters)";
 }
 
 const char* NameForDisassembly(Word a) {
@@ -82,14 +87,14 @@ std::optional<std::vector<Symbol>> ParseSymbols(std::string_view text, std::stri
         const auto fields = Words(line.substr(0, std::min(line.find(';'), line.size())));
         if (fields.empty()) continue;
         if (fields.size() < 2 || fields.size() > 3) return fail("expected NAME ADDRESS [code]");
-        if (!IsSymbolName(fields[0])) return fail("\"" + std::string(fields[0]) + "\" is no name");
+        if (!IsSymbolName(fields[0])) return fail(Quoted(fields[0]) + " is no name");
         const auto address = ParseHexAddress(fields[1]);
-        if (!address) return fail("\"" + std::string(fields[1]) + "\" is no hexadecimal address");
+        if (!address) return fail(Quoted(fields[1]) + " is no hexadecimal address");
         if (fields.size() == 3 && fields[2] != "code")
-            return fail("\"" + std::string(fields[2]) + "\" where only \"code\" may stand");
+            return fail(Quoted(fields[2]) + " where only \"code\" may stand");
         const auto [it, added] = seen.emplace(Lower(fields[0]), number);
         if (!added)
-            return fail("\"" + std::string(fields[0]) + "\" is already named on line " +
+            return fail(Quoted(fields[0]) + " is already named on line " +
                         std::to_string(it->second));
         symbols.push_back({std::string(fields[0]), *address, fields.size() == 3});
     }
@@ -146,15 +151,17 @@ const Symbol* SymbolTable::Find(std::string_view name) const {
 
 // ---------------------------------------------------------------------------------------------
 
-void LoadSymbolFolder(const std::string& folder, std::vector<std::string>& warnings) {
+void LoadSymbolFolder(const std::string& folder, std::vector<std::string>& warnings,
+                      bool* unreadable) {
+    if (unreadable) *unreadable = false;
     Names.Clear();
     std::vector<std::string> files;
     std::error_code ec;
     for (const auto& entry :
          std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > 4 && name.ends_with(".sym") && entry.is_regular_file(ec))
-            files.push_back(name);
+        // A folder, pipe or device by such a name is reported, never read.
+        if (name.size() > 4 && name.ends_with(".sym")) files.push_back(name);
     }
     std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
         // user.sym first, the others by name.
@@ -162,7 +169,14 @@ void LoadSymbolFolder(const std::string& folder, std::vector<std::string>& warni
     });
     for (const std::string& name : files) {
         std::string error;
-        const auto symbols = ReadSymbolFile(FolderPath(folder, name), error);
+        std::string text;
+        const std::string path = FolderPath(folder, name);
+        if (!ReadText(path, text, error)) {
+            if (unreadable) *unreadable = true;
+            warnings.push_back(name + ": " + error);
+            continue;
+        }
+        const auto symbols = ParseSymbols(text, error);
         if (!symbols) {
             warnings.push_back(name + ": " + error);
             continue;
@@ -174,7 +188,7 @@ void LoadSymbolFolder(const std::string& folder, std::vector<std::string>& warni
 bool NameAddress(const std::string& folder, const std::string& name, Word a, bool code,
                  std::string& error) {
     if (!IsSymbolName(name)) {
-        error = "\"" + name + "\" is no name (a letter, _, . or $ first, then also digits)";
+        error = Quoted(name) + " is no name (a letter, _, . or $ first, then also digits)";
         return false;
     }
     const std::string path = FolderPath(folder, UserSymbolsFile);
@@ -190,7 +204,10 @@ bool NameAddress(const std::string& folder, const std::string& name, Word a, boo
         std::string kept;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
-            const auto words = Words(std::string_view(line).substr(0, line.find(';')));
+            // A line end of CR LF leaves its CR on the address, which would then match nothing.
+            std::string_view bare(line);
+            if (bare.ends_with('\r')) bare.remove_suffix(1);
+            const auto words = Words(bare.substr(0, std::min(bare.find(';'), bare.size())));
             if (words.size() >= 2 && (Lower(words[0]) == Lower(name) ||
                                       ParseHexAddress(words[1]) == std::optional<Word>(a)))
                 continue;

@@ -20,6 +20,10 @@ namespace ravo {
 
 inline constexpr std::string_view SymbolsHeader = "; ravo symbols 1";
 inline constexpr std::size_t SymbolNameMax = 64;
+// The largest symbol file read (8 MiB): room for a line with a name of the longest kind at every
+// one of the 65536 addresses, and as much again for comments. A larger file is refused before a
+// byte of it is read.
+inline constexpr std::size_t SymbolFileMax = std::size_t{8} << 20;
 // The file a person's own names go to, which wins over every other file of the folder.
 inline constexpr std::string_view UserSymbolsFile = "user.sym";
 
@@ -70,8 +74,9 @@ inline SymbolTable Names;
 // Clears Names and reads every "*.sym" file of folder into it: user.sym first, then the others
 // in the order of their names, so that on a shared address user.sym wins, then the first file
 // read. A file with a fault is left out whole; one line a fault is added to warnings
-// ("file: line N: what").
-void LoadSymbolFolder(const std::string& folder, std::vector<std::string>& warnings);
+// ("file: line N: what", or "file: " and why it could not be read, which also sets *unreadable).
+void LoadSymbolFolder(const std::string& folder, std::vector<std::string>& warnings,
+                      bool* unreadable = nullptr);
 
 // Gives a the name in folder's user.sym (made when missing; a name already there for a, or
 // the same name elsewhere, is replaced; comments and the other lines stay as they were), then

@@ -6,6 +6,8 @@
 #include "frontend/Comforts.h"
 #include "frontend/Commands.h"
 #include "frontend/LcdPicture.h"
+#include "frontend/StateFile.h"
+#include "machine/Smp.h"
 
 namespace ravo {
 
@@ -127,6 +129,8 @@ std::string PageTablesJson() {
         Member("hostKeys", Joined('[', ']', hostKeys, std::size(hostKeys), true)),
         Member("commands", Joined('[', ']', commands, std::size(commands), true)),
         Member("fastSliceMs", FastSliceMs),
+        Member("cartridgeMaxBytes", static_cast<int>(SmpMaxSize)),
+        Member("stateMaxBytes", static_cast<int>(StateFileMaxBytes)),
     };
     std::string text = "{";
     for (std::size_t i = 0; i < std::size(members); ++i)

@@ -37,8 +37,8 @@ bool LayOutUserFolder(const std::string& from, const std::string& to, std::strin
         fs::copy_file(entry.path(), part, fs::copy_options::overwrite_existing, ec);
         if (!ec) fs::rename(part, target, ec);
         if (ec) {
+            error = "cannot copy " + entry.path().string() + " to " + to + ": " + ec.message();
             fs::remove(part, ec);
-            error = "cannot copy " + entry.path().string() + " to " + to;
             return false;
         }
     }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <tuple>
 #include <vector>
+#include <sys/stat.h>
 
 #include "debugger/History.h"
 #include "frontend/Typing.h"
@@ -120,7 +121,14 @@ Word AdjustRamSize(Word value) {
 }
 
 void LoadSettings() {
-    const std::string text = ReadIniText(WorkPath(SettingsFileName));
+    const std::string path = WorkPath(SettingsFileName);
+    std::string error;
+    const std::string text = ReadIniText(path, &error);
+    // The defaults stand in, but a person whose settings were not read should hear why.
+    if (!error.empty())
+        Host.Warning(std::string("Cannot read the file ") + SettingsFileName + ": " + error +
+                         "; the settings are the defaults",
+                     path);
     CpuSpeed = IniInteger(text, "Settings", "CpuSpeed", DefaultCpuSpeed);
     RamSize = static_cast<Word>(
         static_cast<std::uint32_t>(IniInteger(text, "Settings", "RamSize", DefaultRamSize)));
@@ -132,7 +140,9 @@ bool LoadRoms() {
     for (const RomImage& image : RomImages) {
         const std::string path = WorkPath(image.name);
         if (!FileExists(path)) {
-            if (image.warnWhenMissing)
+            // A folder, pipe or device by the name is never read, but it is no missing image.
+            struct stat st {};
+            if (image.warnWhenMissing || ::stat(path.c_str(), &st) == 0)
                 Host.Warning(std::string("Failed to load the file ") + image.name, path);
             continue;
         }

@@ -19,6 +19,9 @@ inline constexpr const char* QuickStateFileName = "ravo.state";
 
 inline constexpr Word StateVersion = 1;
 
+// Far above any state of this version: a larger file is refused unread.
+inline constexpr std::size_t StateFileMaxBytes = std::size_t{1} << 22;
+
 struct SessionState {
     std::unique_ptr<MachineState> machine = std::make_unique<MachineState>();
     // The run controls that decide what the machine does next.

@@ -1,5 +1,7 @@
 #include "machine/IniFile.h"
 
+#include <sys/stat.h>
+
 #include <optional>
 
 #include "machine/HostFile.h"
@@ -105,11 +107,15 @@ std::int32_t IniInteger(std::string_view text, std::string_view section, std::st
     return found && ParseInteger(*found, value) ? value : fallback;
 }
 
-std::string ReadIniText(const std::string& path) {
-    if (!FileExists(path)) return {};
+std::string ReadIniText(const std::string& path, std::string* error) {
     std::string text(MaxIniBytes, '\0');
-    std::string error;
-    const long n = ReadFilePrefix(path, reinterpret_cast<Byte*>(text.data()), text.size(), error);
+    std::string why;
+    // Nothing there (or a dangling link) is no file to complain of: the defaults, silently.
+    struct stat st {};
+    const bool there = ::stat(path.c_str(), &st) == 0;
+    const long n =
+        there ? ReadFilePrefix(path, reinterpret_cast<Byte*>(text.data()), text.size(), why) : 0;
+    if (n < 0 && error) *error = why;
     text.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
     return text;
 }

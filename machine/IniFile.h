@@ -24,7 +24,8 @@ std::int32_t IniInteger(std::string_view text, std::string_view section, std::st
                         std::int32_t fallback);
 
 // The text of an INI file; empty when the file is missing or unreadable (so every key takes its
-// fallback). Only the first MiB of a file is looked at.
-std::string ReadIniText(const std::string& path);
+// fallback). Only the first MiB of a file is looked at. When error is given, it is set to why a
+// file that is there could not be read (a folder, a pipe, no permission); left empty otherwise.
+std::string ReadIniText(const std::string& path, std::string* error = nullptr);
 
 } // namespace ravo

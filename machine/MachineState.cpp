@@ -245,9 +245,17 @@ void ApplyMachine(const MachineState& s) {
     };
     Host.Error = [](const std::string& t, const std::string& p) { held.push_back({true, t, p}); };
 
+    // The ROM travels in the state: a state saved with other ROM images brings its own, which a
+    // person should hear of as of a changed cartridge.
+    std::vector<std::pair<std::string, std::string>> differing;
+    if (!std::equal(s.rom, s.rom + RomLength, Rom))
+        differing.emplace_back("rom.bin",
+                               "The ROM in the state differs from the one in use (CRC-32 " +
+                                   Hex(Crc32(0, s.rom, RomLength)) + " then, CRC-32 " +
+                                   Hex(Crc32(0, Rom, RomLength)) +
+                                   " now): the machine runs the state's ROM");
     PutStorage(s);
     PutCore(s);
-    std::vector<std::pair<std::string, std::string>> differing;
     for (unsigned i = 0; i < SmpSlotCount; ++i) {
         const CartridgeState& c = s.carts[i];
         SmpOpen(i);
@@ -271,7 +279,9 @@ void ApplyMachine(const MachineState& s) {
                                                       " differs from the one the state was saved "
                                                       "with (" +
                                                       Describe(c) + " then, " + Describe(now) +
-                                                      " now): the machine sees today's image");
+                                                      (now.present
+                                                           ? " now): the machine sees today's image"
+                                                           : " now): the slot is empty"));
     }
 
     Host.Warning = host.Warning;

@@ -65,28 +65,39 @@ void SmpOpen(unsigned slot) {
     CartridgeSlot& s = SmpSlots[slot];
     SmpClose(slot);
     const std::string path = WorkPath(FileNames[slot]);
-    s.present = FileExists(path);
-    if (!s.present) return;
+    s.present = false;
+    const auto refuse = [&](const std::string& why, int fd) {
+        if (fd >= 0) ::close(fd);
+        Host.Warning(std::string("Cannot open the file ") + FileNames[slot] + ": " + why, path);
+    };
 
     // A write-protected file still serves as a cartridge that cannot be written. While files
-    // are not saved, none is opened for writing.
-    int fd = SaveFiles ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
-    const bool writeProtected =
-        SaveFiles && fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
-    if (fd < 0 && (writeProtected || !SaveFiles)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        const std::string reason = std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        s.present = false;
-        Host.Warning(std::string("Cannot open the file ") + FileNames[slot] + ": " + reason, path);
+    // are not saved, none is opened for writing. Nothing but a regular file is opened: a pipe
+    // or a device would hold up the reset or answer without end.
+    std::string error;
+    FileFault fault;
+    int fd = OpenRegularFile(path, SaveFiles ? O_RDWR : O_RDONLY, error, fault);
+    const bool writeProtected = SaveFiles && fd < 0 && fault == FileFault::Failed &&
+                                (errno == EACCES || errno == EROFS || errno == EPERM);
+    if (writeProtected) fd = OpenRegularFile(path, O_RDONLY, error, fault);
+    if (fd < 0) {
+        if (fault != FileFault::Missing) refuse(error, -1); // a missing image is an empty slot
         return;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        refuse(std::strerror(errno), fd);
+        return;
+    }
+    // Addresses reach 24 bits: a larger image could never be used whole.
+    if (static_cast<std::uint64_t>(st.st_size) > SmpMaxSize) {
+        refuse("it is larger than 16 MiB, more than a cartridge's 24-bit addresses reach", fd);
+        return;
+    }
+    s.present = true;
     s.image = fd;
     s.address = 0;
-    // Addresses reach 24 bits at most, so a larger length behaves as the largest one.
-    const auto length = static_cast<std::uint64_t>(st.st_size);
-    s.size = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(length);
+    s.size = static_cast<std::uint32_t>(st.st_size);
     s.mask = s.size < SmpLargeSize ? 0xFFFFu : 0xFFFFFFu;
     s.command = 0;
     s.writeProtected = writeProtected;

@@ -17,6 +17,9 @@ inline constexpr unsigned SmpSlotCount = 2;
 // Images below this size take 16-bit addresses and can be written; larger ones take 24-bit
 // addresses and are read-only.
 inline constexpr std::uint32_t SmpLargeSize = 0x10000;
+// The largest image a slot takes: all that 24-bit addresses reach (16 MiB). A larger one is
+// refused with a message, and the slot stays empty.
+inline constexpr std::uint32_t SmpMaxSize = 0x1000000;
 
 struct CartridgeSlot {
     int image = -1;              // the open image file, -1 when none is open

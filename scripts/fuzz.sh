@@ -2,7 +2,8 @@
 # Runs the fuzz targets of fuzz/ one after the other, each for a bounded time, starting from
 # its seed corpus. Build them first with scripts/build.sh fuzz (scripts/test.sh does both).
 #
-#   bash scripts/fuzz.sh [TARGET...]      targets: cpu asm-line asm-file ini smp state (default all)
+#   bash scripts/fuzz.sh [TARGET...]      targets: cpu asm-line asm-file ini smp state dis sym
+#                                         breakpoints (default all)
 #
 #   RAVO_FUZZ_SECONDS=N   seconds per target (default 60); 0 only replays the corpus (the seeds
 #                         and what earlier runs kept)
@@ -14,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${RAVO_FUZZ_SECONDS:-60}
-all=(cpu asm-line asm-file ini smp state dis)
+all=(cpu asm-line asm-file ini smp state dis sym breakpoints)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
@@ -28,6 +29,8 @@ options() {
     smp) echo "-max_len=1024" ;;
     state) echo "-max_len=90000" ;;
     dis) echo "-max_len=4096" ;;
+    sym) echo "-max_len=4096 -dict=fuzz/dict/sym.dict" ;;
+    breakpoints) echo "-max_len=4096 -dict=fuzz/dict/breakpoints.dict" ;;
     *) echo "unknown fuzz target: $1 (known: ${all[*]})" >&2; return 1 ;;
   esac
 }

@@ -169,12 +169,15 @@
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
 
-  function pickFile(input) {
+  // A file larger than maxBytes is never read: its bytes are left null.
+  function pickFile(input, maxBytes = Infinity) {
     return new Promise((resolve) => {
       input.value = '';
       input.onchange = async () => {
         const file = input.files[0];
-        resolve(file ? { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) } : null);
+        if (!file) resolve(null);
+        else if (file.size > maxBytes) resolve({ name: file.name, bytes: null });
+        else resolve({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
       };
       input.click();
     });
@@ -542,8 +545,13 @@
     });
     on('cart-load', async () => {
       const into = slot(); // the slot chosen when the button was pressed
-      const file = await pickFile(document.getElementById('cart-file'));
+      const file = await pickFile(document.getElementById('cart-file'), tables.cartridgeMaxBytes);
       if (!file) return;
+      if (!file.bytes) {
+        showNote(`${file.name} is larger than 16 MiB, more than a cartridge's 24-bit addresses ` +
+                 `reach: slot ${into} stays as it was`, true);
+        return;
+      }
       files().writeFile(cartridgePath(into), file.bytes);
       api.reset(testMode ? 1 : 0);
       await storeIfChanged();
@@ -570,12 +578,17 @@
     });
     on('state-download', downloadState);
     on('state-load', async () => {
-      const file = await pickFile(document.getElementById('state-file'));
-      if (file) await loadStateFrom(file);
+      const file = await pickFile(document.getElementById('state-file'), tables.stateMaxBytes);
+      if (file && !file.bytes) showNote(`Cannot load the state ${file.name}: it is far too large to be a state`, true);
+      else if (file) await loadStateFrom(file);
     });
     on('rom-load', async () => {
-      const file = await pickFile(document.getElementById('rom-file'));
+      const file = await pickFile(document.getElementById('rom-file'), tables.cartridgeMaxBytes);
       if (!file) return;
+      if (!file.bytes) {
+        showNote(`${file.name} is far too large to be a ROM image`, true);
+        return;
+      }
       files().writeFile(`${Folder}/own-rom.bin`, file.bytes);
       files().writeFile(`${Folder}/rom.bin`, file.bytes);
       api.reopen(testMode ? 1 : 0);

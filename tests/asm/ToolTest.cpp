@@ -2,6 +2,10 @@
 // and files left as they were when the source has faults.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -107,6 +111,30 @@ TEST_F(ToolTest, OutputsAreCheckedBeforeAnyIsWritten) {
     EXPECT_EQ(Run({dir.File("ok.s"), "-o", dir.File("rom.bin"), "-l", dir.File("folder")}), 1);
     EXPECT_NE(err.str().find("is not a regular file"), std::string::npos);
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"folder", "ok.s"}));
+
+    // A pipe, and as root a device node, of the scratch folder: each output refused by name.
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    std::vector<std::string> specials = {"pipe"};
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(dir.File("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        specials.push_back("null");
+    }
+    for (const std::string& name : specials) {
+        for (const char* option : {"-o", "-l", "--symbols", "--depfile"}) {
+            SCOPED_TRACE(std::string(option) + " " + name);
+            err.str("");
+            std::vector<std::string> args = {dir.File("ok.s"), option, dir.File(name)};
+            if (std::string(option) == "--depfile") {
+                args.push_back("-o");
+                args.push_back(dir.File("rom.bin"));
+            }
+            EXPECT_EQ(Run(args), 1);
+            EXPECT_EQ(err.str(), "ravo-asm: " + dir.File(name) + " exists and is not a regular file\n");
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.File("pipe")));
+    std::filesystem::remove(dir.File("pipe"));
+    std::filesystem::remove(dir.File("null"));
 
     // A link to a file: the file gets the new content and the link stays.
     dir.Write("real.bin", "old");

@@ -2,6 +2,7 @@
 // out, run to here, the history ring, the breakpoints file, the cursor row and its margin.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,85 @@ TEST(BreakpointsText, TheFileComesBackAtTheNextStart) {
     EXPECT_TRUE(StopsArmed);
     ClearStops();
     WorkDir.clear();
+}
+
+// A file longer than any fixed buffer is read whole: a stop past 64 KiB of comments counts, and
+// CR LF line ends read as LF ones.
+TEST(BreakpointsText, ALongFileIsReadWholeAndCrLfCounts) {
+    test::TempDir dir;
+    WorkDir = dir.Path().string();
+    std::string text = "ravo-breakpoints 1\r\nbreak 1000\r\n";
+    while (text.size() < 70000) text += "# a person's note, kept as written\r\n";
+    text += "break 2000 off\r\nwatch 0300-0301 rw\r\n";
+    dir.Write(BreakpointsFileName, text);
+    ASSERT_TRUE(LoadBreakpointsFile());
+    EXPECT_EQ(BreakpointsText(), "ravo-breakpoints 1\nbreak 1000\nbreak 2000 off\nwatch 0300-0301 rw\n");
+    EXPECT_FALSE(BreakpointsFileKept);
+    ClearStops();
+    WorkDir.clear();
+}
+
+// A file that cannot be read whole (too large, damaged, not a file) is a person's: it is
+// reported, and no breakpoint set afterwards replaces it, until the person removes it.
+TEST(BreakpointsText, AFileThatCannotBeReadIsNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        void (*make)(const test::TempDir&);
+        const char* warning; // the start of the one warning
+    };
+    const Case cases[] = {
+        {"too large",
+         [](const test::TempDir& d) {
+             d.Write(BreakpointsFileName, "ravo-breakpoints 1\nbreak 1000\n");
+             std::filesystem::resize_file(d.File(BreakpointsFileName), BreakpointsFileMax + 1);
+         },
+         "Cannot read the file ravo-breakpoints.txt: it is too large"},
+        {"damaged",
+         [](const test::TempDir& d) {
+             d.Write(BreakpointsFileName, "ravo-breakpoints 1\nbreak 1000\nbreak 10000");
+         },
+         "The file ravo-breakpoints.txt is not a list of breakpoints (line 3: not an address)"},
+        {"a folder",
+         [](const test::TempDir& d) {
+             std::filesystem::create_directory(d.File(BreakpointsFileName));
+         },
+         "Cannot read the file ravo-breakpoints.txt: it is a folder, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        WorkDir = dir.Path().string();
+        c.make(dir);
+        const auto before = std::filesystem::is_regular_file(dir.File(BreakpointsFileName))
+                                ? dir.Read(BreakpointsFileName)
+                                : std::vector<unsigned char>();
+        static std::vector<std::string> warnings;
+        warnings.clear();
+        Host.Warning = [](const std::string& text, const std::string&) {
+            warnings.push_back(text);
+        };
+        EXPECT_FALSE(LoadBreakpointsFile());
+        ResetHostSeams();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind(c.warning, 0), 0u) << warnings[0];
+        EXPECT_TRUE(BreakpointsText() == "ravo-breakpoints 1\n");
+
+        ToggleBreakpoint(0x4000);
+        std::string error;
+        EXPECT_FALSE(SaveBreakpointsFile(error));
+        EXPECT_EQ(error, "it could not be read and is kept as it is (mend or remove it)");
+        if (!before.empty()) {
+            EXPECT_EQ(dir.Read(BreakpointsFileName), before);
+        }
+
+        // Removed: the person has let it go, and the next change is saved.
+        std::filesystem::remove_all(dir.File(BreakpointsFileName));
+        EXPECT_TRUE(SaveBreakpointsFile(error)) << error;
+        EXPECT_TRUE(LoadBreakpointsFile());
+        EXPECT_EQ(BreakpointsText(), "ravo-breakpoints 1\nbreak 4000\n");
+        ClearStops();
+        WorkDir.clear();
+    }
 }
 
 TEST(WatchText, RangesAndAccesses) {

@@ -2,7 +2,9 @@
 // disassembly, the listing and the history with names, and exactly their plain text without.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "DebuggerFixture.h"
@@ -138,6 +140,58 @@ TEST_F(SymbolFolder, NamingAnAddressKeepsUserSymAndRefusesToSpoilIt) {
     EXPECT_EQ(error, "user.sym: line 2: expected NAME ADDRESS [code]");
     const auto kept = dir.Read("user.sym");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "; ravo symbols 1\nbroken\n");
+}
+
+// user.sym written by an editor with CR LF line ends: naming an address again replaces its line.
+TEST_F(SymbolFolder, NamingInAFileOfCrLfLinesReplacesTheOldName) {
+    dir.Write("user.sym", std::string("; ravo symbols 1\r\nLoop 8020 code\r\nKeep 1000\r\n"));
+    std::string error;
+    ASSERT_TRUE(NameAddress(dir.Path().string(), "Again", 0x8020, true, error)) << error;
+    ASSERT_TRUE(NameAddress(dir.Path().string(), "keep", 0x1002, false, error)) << error;
+    EXPECT_EQ(Names.At(0x8020)->name, "Again");
+    EXPECT_EQ(Names.Find("Loop"), nullptr);
+    EXPECT_EQ(Names.Find("Keep")->address, 0x1002);
+    const auto read = dir.Read("user.sym");
+    EXPECT_EQ(std::string(read.begin(), read.end()),
+              "; ravo symbols 1\r\nAgain 8020 code\nkeep 1002\n");
+}
+
+// Symbol files that cannot be read whole are refused with their reason, before a byte is read:
+// a pipe never waits, a huge file costs nothing, and a word a million characters long is not
+// quoted whole.
+TEST_F(SymbolFolder, FilesThatCannotBeReadSayWhy) {
+    ASSERT_EQ(::mkfifo(dir.File("pipe.sym").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("folder.sym"));
+    std::filesystem::create_symlink("/dev/zero", dir.File("zero.sym"));
+    dir.Write("huge.sym", std::string("; ravo symbols 1\n"));
+    std::filesystem::resize_file(dir.File("huge.sym"), SymbolFileMax + 1);
+    dir.Write("long.sym", "; ravo symbols 1\n" + std::string(1000000, 'x') + "- 1000\n");
+    dir.Write("good.sym", std::string("; ravo symbols 1\nFine 1234\n"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"pipe.sym", "it is a pipe, not a regular file"},
+        {"folder.sym", "it is a folder, not a regular file"},
+        {"zero.sym", "it is a device, not a regular file"},
+        {"huge.sym", "it is too large (8388609 bytes, at most 8388608)"},
+        {"none.sym", "cannot read it: No such file or directory"},
+        {"long.sym", "line 2: \"" + std::string(40, 'x') + "...\" (1000001 characters) is no name"},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
+        std::string error;
+        EXPECT_FALSE(ReadSymbolFile(dir.File(name), error));
+        EXPECT_EQ(error, message);
+    }
+    std::vector<std::string> warnings;
+    bool unreadable = false;
+    LoadSymbolFolder(dir.Path().string(), warnings, &unreadable);
+    EXPECT_EQ(warnings.size(), 5u);
+    EXPECT_TRUE(unreadable);
+    EXPECT_EQ(Names.Find("Fine")->address, 0x1234);
+    warnings.clear();
+    for (const char* name : {"pipe.sym", "folder.sym", "zero.sym", "huge.sym"})
+        std::filesystem::remove(dir.File(name));
+    LoadSymbolFolder(dir.Path().string(), warnings, &unreadable);
+    EXPECT_FALSE(unreadable) << "a file that reads but does not parse is no unreadable file";
 }
 
 // At 1000: jsr pc,1010; mov @#200,r0; mov #200,r1; br 1000; mov 200,r2 (PC-relative);

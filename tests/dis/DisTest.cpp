@@ -2,7 +2,9 @@
 // images, every word as code and as data), the names it takes and renames, and its command.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -226,6 +228,67 @@ TEST(Dis, CommandWritesSourceAndRefusesBadArguments) {
     EXPECT_EQ(DisToolMain({dir.File("img.bin"), "--org", "8000", "--symbols", dir.File("bad.sym")},
                           out, err),
               1);
+}
+
+// Inputs that are not files, or far too large, are refused at once with one message and status
+// 1 (no waiting on a pipe, no reading /dev/zero for ever, no abort on a folder); an output that
+// is not a regular file, or that is an input, is never written.
+TEST(Dis, SpecialInputsAndOutputsAreRefused) {
+    test::TempDir dir;
+    const std::vector<unsigned char> image = {0x00, 0x0A, 0x87, 0x00};
+    dir.Write("img.bin", image);
+    dir.Write("a.sym", std::string("; ravo symbols 1\nStart 8000 code\n"));
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.File("zero"));
+    std::filesystem::create_directory(dir.File("folder"));
+    dir.Write("huge", "");
+    std::filesystem::resize_file(dir.File("huge"), std::uint64_t{5} << 30);
+    struct Case {
+        const char* name;
+        std::string message; // after "ravo-dis: " and the path
+    };
+    const Case cases[] = {
+        {"pipe", ": it is a pipe, not a regular file"},
+        {"zero", ": it is a device, not a regular file"},
+        {"folder", ": it is a folder, not a regular file"},
+        {"huge", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        std::ostringstream out, err;
+        EXPECT_EQ(DisToolMain({path, "--org", "8000"}, out, err), 1);
+        if (c.message.empty())
+            EXPECT_EQ(err.str(), "ravo-dis: " + path +
+                                     " is larger than the address space (65536 bytes)\n");
+        else
+            EXPECT_EQ(err.str(), "ravo-dis: cannot read " + path + c.message + "\n");
+        std::ostringstream out2, err2;
+        EXPECT_EQ(DisToolMain({dir.File("img.bin"), "--org", "8000", "--symbols", path}, out2, err2),
+                  1);
+        EXPECT_EQ(err2.str().rfind("ravo-dis: " + path + ": it is ", 0), 0u) << err2.str();
+    }
+    // Outputs: a pipe or a device is never replaced; the image and a symbol file never
+    // overwritten, also through a link.
+    std::filesystem::create_symlink("img.bin", dir.File("img-link"));
+    for (const char* name : {"pipe", "zero", "folder"}) {
+        SCOPED_TRACE(name);
+        std::ostringstream out, err;
+        EXPECT_EQ(DisToolMain({dir.File("img.bin"), "--org", "8000", "-o", dir.File(name)}, out, err),
+                  1);
+        EXPECT_EQ(err.str(), "ravo-dis: " + dir.File(name) + " exists and is not a regular file\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.File("pipe")));
+    for (const char* name : {"img.bin", "img-link", "a.sym"}) {
+        SCOPED_TRACE(name);
+        std::ostringstream out, err;
+        EXPECT_EQ(DisToolMain({dir.File("img.bin"), "--org", "8000", "--symbols", dir.File("a.sym"),
+                               "-o", dir.File(name)},
+                              out, err),
+                  2);
+        EXPECT_NE(err.str().find("is an input"), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(dir.Read("img.bin"), image);
 }
 
 } // namespace

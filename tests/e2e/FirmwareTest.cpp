@@ -85,13 +85,13 @@ TEST_F(Firmware, SaysSoWhenThereIsNoCartridge) {
 }
 
 // Cartridges the firmware cannot write: an empty image, which it takes for no cartridge, and
-// images of 64 KiB and of 16 MiB and a byte (sparse), which are read-only. Saving a line says so
+// images of 64 KiB and of 16 MiB (sparse, the largest a slot takes), which are read-only. Saving a line says so
 // and leaves each image exactly as it was.
 TEST_F(Firmware, SavingToACartridgeItCannotWriteChangesNothing) {
     const struct {
         std::uintmax_t size;
         const char* golden;
-    } cases[] = {{0, "no-cartridge.txt"}, {0x10000, "read-only.txt"}, {0x1000001, "read-only.txt"}};
+    } cases[] = {{0, "no-cartridge.txt"}, {0x10000, "read-only.txt"}, {0x1000000, "read-only.txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         std::vector<unsigned char> start(std::min<std::uintmax_t>(c.size, 0x10000));

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <png.h>
 
@@ -318,8 +321,99 @@ TEST(RavoRun, AFileThatCannotBeWrittenGivesStatusThree) {
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.out.rfind("R0=", 0), 0u) << "the outputs still come";
     EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin (" + Where(dir, "rom.bin") +
-                         ")\nravo-run: Cannot write the file rtc.bin: Is a directory (" +
+                         ")\nravo-run: Cannot write the file rtc.bin: rtc.bin exists and is "
+                         "not a regular file (" +
                          Where(dir, "rtc.bin") + ")\n");
+}
+
+// Special files made in a scratch folder (a device node only as root): no output replaces one,
+// and no input is read from one or from a file far too large. Each is one message, the output
+// failure's status 1 or the bad state's 2, at once.
+TEST(RavoRun, SpecialFilesAreNeitherReadNorReplaced) {
+    test::TempDir dir;
+    dir.Write("rom.bin", std::vector<unsigned char>(0x7602, 0xFF));
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("folder"));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod(dir.File("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
+    std::filesystem::create_symlink("/dev/zero", dir.File("zero"));
+    dir.Write("huge", "");
+    std::filesystem::resize_file(dir.File("huge"), std::uint64_t{5} << 30);
+
+    std::vector<std::string> targets = {"pipe", "folder"};
+    if (root) targets.push_back("null");
+    for (const std::string& target : targets) {
+        for (const char* option : {"--save-state", "--dump-ram", "--lcd-png"}) {
+            SCOPED_TRACE(std::string(option) + " " + target);
+            const RunOutcome o = RunRavoRun(dir.Path(), {"--no-save", "--steps", "1", option, target});
+            EXPECT_EQ(o.status, 1);
+            EXPECT_NE(o.err.find("ravo-run: " + target + " exists and is not a regular file\n"),
+                      std::string::npos)
+                << o.err;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.File("pipe")));
+    if (root) {
+        EXPECT_TRUE(std::filesystem::is_character_file(dir.File("null")));
+    }
+    const std::pair<const char*, const char*> inputs[] = {
+        {"pipe", "it is a pipe, not a regular file"},
+        {"zero", "it is a device, not a regular file"},
+        {"folder", "it is a folder, not a regular file"},
+        {"huge", "it is far too large to be a state"},
+    };
+    for (const auto& [name, why] : inputs) {
+        SCOPED_TRACE(name);
+        const RunOutcome o = RunRavoRun(dir.Path(), {"--load-state", name, "--steps", "1"});
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, "ravo-run: cannot load the state " + Where(dir, name) + ": " + why + "\n");
+    }
+}
+
+// Files of the folder that are there but cannot be used say why, the run goes on, and the status
+// is 3: settings, a symbol file, a cartridge path that is no file or too large for a cartridge.
+TEST(RavoRun, FilesOfTheFolderThatCannotBeReadGiveStatusThree) {
+    struct Case {
+        const char* name;
+        void (*make)(const test::TempDir&);
+        std::string message;
+    };
+    const Case cases[] = {
+        {"ravo.ini a folder",
+         [](const test::TempDir& d) { std::filesystem::create_directory(d.File("ravo.ini")); },
+         "Cannot read the file ravo.ini: it is a folder, not a regular file; the settings are the "
+         "defaults"},
+        {"a symbol file that is a pipe",
+         [](const test::TempDir& d) { ASSERT_EQ(::mkfifo(d.File("rom.sym").c_str(), 0600), 0); },
+         "rom.sym: it is a pipe, not a regular file"},
+        {"a symbol file that cannot be read",
+         [](const test::TempDir& d) {
+             std::filesystem::create_symlink("/proc/self/mem", d.File("rom.sym"));
+         },
+         "rom.sym: cannot read it: Input/output error"},
+        {"smp0.bin a folder",
+         [](const test::TempDir& d) { std::filesystem::create_directory(d.File("smp0.bin")); },
+         "Cannot open the file smp0.bin: it is a folder, not a regular file"},
+        {"smp1.bin of 17 MiB",
+         [](const test::TempDir& d) {
+             d.Write("smp1.bin", "");
+             std::filesystem::resize_file(d.File("smp1.bin"), 17u << 20);
+         },
+         "Cannot open the file smp1.bin: it is larger than 16 MiB, more than a cartridge's 24-bit "
+         "addresses reach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        dir.Write("rom.bin", std::vector<unsigned char>(0x7602, 0xFF));
+        c.make(dir);
+        const RunOutcome o = RunRavoRun(dir.Path(), {"--no-save", "--steps", "1", "--regs"});
+        EXPECT_EQ(o.status, 3);
+        EXPECT_EQ(o.out.rfind("R0=", 0), 0u) << "the run went on";
+        EXPECT_NE(o.err.find("ravo-run: " + c.message), std::string::npos) << o.err;
+    }
 }
 
 // --no-save: the firmware saves a line (into a copy of the cartridge that it reads back, so the

@@ -98,6 +98,24 @@ TEST_F(StateRuns, ACartridgeThatChangedIsAWarningABadFileIsRefused) {
     EXPECT_NE(o.err.find("it is not a Ravo state"), std::string::npos) << o.err;
 }
 
+// A state brings its ROM along: loaded beside other ROM images it is a warning as a changed
+// cartridge is, and the run goes on with the state's ROM.
+TEST_F(StateRuns, AStateSavedWithAnotherRomIsAWarning) {
+    const fs::path dir = Folder("rom", TransferProgram, 50);
+    test::RunOutcome o = test::RunRavoRun(dir, {"--steps", "500", "--save-state", "a.state"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::fstream rom(dir / "rom.bin", std::ios::binary | std::ios::in | std::ios::out);
+    rom.seekp(0x7000);
+    rom.put('\x5A');
+    rom.close();
+    o = test::RunRavoRun(dir, {"--load-state", "a.state", "--steps", "10"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.err.find("ravo-run: The ROM in the state differs from the one in use (CRC-32 "),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("now): the machine runs the state's ROM"), std::string::npos) << o.err;
+}
+
 // The firmware on a 32 KiB machine with an 8 KiB cartridge, after a line was typed and saved.
 TEST_F(StateRuns, AStateOfTheFirmwareOnA32KiBMachineIsSmall) {
     const fs::path dir = Folder("size", nullptr, 400, 0x8000);

@@ -4,8 +4,14 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include "debugger/Breakpoints.h"
+#include "debugger/Symbols.h"
 #include "frontend/Session.h"
+#include "frontend/StateFile.h"
+#include "machine/Rtc.h"
 #include "support/DeviceFixture.h"
 
 namespace ravo {
@@ -77,7 +83,8 @@ TEST_F(DeviceLifecycle, ShutDownClosesTheCartridgesAndWritesTheClock) {
 }
 
 // Pipes stand where the start-up's files should be. A read from one would wait for ever, so none
-// is opened: the settings take their defaults, rom.bin counts as missing, the slots are empty.
+// is opened: the settings take their defaults, the ROM images count as missing, the slots are
+// empty, and each is named in a message.
 TEST_F(DeviceLifecycle, PipesInPlaceOfTheFilesNeverHoldUpTheStart) {
     for (const char* name : {"ravo.ini", "romt.bin", "rom.bin", "smp0.bin", "smp1.bin"})
         ASSERT_EQ(::mkfifo(dir.File(name).c_str(), 0600), 0) << name;
@@ -85,10 +92,65 @@ TEST_F(DeviceLifecycle, PipesInPlaceOfTheFilesNeverHoldUpTheStart) {
     SessionLoad();
     MachineReset();
     EXPECT_EQ(CpuSpeed, DefaultCpuSpeed);
-    EXPECT_EQ(HostMessages, std::vector<std::string>{"warning: Failed to load the file rom.bin"});
+    EXPECT_EQ(HostMessages,
+              (std::vector<std::string>{
+                  "warning: Cannot read the file ravo.ini: it is a pipe, not a regular file; the "
+                  "settings are the defaults",
+                  "warning: Failed to load the file romt.bin",
+                  "warning: Failed to load the file rom.bin",
+                  "warning: Cannot open the file smp0.bin: it is a pipe, not a regular file",
+                  "warning: Cannot open the file smp1.bin: it is a pipe, not a regular file"}));
     EXPECT_FALSE(SmpSlots[0].present || SmpSlots[1].present);
     EXPECT_EQ(Regs[PC], 0xF600);
     CpuSpeed = DefaultCpuSpeed;
+}
+
+// A pipe, and as root a device node, made in the scratch folder where each file the emulator
+// writes would go: no writer replaces one. Each refusal says "PATH exists and is not a regular
+// file" (the breakpoints file is refused when it is read, and then kept); the special file is
+// still there.
+TEST_F(DeviceLifecycle, NoWriterReplacesASpecialFile) {
+    struct Kind {
+        const char* name;
+        bool needsRoot;
+        mode_t type;
+    };
+    const Kind kinds[] = {{"a pipe", false, S_IFIFO}, {"a device node", true, S_IFCHR}};
+    const auto make = [](const std::string& path, mode_t type) {
+        return type == S_IFIFO ? ::mkfifo(path.c_str(), 0666)
+                               : ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3));
+    };
+    const auto typeAt = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : mode_t{0};
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        if (kind.needsRoot && ::geteuid() != 0) continue;
+        const char* names[] = {"rtc.bin", "saved-rom.bin", "a.state", "user.sym",
+                               BreakpointsFileName};
+        for (const char* name : names) {
+            std::filesystem::remove(dir.File(name));
+            ASSERT_EQ(make(dir.File(name), kind.type), 0) << name;
+        }
+        const std::string notRegular = " exists and is not a regular file";
+        HostMessages.clear();
+        RtcSave();
+        EXPECT_EQ(HostMessages, std::vector<std::string>{"error: Cannot write the file rtc.bin: " +
+                                                         dir.File("rtc.bin") + notRegular});
+        std::string error;
+        EXPECT_FALSE(WriteRomImage(dir.File("saved-rom.bin"), error));
+        EXPECT_EQ(error, dir.File("saved-rom.bin") + notRegular);
+        EXPECT_FALSE(SaveStateFile(dir.File("a.state"), error));
+        EXPECT_EQ(error, dir.File("a.state") + notRegular);
+        EXPECT_FALSE(NameAddress(dir.Path().string(), "Start", 0x8000, true, error));
+        EXPECT_EQ(error, "user.sym: " + dir.File("user.sym") + notRegular);
+        EXPECT_FALSE(LoadBreakpointsFile());
+        ToggleBreakpoint(0x8000);
+        EXPECT_FALSE(SaveBreakpointsFile(error));
+        ClearStops();
+        for (const char* name : names) EXPECT_EQ(typeAt(dir.File(name)), kind.type) << name;
+    }
 }
 
 TEST_F(DeviceLifecycle, TheClockImageIsWrittenWholeAtShutDown) {

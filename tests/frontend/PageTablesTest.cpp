@@ -10,6 +10,8 @@
 
 #include "frontend/Comforts.h"
 #include "frontend/Commands.h"
+#include "frontend/StateFile.h"
+#include "machine/Smp.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
 #include "frontend/PageTables.h"
@@ -227,6 +229,8 @@ TEST_F(PageTables, HoldTheFaceAndItsKeys) {
         {"resetKey", ResetKey},
         {"faceKeys", FaceKeys},
         {"fastSliceMs", FastSliceMs},
+        {"cartridgeMaxBytes", static_cast<int>(SmpMaxSize)},
+        {"stateMaxBytes", static_cast<int>(StateFileMaxBytes)},
     };
     for (const auto& [path, value] : numbers) EXPECT_EQ(At(path), std::to_string(value)) << path;
     for (int i = 0; i < LabelStrips; ++i)

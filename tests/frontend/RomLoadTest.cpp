@@ -99,7 +99,7 @@ TEST_F(RomTest, ImagesOfOddShapes) {
         const char* name;
         void (*make)(const test::TempDir& dir);
         Byte at4000, at8000, atFEFF;
-        bool warned; // "Failed to load the file rom.bin"
+        const char* warned; // the image in "Failed to load the file NAME", or none
     };
     const Case cases[] = {
         {"empty files",
@@ -107,18 +107,18 @@ TEST_F(RomTest, ImagesOfOddShapes) {
              d.Write("romt.bin", "");
              d.Write("rom.bin", "");
          },
-         0xFF, 0xFF, 0xFF, false},
+         0xFF, 0xFF, 0xFF, nullptr},
         {"a folder named romt.bin",
          [](const test::TempDir& d) {
              std::filesystem::create_directory(d.Path() / "romt.bin");
              d.Write("rom.bin", Pattern(16, 1));
          },
-         0xFF, 1, 0xFF, false},
+         0xFF, 1, 0xFF, "romt.bin"},
         {"a link to a device",
          [](const test::TempDir& d) {
              std::filesystem::create_symlink("/dev/zero", d.Path() / "rom.bin");
          },
-         0xFF, 0xFF, 0xFF, true},
+         0xFF, 0xFF, 0xFF, "rom.bin"},
         {"a sparse rom.bin of 5 GiB",
          [](const test::TempDir& d) {
              const int fd = ::open(d.File("rom.bin").c_str(), O_CREAT | O_WRONLY, 0644);
@@ -130,7 +130,7 @@ TEST_F(RomTest, ImagesOfOddShapes) {
              EXPECT_EQ(::ftruncate(fd, off_t{5} << 30), 0);
              ::close(fd);
          },
-         0xFF, 0x11, 0x22, false},
+         0xFF, 0x11, 0x22, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +144,8 @@ TEST_F(RomTest, ImagesOfOddShapes) {
         EXPECT_EQ(RomAt(0x7FFF), 0xFF);
         EXPECT_EQ(RomAt(0x8000), c.at8000);
         EXPECT_EQ(RomAt(0xFEFF), c.atFEFF);
-        EXPECT_EQ(Warnings, c.warned ? std::vector<std::string>{"Failed to load the file rom.bin"}
+        EXPECT_EQ(Warnings, c.warned ? std::vector<std::string>{std::string(
+                                           "Failed to load the file ") + c.warned}
                                      : std::vector<std::string>{});
         EXPECT_TRUE(Errors.empty());
     }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "frontend/Session.h"
@@ -138,11 +139,44 @@ TEST_F(LoadSettingsTest, ReadsTheThreeKeysAndFixesRamSize) {
     EXPECT_EQ(RamTop, 20015);
 }
 
-TEST_F(LoadSettingsTest, AFolderNamedLikeTheFileGivesDefaults) {
-    std::filesystem::create_directory(dir.Path() / "ravo.ini");
-    SessionLoad();
-    EXPECT_EQ(CpuSpeed, 400);
-    EXPECT_EQ(RamSize, 0x4000);
+// A settings file that is there but cannot be read gives the defaults, and says why: a person
+// who asked for 32 KiB of RAM should not get 16 without a word.
+TEST_F(LoadSettingsTest, AFileThatCannotBeReadGivesDefaultsAndSaysWhy) {
+    static std::vector<std::string> warnings;
+    Host.Warning = [](const std::string& text, const std::string&) {
+        if (text.find("ravo.ini") != std::string::npos) warnings.push_back(text);
+    };
+    struct Case {
+        const char* name;
+        void (*make)(const test::TempDir&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [](const test::TempDir& d) { std::filesystem::create_directory(d.Path() / "ravo.ini"); },
+         "it is a folder, not a regular file"},
+        {"a pipe",
+         [](const test::TempDir& d) { ASSERT_EQ(::mkfifo(d.File("ravo.ini").c_str(), 0600), 0); },
+         "it is a pipe, not a regular file"},
+        {"unreadable",
+         [](const test::TempDir& d) {
+             std::filesystem::create_symlink("/proc/self/mem", d.File("ravo.ini"));
+         },
+         "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir here;
+        WorkDir = here.Path().string();
+        c.make(here);
+        warnings.clear();
+        CpuSpeed = 1;
+        SessionLoad();
+        EXPECT_EQ(CpuSpeed, 400);
+        EXPECT_EQ(RamSize, 0x4000);
+        EXPECT_EQ(warnings, std::vector<std::string>{std::string("Cannot read the file ravo.ini: ") +
+                                                     c.reason + "; the settings are the defaults"});
+    }
 }
 
 // Whatever "ravo.ini" holds, start-up goes on without a message: a key takes its value where

@@ -3,6 +3,8 @@
 // that changed is reported and used as it is today.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -10,6 +12,7 @@
 #include <filesystem>
 
 #include "frontend/StateFile.h"
+#include "machine/Crc32.h"
 #include "machine/Keyboard.h"
 #include "processor/cpu.h"
 #include "support/DeviceFixture.h"
@@ -189,6 +192,38 @@ TEST_F(StateFileTest, ACartridgeImageThatChangedIsReportedAndUsedAsItIs) {
     SmpSlots[0].command = 0xD0;
     EXPECT_EQ(SmpExchange(0, 0), 0x5A);
     EXPECT_EQ(dir.Read("smp0.bin"), today);
+}
+
+// A state brings its own ROM: one saved with other ROM images is reported as a changed cartridge
+// is, and a cartridge gone since says the slot is empty.
+TEST_F(StateFileTest, AnotherRomOrAnEmptySlotIsReported) {
+    const std::vector<Byte> bytes = Saved();
+    SessionState s;
+    std::string error;
+    ASSERT_TRUE(DecodeState(bytes.data(), bytes.size(), s, error)) << error;
+    const auto hex = [](std::uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X", v);
+        return std::string(text);
+    };
+    const std::string then = hex(Crc32(0, Rom, RomLength));
+    Rom[0x100] = 0x43;
+    const std::string now = hex(Crc32(0, Rom, RomLength));
+    std::filesystem::remove(dir.File("smp0.bin"));
+    test::HostMessages.clear();
+    ApplyState(s);
+    ASSERT_EQ(test::HostMessages.size(), 2u);
+    EXPECT_EQ(test::HostMessages[0], "warning: The ROM in the state differs from the one in use "
+                                     "(CRC-32 " + then + " then, CRC-32 " + now +
+                                         " now): the machine runs the state's ROM");
+    EXPECT_EQ(Rom[0x100], 0x42);
+    EXPECT_TRUE(test::HostMessages[1].ends_with("then, no image now): the slot is empty"))
+        << test::HostMessages[1];
+
+    test::HostMessages.clear();
+    ApplyState(s); // the same ROM now
+    ASSERT_EQ(test::HostMessages.size(), 1u);
+    EXPECT_NE(test::HostMessages[0].find("smp0.bin"), std::string::npos);
 }
 
 // --- Refused files -------------------------------------------------------------------------

@@ -162,24 +162,33 @@ TEST_F(SmpTest, AMissingImageIsAnEmptySlotUntilTheNextReset) {
 }
 
 // What an image path can turn out to be on this system. A file that can be read but not written
-// serves as a write-protected cartridge and is reported; every other odd case leaves an empty
-// slot behind unreported; the other slot always works.
+// serves as a write-protected cartridge and is reported; what is not a regular file is never
+// opened and is reported with its kind; a dangling link is a missing image; the other slot always
+// works.
 TEST_F(SmpTest, ImagesThatAreNotUsableFiles) {
     const std::string readOnlySysctl = "/proc/sys/kernel/osrelease"; // 0444, also for root
     if (!std::filesystem::exists(readOnlySysctl)) GTEST_SKIP() << "no " << readOnlySysctl;
+    const std::string writeProtected = "warning: The file smp0.bin is write-protected: the "
+                                       "cartridge can be read, and what the machine writes to it "
+                                       "is lost";
     struct Case {
         const char* name;
-        std::string linkTo; // empty: a folder named smp0.bin
-        bool reported;
+        std::string linkTo; // "": a folder named smp0.bin; "|": a pipe
+        std::string message;
         bool present;
     };
     const Case cases[] = {
-        {"a folder", "", false, false},
-        {"a dangling link", dir.File("gone.bin"), false, false},
+        {"a folder", "",
+         "warning: Cannot open the file smp0.bin: it is a folder, not a regular file", false},
+        {"a pipe", "|", "warning: Cannot open the file smp0.bin: it is a pipe, not a regular file",
+         false},
+        {"a link to a device", "/dev/zero",
+         "warning: Cannot open the file smp0.bin: it is a device, not a regular file", false},
+        {"a dangling link", dir.File("gone.bin"), "", false},
         // Opens for reading, has no length: a write-protected cartridge with nothing in it.
-        {"a read-only system file", readOnlySysctl, true, true},
+        {"a read-only system file", readOnlySysctl, writeProtected, true},
         // Opens, but has no length: every byte lies beyond its end, and no I/O is tried.
-        {"the process's memory", "/proc/self/mem", false, true},
+        {"the process's memory", "/proc/self/mem", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,16 +196,15 @@ TEST_F(SmpTest, ImagesThatAreNotUsableFiles) {
         std::filesystem::remove_all(dir.File("smp0.bin"));
         if (c.linkTo.empty())
             std::filesystem::create_directory(dir.File("smp0.bin"));
+        else if (c.linkTo == "|")
+            ASSERT_EQ(::mkfifo(dir.File("smp0.bin").c_str(), 0600), 0);
         else
             std::filesystem::create_symlink(c.linkTo, dir.File("smp0.bin"));
         dir.Write("smp1.bin", Pattern(4));
         SmpOpen(0);
         SmpOpen(1);
-        if (c.reported) {
-            EXPECT_EQ(HostMessages,
-                      std::vector<std::string>{"warning: The file smp0.bin is write-protected: the "
-                                               "cartridge can be read, and what the machine "
-                                               "writes to it is lost"});
+        if (!c.message.empty()) {
+            EXPECT_EQ(HostMessages, std::vector<std::string>{c.message});
         } else {
             EXPECT_TRUE(HostMessages.empty());
         }
@@ -248,10 +256,9 @@ TEST_F(SmpTest, FileErrorsDuringATransferNeitherCrashNorCorrupt) {
     EXPECT_TRUE(HostMessages.empty());
 }
 
-// Images from empty to far beyond what 24-bit addresses reach, made sparse so that they cost
-// nothing. Every address the mask allows can be read; bytes beyond the image answer 0xFF, and
-// beyond 16 MiB nothing can be reached (the address wraps to 0 first). Only images below 64 KiB
-// take writes, and no image ever changes its size.
+// Images from empty to all that 24-bit addresses reach, made sparse so that they cost nothing.
+// Every address the mask allows can be read; bytes beyond the image answer 0xFF. Only images
+// below 64 KiB take writes, and no image ever changes its size.
 TEST_F(SmpTest, ImagesOfEverySize) {
     struct Case {
         const char* name;
@@ -261,9 +268,7 @@ TEST_F(SmpTest, ImagesOfEverySize) {
     const Case cases[] = {
         {"empty", 0, 0xFFFF},
         {"the largest writable", 0xFFFF, 0xFFFF},
-        {"16 MiB", 0x1000000, 0xFFFFFF},
-        {"16 MiB and a byte", 0x1000001, 0xFFFFFF},
-        {"5 GiB", std::uint64_t{5} << 30, 0xFFFFFF},
+        {"16 MiB, all that 24-bit addresses reach", 0x1000000, 0xFFFFFF},
     };
     const std::string path = dir.File("smp0.bin");
     const auto put = [&](std::uint64_t offset, Byte b) {
@@ -329,6 +334,26 @@ TEST_F(SmpTest, ImagesOfEverySize) {
             EXPECT_EQ(at(0x1000000), 'X');
         }
         EXPECT_TRUE(HostMessages.empty());
+    }
+}
+
+// An image larger than 24-bit addresses reach could never be used whole: it is refused with a
+// message before a byte of it is read, the slot stays empty, and the file is left as it is.
+TEST_F(SmpTest, ImagesLargerThanAddressesReachAreRefused) {
+    for (const std::uint64_t size : {std::uint64_t{0x1000001}, std::uint64_t{5} << 30}) {
+        SCOPED_TRACE(size);
+        HostMessages.clear();
+        dir.Write("smp0.bin", "");
+        std::filesystem::resize_file(dir.File("smp0.bin"), size);
+        SmpOpen(0);
+        EXPECT_FALSE(SmpSlots[0].present);
+        EXPECT_LT(SmpSlots[0].image, 0);
+        EXPECT_EQ(HostMessages, std::vector<std::string>{
+                                    "warning: Cannot open the file smp0.bin: it is larger than 16 "
+                                    "MiB, more than a cartridge's 24-bit addresses reach"});
+        SmpSetCommand(0, 0xD0);
+        EXPECT_EQ(SmpExchange(0, 0), 0xFF);
+        EXPECT_EQ(std::filesystem::file_size(dir.File("smp0.bin")), size);
     }
 }
 

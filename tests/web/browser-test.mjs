@@ -16,7 +16,7 @@
 import { execFileSync } from 'node:child_process';
 import {
   copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync,
-  writeFileSync,
+  truncateSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -372,6 +372,15 @@ async function main() {
              'slot 1 does not give back its image');
       await page.eval(`document.getElementById('cart-remove').click()`);
       await said(page, 'Slot 1 is empty');
+
+      // More than 24-bit addresses reach: refused before it is read (a sparse file, no disk).
+      writeFileSync(join(scratch, 'huge.bin'), '');
+      truncateSync(join(scratch, 'huge.bin'), 16 * 1024 * 1024 + 1);
+      await chooseFile(page, 'cart-load', join(scratch, 'huge.bin'));
+      await said(page, 'huge.bin is larger than 16 MiB');
+      await page.eval(`document.getElementById('cart-download').click()`);
+      await said(page, 'Slot 1 is empty');
+      rmSync(join(scratch, 'huge.bin'));
       await page.eval(`document.getElementById('slot').value = '0'`);
     });
 

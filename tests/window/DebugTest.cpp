@@ -452,6 +452,28 @@ TEST_F(DebugWindow, TheStripsKeysAndControls) {
 // Names from the folder's files: shown by default, the switch gives the plain text back, Ctrl+G
 // lists from a name, Ctrl+N names the cursor row into user.sym, and the strip's field takes
 // names for breakpoints and watchpoints.
+// A breakpoints file that could not be read is a person's: the debugger says so when it opens,
+// and again when a breakpoint is set, which then leaves the file as it was.
+TEST_F(DebugWindow, ABreakpointsFileThatCannotBeReadIsKeptAndTheStripSaysSo) {
+    const QByteArray damaged = "ravo-breakpoints 1\nbreak 1000\nbreak 10000";
+    Write("ravo-breakpoints.txt", damaged);
+    Regs[PC] = 0x1000;
+    ClearStops();
+    TDebugForm form;
+    Open(form);
+    ASSERT_EQ(test::HostMessages.size(), 1u);
+    EXPECT_EQ(test::HostMessages[0], "warning: The file ravo-breakpoints.txt is not a list of breakpoints "
+                               "(line 3: not an address); it is kept as it is");
+    QTest::keyClick(form.ListEdit, Qt::Key_F9);
+    EXPECT_EQ(form.BreakList->count(), 1);
+    EXPECT_EQ(form.StopLabel->text(), "Cannot write ravo-breakpoints.txt: it could not be read and "
+                                      "is kept as it is (mend or remove it)");
+    QFile file(Path("ravo-breakpoints.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+    ClearStops();
+}
+
 TEST_F(DebugWindow, NamesInTheListingAndTheStrip) {
     // 1000 jsr pc,@#1100   1004 br 1000   1100 rts pc
     const Word code[] = {0x09DF, 0x1100, 0x01FD};

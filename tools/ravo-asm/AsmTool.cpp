@@ -22,12 +22,6 @@ std::optional<Word> ParseAddress(const std::string& text) {
     return static_cast<Word>(value);
 }
 
-// Two names for one file, as far as the file system can tell.
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return a == b || std::filesystem::equivalent(a, b, ec);
-}
-
 // Where an output goes: the path itself, or the file a symbolic link there points to, so that
 // the link stays. Nothing when something other than a regular file stands there (a device, a
 // folder), which a new file must not replace.
@@ -52,7 +46,7 @@ bool WriteWhole(const std::string& path, const std::string& what, const Byte* da
                 std::size_t size, std::ostream& err) {
     std::string error;
     if (ReplaceFile(path, data, size, error)) return true;
-    err << "ravo-asm: cannot write the " << what << " " << path << ": " << error << "\n";
+    err << "ravo-asm: " << CannotWriteText(path, error, "cannot write the " + what + " ") << "\n";
     return false;
 }
 

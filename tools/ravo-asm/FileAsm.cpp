@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "machine/HostFile.h"
 #include "tools/ravo-asm/AsmSyntax.h"
 #include "tools/ravo-asm/FileAsmCore.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int MaxIncludeDepth = 16; // files open within each other
 constexpr std::size_t MaxErrorsKept = 10000;
-constexpr std::uintmax_t MaxSourceBytes = 16u << 20; // one file
+constexpr std::size_t MaxSourceBytes = 16u << 20; // one file
 constexpr std::uintmax_t MaxTotalBytes = 64u << 20;  // all files, every time they are included
 
 // Rows of the words of an instruction or .word, or of the bytes of .byte and text, in the
@@ -64,28 +65,23 @@ void FileAssembler::FileError(const std::string& path, std::string message) {
 // Pass 1
 
 bool FileAssembler::LoadFile(const std::string& path, std::string& text, std::string& why) const {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) {
+    FileFault fault;
+    if (ReadWholeFile(path, MaxSourceBytes, text, why, &fault)) return true;
+    switch (fault) {
+    case FileFault::Missing:
         why = "no such file";
-        return false;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
+        break;
+    case FileFault::NotRegular:
         why = "not a regular file";
-        return false;
+        break;
+    case FileFault::TooLarge:
+        why = "too large for a source file";
+        break;
+    default:
+        why = "cannot be read: " + why;
+        break;
     }
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > MaxSourceBytes) {
-        why = ec ? ec.message() : "too large for a source file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.is_open()) {
-        why = "cannot be read";
-        return false;
-    }
-    return true;
+    return false;
 }
 
 void FileAssembler::ReadSource(int file, std::string_view text) {

@@ -443,6 +443,16 @@ int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
     if (imagePath.empty()) return bad("no image");
     if (!org) return bad("--org is needed: the address of the image's first byte");
 
+    // The source never replaces what it is made from.
+    if (!outPath.empty()) {
+        std::vector<std::string> inputs = symbolFiles;
+        inputs.push_back(imagePath);
+        for (const std::string& input : inputs)
+            if (SameFile(outPath, input))
+                return bad("-o " + outPath + " is an input (" + input +
+                           "): it would be overwritten");
+    }
+
     DisOptions options;
     options.org = *org;
     options.imageName = std::filesystem::path(imagePath).filename().string();
@@ -469,11 +479,16 @@ int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
         options.entries.push_back(*e);
     }
 
-    std::ifstream in(imagePath, std::ios::binary);
+    // The image is held to the address space before a byte of it is read: a device or a huge
+    // file costs nothing.
     std::vector<Byte> image;
-    if (in) image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
-        err << "ravo-dis: cannot read " << imagePath << "\n";
+    std::string readError;
+    FileFault fault;
+    if (!ReadWholeFile(imagePath, 0x10000, image, readError, &fault)) {
+        if (fault == FileFault::TooLarge)
+            err << "ravo-dis: " << imagePath << " is larger than the address space (65536 bytes)\n";
+        else
+            err << "ravo-dis: cannot read " << imagePath << ": " << readError << "\n";
         return 1;
     }
     if (image.empty()) {
@@ -493,7 +508,7 @@ int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     std::string error;
     if (!ReplaceFile(outPath, reinterpret_cast<const Byte*>(source.data()), source.size(), error)) {
-        err << "ravo-dis: cannot write " << outPath << ": " << error << "\n";
+        err << "ravo-dis: " << CannotWriteText(outPath, error) << "\n";
         return 1;
     }
     return 0;

@@ -492,7 +492,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     if (!options.saveState.empty()) {
         std::string error;
         if (!SaveState(options.saveState, error)) {
-            err << "ravo-run: cannot write " << options.saveState << ": " << error << '\n';
+            err << "ravo-run: " << CannotWriteText(options.saveState, error) << '\n';
             status = 1;
         }
     }
@@ -507,7 +507,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     if (!options.dumpRam.empty()) {
         std::string error;
         if (!ReplaceFile(options.dumpRam, Ram, RamSize, error)) {
-            err << "ravo-run: cannot write " << options.dumpRam << ": " << error << '\n';
+            err << "ravo-run: " << CannotWriteText(options.dumpRam, error) << '\n';
             status = 1;
         }
     }
@@ -526,7 +526,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
                 EncodeGreyPng(&picture->pixels[0][0], LcdWidth, LcdHeight);
             std::string error = "the picture could not be encoded";
             if (png.empty() || !ReplaceFile(options.lcdPng, png.data(), png.size(), error)) {
-                err << "ravo-run: cannot write " << options.lcdPng << ": " << error << '\n';
+                err << "ravo-run: " << CannotWriteText(options.lcdPng, error) << '\n';
                 status = 1;
             }
         }

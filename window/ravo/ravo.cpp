@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -20,6 +21,9 @@
 namespace {
 
 int SignalPipe[2] = {-1, -1};
+
+// Why the folder for the user's files could not be laid out at the first start, for the box.
+std::string LayOutError;
 
 void OnSignal(int) {
     const char byte = 1;
@@ -116,7 +120,10 @@ int ReadCommandLine(int argc, char* argv[]) {
         ExeDir(), std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), error);
     if (!folder) {
         std::fprintf(stderr, "ravo: %s\n", error.c_str());
-        return folders.isEmpty() ? 1 : 2;
+        if (!folders.isEmpty()) return 2;
+        // A start from the desktop shows no stderr: the box below says it too.
+        LayOutError = error;
+        return 1;
     }
     ravo::UseRunFolder(*folder);
     return -1;
@@ -125,8 +132,16 @@ int ReadCommandLine(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (const int status = ReadCommandLine(argc, argv); status >= 0) return status;
+    const int status = ReadCommandLine(argc, argv);
+    if (status >= 0 && LayOutError.empty()) return status;
     QApplication app(argc, argv);
+    if (!LayOutError.empty()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Ravo emulator"),
+                              QString::fromStdString("The folder for your files could not be "
+                                                     "made ready: " +
+                                                     LayOutError));
+        return status;
+    }
     // The application's title. Set as its name, not as a display name, which the platform
     // would append to the window's caption "Ravo".
     QApplication::setApplicationName(QStringLiteral("Ravo emulator"));
