@@ -173,6 +173,27 @@ TEST_F(Firmware, SameInputsGiveTheSameTrace) {
     EXPECT_NE(one.find("interrupt through 00C8"), std::string::npos) << "the key interrupts";
 }
 
+TEST_F(Firmware, AnInterruptEntryIsNamedInTheStopAndKeptInTheHistory) {
+    // The clock's interrupt reads its vector at the first tick; it comes in between instructions.
+    const test::RunOutcome o =
+        test::RunRavoRun(dir.Path(), {"--time", "2024-03-15T13:45:30", "--ms", "1500", "--no-save",
+                                      "--watch", "00C0:r", "--history", "3", "--trace", "t.txt"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string head = "stopped: watchpoint 00C0 read by the interrupt through 00C0 at PC ";
+    ASSERT_TRUE(o.out.starts_with(head)) << o.out;
+    const std::string pc = o.out.substr(head.size(), 4);
+
+    // The history ends as the trace does, with the entry's line.
+    std::ifstream file(dir.File("t.txt"));
+    std::vector<std::string> trace;
+    for (std::string line; std::getline(file, line);) trace.push_back(line);
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_EQ(trace.back(), pc + "  interrupt through 00C0");
+    std::string tail;
+    for (std::size_t i = trace.size() - 3; i < trace.size(); ++i) tail += trace[i] + "\n";
+    EXPECT_EQ(o.out, head + pc + "\n" + tail);
+}
+
 TEST(FirmwareImage, AssemblesTheSameEveryTime) {
     test::TempDir dir;
     const std::string source = std::string(RAVO_SOURCE_DIR) + "/firmware/ravo.s";
