@@ -52,7 +52,8 @@ void ObserveForStepOut(bool on) {
 }
 
 bool IsJsr(Word w) { return (w & 0xFE00) == 0x0800; }
-bool IsReturn(Word w) { return (w & 0xFFF8) == 0x0080 || w == 0x0002 || w == 0x0006; } // RTS, RTI, RTT
+// RTS, RTI, RTT.
+bool IsReturn(Word w) { return (w & 0xFFF8) == 0x0080 || w == 0x0002 || w == 0x0006; }
 
 // The levels the step just taken opened and closed; true when it closed one that stood when the
 // step out started. A step enters an interrupt in place of an instruction, or runs one, which

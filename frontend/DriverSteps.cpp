@@ -32,7 +32,7 @@ struct RecordEntry {
     Word pc;
     Word opcode;
     Word psw;
-    Word interrupt; // the vector of an interrupt entered here in place of an instruction, or 0
+    Word interrupt;   // the vector of an interrupt entered here in place of an instruction, or 0
     WordSlot regs[8]; // R0..PC, copied whole
 };
 
@@ -120,7 +120,6 @@ void ChooseTickStep() {
 }
 
 } // namespace
-
 
 namespace {
 

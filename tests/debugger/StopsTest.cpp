@@ -277,15 +277,29 @@ TEST_F(StopsTest, WatchpointHitsOfAnEntrySaySo) {
     constexpr WideWord T = PswT;
     const Case cases[] = {
         // The interrupt enters in place of the instruction at 1000: its pushes and vector reads.
-        {"0040:r", {0x0A80}, true, 0, "watchpoint 0040 read by the interrupt through 0040 at PC 1000"},
-        {"2FFC:w", {0x0A80}, true, 0,
+        {"0040:r",
+         {0x0A80},
+         true,
+         0,
+         "watchpoint 0040 read by the interrupt through 0040 at PC 1000"},
+        {"2FFC:w",
+         {0x0A80},
+         true,
+         0,
          "watchpoint 2FFC write 0000->1000 by the interrupt through 0040 at PC 1000"},
         // The trace trap after the instruction at 1000; the instruction's own write stays its own.
-        {"2FFE:w", {0x0A80}, false, T,
+        {"2FFE:w",
+         {0x0A80},
+         false,
+         T,
          "watchpoint 2FFE write 0000->0010 by the interrupt through 000C at PC 1000"},
         {"0200:w", {0x0A9F, 0x0200}, false, T, "watchpoint 0200 write 0000->0001 at PC 1000"},
         // An error's trap: JMP to a register.
-        {"0004:r", {0x0043}, false, 0, "watchpoint 0004 read by the interrupt through 0004 at PC 1000"},
+        {"0004:r",
+         {0x0043},
+         false,
+         0,
+         "watchpoint 0004 read by the interrupt through 0004 at PC 1000"},
         // A trap instruction's entry is what it does.
         {"0018:r", {0x8800}, false, 0, "watchpoint 0018 read at PC 1000"},
     };
