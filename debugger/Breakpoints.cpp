@@ -23,8 +23,58 @@ namespace {
 struct RunStop {
     StopKind kind = StopKind::None;
     Word target = 0; // step over, run to: the PC to reach
-    Word sp = 0;     // step over: at this SP or above; step out: above it
+    Word sp = 0;     // step over: at this SP or above
+    int levels = 0;  // step out: calls and entries opened since it started, less those closed
 } Pending;
+
+// Step out hears of interrupt and trap entries from the processor: while one is under way its
+// observer stands in front of the one that was set (the trace's), which it passes them on to.
+struct {
+    bool told;
+    StepEvent event;
+    Word vector;
+} StepOutSeen;
+StepObserverProc ObserverBehind;
+
+void SeeStepOut(StepEvent event, Word vector) {
+    StepOutSeen = {true, event, vector};
+    if (ObserverBehind) ObserverBehind(event, vector);
+}
+
+void ObserveForStepOut(bool on) {
+    const bool observing = StepObserver == &SeeStepOut;
+    if (on && !observing) {
+        ObserverBehind = StepObserver;
+        StepObserver = &SeeStepOut;
+        StepOutSeen.told = false;
+    } else if (!on && observing) {
+        StepObserver = ObserverBehind;
+        ObserverBehind = nullptr;
+    }
+}
+
+bool IsJsr(Word w) { return (w & 0xFE00) == 0x0800; }
+// RTS, RTI, RTT.
+bool IsReturn(Word w) { return (w & 0xFFF8) == 0x0080 || w == 0x0002 || w == 0x0006; }
+
+// The levels the step just taken opened and closed; true when it closed one that stood when the
+// step out started. A step enters an interrupt in place of an instruction, or runs one, which
+// may end in a trap; a JSR through a register traps without calling.
+bool StepOutReturned() {
+    const auto seen = StepOutSeen;
+    StepOutSeen.told = false;
+    if (seen.told && seen.event == StepEvent::Waited) return false;
+    if (seen.told && seen.event == StepEvent::Interrupt) {
+        ++Pending.levels;
+        return false;
+    }
+    const bool trapped = seen.told && seen.event == StepEvent::Trap;
+    const Word instruction = static_cast<Word>(Opcode);
+    if (IsJsr(instruction) && !(trapped && seen.vector == VecIllegal)) ++Pending.levels;
+    if (IsReturn(instruction) && --Pending.levels < 0) return true;
+    if (trapped) ++Pending.levels;
+    return false;
+}
 
 std::string Hex4(Word w) {
     char text[8];
@@ -156,6 +206,7 @@ void StopsChanged() {
     for (const Breakpoint& b : Breakpoints)
         if (b.enabled) BreakMap[b.address >> 3] |= static_cast<std::uint8_t>(1u << (b.address & 7));
     RunStopPending = Pending.kind != StopKind::None;
+    ObserveForStepOut(Pending.kind == StopKind::StepOut);
     StopsArmed = AnyEnabled() || count > 0 || RunStopPending;
 }
 
@@ -358,6 +409,7 @@ std::string StopText(const StopReport& stop) {
                 " write " + HexValue(h.oldValue, h.word) + "->" + HexValue(stop.newValue, h.word);
         else
             text += " read";
+        if (h.entryVector != 0) text += " by the interrupt through " + Hex4(h.entryVector);
         return text + " at PC " + Hex4(h.pc);
     }
     case StopKind::StepOver:
@@ -388,7 +440,7 @@ bool StartStepOver() {
 }
 
 void StartStepOut() {
-    Pending = {StopKind::StepOut, 0, static_cast<Word>(Regs[SP])};
+    Pending = {StopKind::StepOut, 0, 0, 0};
     StopsChanged();
 }
 
@@ -417,7 +469,7 @@ bool StopAfterStepCheck() {
         // A WAIT leaves PC on the next instruction at once: its step over ends with the wait.
         stop.kind = StopKind::StepOver;
         stop.address = pc;
-    } else if (Pending.kind == StopKind::StepOut && Regs[SP] > Pending.sp) {
+    } else if (Pending.kind == StopKind::StepOut && StepOutReturned()) {
         stop.kind = StopKind::StepOut;
         stop.address = pc;
     } else if (Pending.kind == StopKind::RunTo && pc == Pending.target) {

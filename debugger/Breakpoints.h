@@ -130,7 +130,9 @@ struct StopReport {
 inline StopReport LastStop;
 
 // "breakpoint 1234", "watchpoint 0200 write 0012->0034 at PC F602", "watchpoint 0200 read at PC
-// F602", "step over", "step out", "run to 1234": the runner prints it after "stopped: ".
+// F602", "watchpoint 00C0 read by the interrupt through 00C0 at PC 8082" (an access of an
+// interrupt or trap entry, PC where it came in), "step over", "step out", "run to 1234": the
+// runner prints it after "stopped: ".
 std::string StopText(const StopReport& stop);
 
 // Whether the instruction word is one that step over runs through (JSR, EMT, TRAP, IOT, BPT and
@@ -141,7 +143,9 @@ bool StepsOver(Word instruction);
 // runs until PC reaches the next instruction at the same or a higher SP); false: the
 // instruction is an ordinary one and the caller single-steps instead.
 bool StartStepOver();
-// Step out: runs until SP rises above where it stands now (the current subroutine returned).
+// Step out: runs until the current subroutine or handler returns. From here on each JSR and
+// each interrupt or trap entry opens a level and each RTS, RTI or RTT closes one; the run stops
+// after the return that closes a level opened before, on the caller's next instruction.
 void StartStepOut();
 // Run to here: runs until PC reaches address.
 void StartRunTo(Word address);

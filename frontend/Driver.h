@@ -97,7 +97,8 @@ void ArmPast(bool keep, bool holdImageWrites = false);
 bool ArmStops(const std::vector<Word>& breakpoints, const std::vector<Watchpoint>& watchpoints);
 // A line for each instruction and interrupt entry the run executes goes to file (null: none).
 void ArmTrace(std::FILE* file);
-// The last count instructions with the registers each left (0: none kept), for RecordedLines.
+// The last count instructions with the registers each left, and interrupt entries (0: none
+// kept), for RecordedLines.
 void ArmRecord(std::uint64_t count);
 
 // ---------------------------------------------------------------------------------------------
@@ -196,8 +197,9 @@ std::string TraceAddress(Word pc);
 std::string TraceLine(Word pc, const std::array<Word, 3>& words);
 std::string InterruptTraceLine(Word pc, Word vector);
 
-// The instructions ArmRecord kept, oldest first, at most count of the last ones: address,
-// disassembly and the registers each left.
+// The instructions and interrupt entries ArmRecord kept, oldest first, at most count of the
+// last ones, as the trace writes them: address, disassembly and the registers each left, or
+// the interrupt's line.
 std::vector<std::string> RecordedLines(std::uint64_t count);
 
 } // namespace ravo

@@ -26,11 +26,13 @@ struct {
 void SeeStep(StepEvent event, Word vector) { Seen = {true, event, vector}; }
 
 // One recorded instruction: where it was, its instruction word, and the registers it left. The
-// words after the instruction word are read when the line is made.
+// words after the instruction word are read when the line is made. An interrupt entry is one
+// too, as the trace shows it: the PC it came in at and its vector.
 struct RecordEntry {
     Word pc;
     Word opcode;
     Word psw;
+    Word interrupt;   // the vector of an interrupt entered here in place of an instruction, or 0
     WordSlot regs[8]; // R0..PC, copied whole
 };
 
@@ -41,28 +43,32 @@ std::uint64_t RecordWritten;
 RecordEntry* RecordData;
 std::uint64_t RecordMask;
 
-[[gnu::always_inline]] inline void KeepRecord(Word pc) {
+[[gnu::always_inline]] inline void KeepRecord(Word pc, Word interrupt = 0) {
     RecordEntry& r = RecordData[RecordWritten++ & RecordMask];
     r.pc = pc;
     r.opcode = static_cast<Word>(Opcode);
+    r.interrupt = interrupt;
     std::copy(std::begin(Regs), std::end(Regs), r.regs);
     r.psw = static_cast<Word>(PSW);
 }
 
-// A step that traces, waits or takes a request: the rare case, out of line. A waiting step and
-// an interrupt entry execute no instruction and leave no entry, as the step decides.
+// A step that traces, waits or takes a request: the rare case, out of line. A waiting step
+// leaves no entry; an interrupt entry leaves one of its own, as the step tells its observer.
 [[gnu::noinline]] int RecordedSlowStep(Word pc) {
-    const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
-    const bool instruction = !(WaitFlag && !requested) && !(requested && !(PSW & PswPriority));
+    Seen.told = false;
     if (TraceFile)
         TracedStep();
     else
         CpuStep();
-    if (instruction) KeepRecord(pc);
+    if (!Seen.told || Seen.event == StepEvent::Trap)
+        KeepRecord(pc);
+    else if (Seen.event == StepEvent::Interrupt)
+        KeepRecord(pc, Seen.vector);
     return 1;
 }
 
 std::string RecordLine(const RecordEntry& r) {
+    if (r.interrupt != 0) return InterruptTraceLine(r.pc, r.interrupt);
     const Disassembly d = DisassembleWords(r.pc, {r.opcode, PeekWord(static_cast<Word>(r.pc + 2)),
                                                   PeekWord(static_cast<Word>(r.pc + 4))});
     static constexpr const char* Names[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC"};
@@ -110,11 +116,10 @@ namespace {
 // The step the run tick takes for what is armed.
 void ChooseTickStep() {
     TickStep = RecordOn ? &RecordedStep : TraceFile ? &TracedStep : nullptr;
-    StepObserver = TraceFile ? &SeeStep : nullptr;
+    StepObserver = TraceFile || RecordOn ? &SeeStep : nullptr;
 }
 
 } // namespace
-
 
 namespace {
 

@@ -53,7 +53,7 @@ void WatchRead(Word a) {
     if (LastWatchHit.hit) return;
     const bool word = WordAccess();
     if (!Find(a, word, false)) return;
-    LastWatchHit = {true, false, word, a, 0, nullptr, WatchStepPc};
+    LastWatchHit = {true, false, word, a, 0, nullptr, WatchStepPc, WatchEntryVector};
 }
 
 void WatchWrite(Word a, const Byte* cell) {
@@ -61,7 +61,7 @@ void WatchWrite(Word a, const Byte* cell) {
     const bool word = WordAccess();
     if (!Find(a, word, true)) return;
     const Word old = word ? GetWord(cell) : *cell;
-    LastWatchHit = {true, true, word, a, old, cell, WatchStepPc};
+    LastWatchHit = {true, true, word, a, old, cell, WatchStepPc, WatchEntryVector};
 }
 
 Word WatchNewValue() {

@@ -28,6 +28,10 @@ inline bool WatchArmed;
 // The instruction (or interrupt) that the current step runs, for the report.
 inline Word WatchStepPc;
 
+// While the processor enters an interrupt or a trap (other than a trap instruction's), its
+// vector: a hit then is the entry's, not an instruction's. 0 the rest of the time.
+inline Word WatchEntryVector;
+
 // The first hit of the current step. A write replaces a read hit of the same step, as it tells
 // more (an increment in memory reads, then writes).
 struct WatchHit {
@@ -38,6 +42,7 @@ struct WatchHit {
     Word oldValue;
     const Byte* cell; // where the new value can be read after the step
     Word pc;
+    Word entryVector; // the entry that made the access (0: the instruction)
 };
 inline WatchHit LastWatchHit;
 

@@ -1,5 +1,6 @@
 #include "processor/cpu.h"
 
+#include "machine/Watch.h"
 #include "processor/Decoder.h"
 #include "processor/Srcdst.h"
 
@@ -11,8 +12,14 @@ constexpr Word ResetPc = 0xF600; // octal 173000
 constexpr Word ResetPsw = 0x00E0;
 constexpr unsigned PushSpec = 0x26; // -(SP)
 
-// Pushes PSW and PC and loads both from the vector.
-void EnterTrap(Word vector) {
+// The handlers return 4 and 8 for an error, C and above for BPT, IOT, EMT and TRAP.
+constexpr bool TrapInstruction(Word vector) { return vector >= VecTrace; }
+
+// Pushes PSW and PC and loads both from the vector. A watchpoint hit on the way is told it was
+// the entry through entry, or with 0 the instruction's own (a trap instruction's entry is what
+// the instruction does).
+void EnterTrap(Word vector, Word entry) {
+    WatchEntryVector = entry;
     SizeMask = 0xFFFE;
     EffAddr(PushSpec);
     BusAddr &= 0xFFFE;
@@ -23,6 +30,7 @@ void EnterTrap(Word vector) {
     Regs[PC] = static_cast<Word>(GetWord(ReadCell()) & 0xFFFE);
     BusAddr = static_cast<Word>(BusAddr + 2);
     PSW = GetWord(ReadCell());
+    WatchEntryVector = 0;
 }
 
 // The interrupt requests in the order they are taken.
@@ -64,7 +72,7 @@ bool ServeRequestOrWait() {
     }
     if (!requested || (PSW & PswPriority)) return false;
     const Word vector = TakeInterrupt();
-    EnterTrap(vector);
+    EnterTrap(vector, vector);
     TraceInhibit = false;
     if (StepObserver) StepObserver(StepEvent::Interrupt, vector);
     return true;
@@ -78,9 +86,10 @@ void FinishStep(Word vector) {
         PostHook = nullptr;
         hook();
     }
-    if ((PSW & PswT) && vector == 0 && !TraceInhibit) vector = VecTrace;
+    Word entry = TrapInstruction(vector) ? 0 : vector;
+    if ((PSW & PswT) && vector == 0 && !TraceInhibit) vector = entry = VecTrace;
     if (vector != 0) {
-        EnterTrap(vector);
+        EnterTrap(vector, entry);
         if (StepObserver) StepObserver(StepEvent::Trap, vector);
     }
 }

@@ -103,6 +103,104 @@ TEST_F(StopsTest, StepOutStopsWhenTheSubroutineReturns) {
     ResetRunControl();
 }
 
+// A routine that keeps R4 on the stack around a call and an EMT, and a handler for the EMT and
+// for the interrupt of vector 0x40 that does the same:
+//   1400 jsr pc,@#1500   1404 inc r5   1406 br 1406
+//   1500 mov r4,-(sp)    1502 jsr pc,@#1200   1506 emt 0   1508 mov (sp)+,r4   150A rts pc
+//   1600 mov r4,-(sp)    1602 jsr pc,@#1200   1606 mov (sp)+,r4   1608 rti
+// A recursive routine that keeps R1 (R0 levels deep, adding each level's R0 to R2 on the way
+// back), and its caller:
+//   1700 jsr pc,@#2200   1704 br 1704
+//   2200 mov r1,-(sp)   2202 mov r0,r1   2204 dec r0   2206 beq 220E   2208 jsr pc,@#2200
+//   220C add r1,r2      220E mov (sp)+,r1   2210 rts pc
+class StepOutTest : public StopsTest {
+  protected:
+    void SetUp() override {
+        StopsTest::SetUp();
+        Put(0x1400, {0x09DF, 0x1500, 0x0A85, 0x01FF});
+        Put(0x1500, {0x1126, 0x09DF, 0x1200, 0x8800, 0x1584, 0x0087});
+        Put(0x1600, {0x1126, 0x09DF, 0x1200, 0x1584, 0x0002});
+        Put(0x0018, {0x1600, 0x0000});
+        Put(0x0040, {0x1600, 0x0000});
+        Put(0x1700, {0x09DF, 0x2200, 0x01FF});
+        Put(0x2200, {0x1066, 0x1001, 0x0AC0, 0x0303, 0x09DF, 0x2200, 0x6042, 0x1581, 0x0087});
+        PSW = 0;
+    }
+    // Runs from pc until the breakpoint at address is reached for the nth time; the interrupt
+    // of 0x40 is requested before step irqAtStep of the way.
+    static void RunToBreak(Word pc, Word address, int nth, int irqAtStep = -1) {
+        Regs[PC] = pc;
+        ToggleBreakpoint(address);
+        for (int i = 0; i < nth; ++i) {
+            ASSERT_TRUE(Run(100, i == 0 ? irqAtStep : -1));
+            ASSERT_EQ(LastStop.kind, StopKind::Breakpoint);
+        }
+        ToggleBreakpoint(address);
+    }
+};
+
+TEST_F(StepOutTest, StopsAfterTheReturnOfTheLevelItStartedIn) {
+    struct Case {
+        const char* what;
+        Word from;        // where step out starts: the breakpoint's first arrival from 1400
+        int irqToBreak;   // the interrupt requested on the way there (step; -1: none)
+        int irqInStepOut; // and during the step out
+        Word stopPc;
+        Word stopSp;
+        WideWord calls; // of 1200, counted in R3
+    };
+    const Case cases[] = {
+        // The routine's saved R4 comes off the stack before its return: no stop there.
+        {"routine", 0x1502, -1, -1, 0x1404, Stack, 2},
+        {"routine, interrupted in its call", 0x1502, -1, 2, 0x1404, Stack, 3},
+        {"EMT handler", 0x1602, -1, -1, 0x1508, Stack - 4, 2},
+        {"interrupt handler", 0x1602, 0, -1, 0x1400, Stack, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Regs[SP] = Stack;
+        Regs[3] = 0;
+        PSW = 0;
+        RunToBreak(0x1400, c.from, 1, c.irqToBreak);
+        StartStepOut();
+        ASSERT_TRUE(Run(100, c.irqInStepOut));
+        EXPECT_EQ(LastStop.kind, StopKind::StepOut);
+        EXPECT_EQ(Regs[PC], c.stopPc);
+        EXPECT_EQ(Regs[SP], c.stopSp);
+        EXPECT_EQ(Regs[3], c.calls);
+        EXPECT_FALSE(StopsArmed) << "the stop is used up";
+        EXPECT_EQ(StepObserver, nullptr) << "its observer is gone with it";
+    }
+}
+
+TEST_F(StepOutTest, RecursionStopsInTheLevelItStartedFrom) {
+    // Three levels deep from 1700; step out in the second returns into the first, after its
+    // recursive call, when the third has added its R0 (2) on the way back.
+    Regs[0] = 3;
+    RunToBreak(0x1700, 0x2202, 2);
+    const WideWord secondSp = Regs[SP];
+    StartStepOut();
+    ASSERT_TRUE(Run(100));
+    EXPECT_EQ(LastStop.kind, StopKind::StepOut);
+    EXPECT_EQ(Regs[PC], 0x220Cu);
+    EXPECT_EQ(Regs[SP], secondSp + 4) << "the return address and the second level's R1 gone";
+    EXPECT_EQ(Regs[2], 2u);
+
+    // Step over the first level's recursive call: the deeper levels come back to the same
+    // instruction first, with SP lower.
+    Regs[0] = 3;
+    Regs[2] = 0;
+    Regs[SP] = Stack;
+    RunToBreak(0x1700, 0x2208, 1);
+    const WideWord firstSp = Regs[SP];
+    ASSERT_TRUE(StartStepOver());
+    ASSERT_TRUE(Run(100));
+    EXPECT_EQ(LastStop.kind, StopKind::StepOver);
+    EXPECT_EQ(Regs[PC], 0x220Cu);
+    EXPECT_EQ(Regs[SP], firstSp);
+    EXPECT_EQ(Regs[2], 2u) << "only the second level added on its way back";
+}
+
 TEST_F(StopsTest, RunToAndBreakpoints) {
     StartRunTo(0x1106);
     ASSERT_TRUE(Run(100));
@@ -166,6 +264,75 @@ TEST_F(StopsTest, WatchpointsReportTheAccessThatHit) {
         if (stopped) {
             EXPECT_EQ(Regs[PC], static_cast<WideWord>(a)) << "stopped after the step";
         }
+    }
+}
+
+TEST_F(StopsTest, WatchpointHitsOfAnEntrySaySo) {
+    struct Case {
+        const char* watch;
+        std::vector<Word> program; // at 0x1000, after which the loop stands
+        bool interrupt;            // requested before the first step
+        WideWord psw;
+        const char* stop;
+    };
+    constexpr WideWord T = PswT;
+    const Case cases[] = {
+        // The interrupt enters in place of the instruction at 1000: its pushes and vector reads.
+        {"0040:r",
+         {0x0A80},
+         true,
+         0,
+         "watchpoint 0040 read by the interrupt through 0040 at PC 1000"},
+        {"2FFC:w",
+         {0x0A80},
+         true,
+         0,
+         "watchpoint 2FFC write 0000->1000 by the interrupt through 0040 at PC 1000"},
+        // The trace trap after the instruction at 1000; the instruction's own write stays its own.
+        {"2FFE:w",
+         {0x0A80},
+         false,
+         T,
+         "watchpoint 2FFE write 0000->0010 by the interrupt through 000C at PC 1000"},
+        {"0200:w", {0x0A9F, 0x0200}, false, T, "watchpoint 0200 write 0000->0001 at PC 1000"},
+        // An error's trap: JMP to a register.
+        {"0004:r",
+         {0x0043},
+         false,
+         0,
+         "watchpoint 0004 read by the interrupt through 0004 at PC 1000"},
+        // A trap instruction's entry is what it does.
+        {"0018:r", {0x8800}, false, 0, "watchpoint 0018 read at PC 1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop);
+        ClearStops();
+        std::fill(std::begin(Ram), std::begin(Ram) + 0x3000, Byte{0});
+        Word a = 0x1000;
+        for (Word w : c.program) {
+            PutRam(a, w);
+            a = static_cast<Word>(a + 2);
+        }
+        PutRam(a, 0x01FF);
+        for (Word vector : {0x04, 0x0C, 0x18, 0x40}) PutRam(vector, a); // each to the loop
+        Regs[PC] = 0x1000;
+        Regs[SP] = Stack;
+        PSW = c.psw;
+        Irq40 = c.interrupt;
+        ASSERT_TRUE(AddWatchpoint(*ParseWatch(c.watch)));
+        ASSERT_TRUE(Run(3));
+        EXPECT_EQ(StopText(LastStop), c.stop);
+        EXPECT_EQ(Regs[PC], static_cast<WideWord>(a)) << "stopped after the entry";
+        // The single step of the debug window says the same.
+        Regs[PC] = 0x1000;
+        Regs[SP] = Stack;
+        PSW = c.psw;
+        Irq40 = c.interrupt;
+        std::fill(std::begin(Ram) + 0x2FF0, std::begin(Ram) + 0x3000, Byte{0});
+        PutRam(0x0200, 0);
+        LastStop = {};
+        EXPECT_TRUE(SingleStepWatched());
+        EXPECT_EQ(StopText(LastStop), c.stop);
     }
 }
 

@@ -173,6 +173,30 @@ TEST_F(Firmware, SameInputsGiveTheSameTrace) {
     EXPECT_NE(one.find("interrupt through 00C8"), std::string::npos) << "the key interrupts";
 }
 
+TEST_F(Firmware, AnInterruptEntryIsNamedInTheStopAndKeptInTheHistory) {
+    // The clock's interrupt reads its vector at the first tick, and the run stops after that
+    // entry, which the trace writes last.
+    const test::RunOutcome o =
+        test::RunRavoRun(dir.Path(), {"--time", "2024-03-15T13:45:30", "--ms", "1500", "--no-save",
+                                      "--watch", "00C0:r", "--history", "3", "--trace", "t.txt"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::ifstream file(dir.File("t.txt"));
+    std::vector<std::string> trace;
+    for (std::string line; std::getline(file, line);) trace.push_back(line);
+    ASSERT_GE(trace.size(), 3u);
+    const std::string entry = trace.back();
+    ASSERT_TRUE(entry.ends_with("  interrupt through 00C0")) << entry;
+    const std::string pc = entry.substr(0, 4); // where it came in
+
+    // The stop line names it; the history ends as the trace does, with the entry's line.
+    const std::string stop =
+        "stopped: watchpoint 00C0 read by the interrupt through 00C0 at PC " + pc + "\n";
+    EXPECT_TRUE(o.out.starts_with(stop)) << o.out;
+    std::string history;
+    for (std::size_t i = trace.size() - 3; i < trace.size(); ++i) history += trace[i] + "\n";
+    EXPECT_EQ(o.out.substr(o.out.find('\n') + 1), history);
+}
+
 TEST(FirmwareImage, AssemblesTheSameEveryTime) {
     test::TempDir dir;
     const std::string source = std::string(RAVO_SOURCE_DIR) + "/firmware/ravo.s";

@@ -175,12 +175,12 @@ TEST_F(RunTickTest, TheDebuggersStopsEndTheTickAndShowTheWindow) {
         const char* stop;
     };
     const Case cases[] = {
-        // Each step pushes PSW and PC: the fourth step's PC push lands at 0x2FF0.
+        // Each step's trap entry pushes PSW and PC: the fourth step's PC push lands at 0x2FF0.
         {"watchpoint",
          [] {
              AddWatchpoint({0x2FF0, 0x2FF0});
          },
-         4, "watchpoint 2FF0 write 0000->1002 at PC 1000"},
+         4, "watchpoint 2FF0 write 0000->1002 by the interrupt through 0008 at PC 1000"},
         {"breakpoint", [] { ToggleBreakpoint(Loop); }, 1, "breakpoint 1000"},
         {"run to", [] { StartRunTo(Loop); }, 1, "run to 1000"},
     };

@@ -440,6 +440,22 @@ TEST_F(DebugWindow, TheStripsKeysAndControls) {
     EXPECT_EQ(Regs[PC], 0x100A);
     EXPECT_EQ(form.StopLabel->text(), "Stopped: watchpoint 0200 write 0000->0042 at PC 1006");
 
+    // An interrupt entered in place of the instruction at 100A pushes PSW onto a watched word;
+    // the line says so, and the label shows all of it.
+    Regs[SP] = 0x3000;
+    PutWord(&Ram[0x2FFE], 0x1111);
+    PSW = 0;
+    PutWord(&Ram[0x0040], 0x100A);
+    PutWord(&Ram[0x0042], 0x00E0);
+    Irq40 = true;
+    form.WatchEdit->clear();
+    QTest::keyClicks(form.WatchEdit, "2FFE");
+    QTest::mouseClick(form.WatchAdd, Qt::LeftButton);
+    QTest::keyClick(form.ListEdit, Qt::Key_F11);
+    EXPECT_EQ(form.StopLabel->text(),
+              "Stopped: watchpoint 2FFE write 1111->0000 by the interrupt through 0040 at PC 100A");
+    EXPECT_LE(form.StopLabel->heightForWidth(form.StopLabel->width()), form.StopLabel->height());
+
     // A Ctrl+click in the margin toggles; the history holds what ran.
     QTest::mouseClick(form.ListMargin, Qt::LeftButton, Qt::ControlModifier, QPoint(3, 2));
     EXPECT_TRUE(BreakpointAt(0x100A));
