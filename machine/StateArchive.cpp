@@ -183,6 +183,7 @@ bool CheckSections(StateTable table, const Byte* data, std::size_t size, std::ve
     if (!a.Refusal().empty()) return fail(a.Refusal());
 
     body.clear();
+    body.reserve(size);
     for (std::size_t i = 0; i < table.size(); ++i)
         body.insert(body.end(), data + at[i], data + at[i] + 8 + length[i]);
     return true;
