@@ -139,8 +139,7 @@ void TimeState(StateArchive& a) {
            [&](unsigned t) {
                const std::uint32_t interval = a.U32("TimerInterval", TimerInterval[t]);
                const auto phase = [&] {
-                   return std::string("the phase of ") + SessionTimers[t].name +
-                          " is out of range";
+                   return std::string("the phase of ") + SessionTimers[t].name + " is out of range";
                };
                a.Require(interval >= 1 && interval <= MaxTimerInterval, "1 to 3600000 ms", phase);
                const std::uint32_t elapsed =

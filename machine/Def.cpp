@@ -91,10 +91,13 @@ constexpr std::array<HookProc, 5> Hooks = {nullptr, &LcdCommit, &SerialCommit, &
                                            &RtcSetD};
 constexpr std::array<const char*, 5> HookWords = {"none", "`LcdCommit`", "`SerialCommit`",
                                                   "`RtcClearC`", "`RtcSetD`"};
-constexpr StateRange OperandSizes{.low = 0xFFFE, .high = 0xFFFF,
-                                  .refusal = "its operand size is unknown"};
-constexpr StateRange RamSizes{.low = 0x4000, .high = RamCapacity, .step = 16,
-                              .refusal = "its RAM size {} is not a multiple of 16 from 16384 to 32768"};
+constexpr StateRange OperandSizes{
+    .low = 0xFFFE, .high = 0xFFFF, .refusal = "its operand size is unknown"};
+constexpr StateRange RamSizes{.low = 0x4000,
+                              .high = RamCapacity,
+                              .step = 16,
+                              .refusal =
+                                  "its RAM size {} is not a multiple of 16 from 16384 to 32768"};
 
 void CpuState(StateArchive& a) {
     a.U16s("Regs", Regs, 8);

@@ -149,10 +149,10 @@ void TakeSnapshot() {
     Snapshots.push_back(std::move(s));
     // A ROM copy of its own counts here; one shared with older snapshots counted there (and here
     // once they are gone).
-    SnapshotBytes += sizeof(Snapshot) + Snapshots.back().body.capacity() +
-                     (Snapshots.size() == 1 || Snapshots[Snapshots.size() - 2].rom != LastRom
-                          ? LastRom->size()
-                          : 0);
+    SnapshotBytes +=
+        sizeof(Snapshot) + Snapshots.back().body.capacity() +
+        (Snapshots.size() == 1 || Snapshots[Snapshots.size() - 2].rom != LastRom ? LastRom->size()
+                                                                                 : 0);
     Append(Kind::Snapshot);
     Trim();
 }

@@ -59,7 +59,8 @@ bool StateArchive::Take(unsigned width, std::uint32_t& raw) {
         return false;
     }
     raw = 0;
-    for (unsigned i = 0; i < width; ++i) raw |= static_cast<std::uint32_t>(in_[pos_ + i]) << (8 * i);
+    for (unsigned i = 0; i < width; ++i)
+        raw |= static_cast<std::uint32_t>(in_[pos_ + i]) << (8 * i);
     pos_ += width;
     return true;
 }
@@ -177,8 +178,7 @@ bool CheckSections(StateTable table, const Byte* data, std::size_t size, std::ve
         table[i].walk(a);
         // A section that broke a rule stopped reading: its length is not in question.
         if (a.Malformed() || (!a.SectionRefused() && a.Position() != length[i]))
-            return fail("section " + TagText(table[i].tag) +
-                        " has the wrong length or a bad flag");
+            return fail("section " + TagText(table[i].tag) + " has the wrong length or a bad flag");
     }
     if (!a.Refusal().empty()) return fail(a.Refusal());
 

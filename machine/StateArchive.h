@@ -47,19 +47,21 @@ struct StateRange {
 
 // A pending register index (0..last) or none.
 constexpr StateRange PendingRange(std::int64_t last) {
-    return {.low = 0, .high = last, .beside = 0xFFFF,
+    return {.low = 0,
+            .high = last,
+            .beside = 0xFFFF,
             .refusal = "a device's pending register is out of range"};
 }
 
 // One field as a Describe walk meets it.
 struct StateField {
     std::array<char, 4> section; // its section's tag
-    const char* name;    // the variable's name, as the code has it
-    const char* each;    // the group it repeats in ("per slot"), or null
-    unsigned times;      // how often that group repeats (1 when none)
-    const char* type;    // "flag", "u8", "u16", "u32", "i32", "bytes"
-    unsigned width;      // bytes of one element
-    unsigned count;      // elements; 0: countText says
+    const char* name;            // the variable's name, as the code has it
+    const char* each;            // the group it repeats in ("per slot"), or null
+    unsigned times;              // how often that group repeats (1 when none)
+    const char* type;            // "flag", "u8", "u16", "u32", "i32", "bytes"
+    unsigned width;              // bytes of one element
+    unsigned count;              // elements; 0: countText says
     const char* countText;
     std::string values; // its valid values in words, or empty
 };
@@ -136,7 +138,8 @@ class StateArchive {
     }
     template <class T>
     void Array(const char* name, T* v, unsigned count, unsigned width) {
-        if (walk_ == StateWalk::Describe) return Record(name, TypeOf<T>(width, false), width, count, nullptr, {});
+        if (walk_ == StateWalk::Describe)
+            return Record(name, TypeOf<T>(width, false), width, count, nullptr, {});
         for (unsigned i = 0; i < count; ++i) Scalar(name, v[i], width, nullptr);
     }
     void U8s(const char* name, Byte* v, unsigned count) { Array(name, v, count, 1); }
@@ -311,8 +314,8 @@ T StateArchive::Scalar(const char* name, T& v, unsigned width, const StateRange*
     if (flag && raw > 1) malformed_ = true;
     const T value = Cooked<T>(raw);
     if (walk_ == StateWalk::Check) {
-        const std::int64_t wide = std::is_signed_v<T> ? static_cast<std::int64_t>(value)
-                                                      : static_cast<std::int64_t>(raw);
+        const std::int64_t wide =
+            std::is_signed_v<T> ? static_cast<std::int64_t>(value) : static_cast<std::int64_t>(raw);
         if (r && !r->Holds(wide)) RangeRefused(*r, wide);
         return value;
     }
@@ -404,7 +407,6 @@ std::vector<StateField> DescribeSections(StateTable table);
 
 // The text of a tag, for messages ("CPU", "XEYS").
 std::string TagText(const std::array<char, 4>& tag);
-
 
 template <class T>
 T PickField(StateTable table, const std::vector<Byte>& body, const T& live) {

@@ -148,8 +148,8 @@ TEST_F(StateRuns, AStateSavedEarlierLoadsAndRunsOnAsItDidThen) {
         dir, {"--load-state", saved.string(), "--ms", "2500", "--type", " again.\n", "--lcd-text"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    test::ExpectGolden(o.out, std::string(RAVO_SOURCE_DIR) +
-                                  "/tests/e2e/golden/state-typing-loaded.txt");
+    test::ExpectGolden(o.out,
+                       std::string(RAVO_SOURCE_DIR) + "/tests/e2e/golden/state-typing-loaded.txt");
 }
 
 } // namespace

@@ -280,8 +280,7 @@ TEST(StateSections, EveryVariableOfTheMachineIsInASectionOrSaidNotToBeState) {
 
 std::string FieldText(const StateField& f) {
     std::string text = "`" + std::string(f.name) + "` ";
-    if (f.count > 1 && std::string(f.type) != "bytes")
-        text += std::to_string(f.count) + " × ";
+    if (f.count > 1 && std::string(f.type) != "bytes") text += std::to_string(f.count) + " × ";
     text += f.type;
     if (!f.values.empty()) text += " (" + f.values + ")";
     return text;
@@ -300,8 +299,10 @@ std::string SectionTable() {
                 varying += std::string(" + ") + f.countText;
             else
                 fixed += f.width * f.count * f.times;
-            if (f.each != group && f.each) text += (text.empty() ? "" : "; ") + std::string(f.each) + ": ";
-            else if (!text.empty()) text += ", ";
+            if (f.each != group && f.each)
+                text += (text.empty() ? "" : "; ") + std::string(f.each) + ": ";
+            else if (!text.empty())
+                text += ", ";
             group = f.each;
             text += FieldText(f);
         }
