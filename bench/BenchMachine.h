@@ -15,28 +15,20 @@
 #include "debugger/Pdp11dis.h"
 #include "machine/Def.h"
 #include "machine/IoSystem.h"
-#include "machine/Lcd.h"
-#include "machine/Rtc.h"
-#include "machine/SysCon.h"
+#include "machine/MachineState.h"
 #include "processor/Srcdst.h"
 #include "processor/cpu.h"
 
 namespace ravo::bench {
 
-// Zeroed RAM of 32 KiB, ROM of 0xFF, cleared registers and devices, configuration registers at
-// 0, and the processor after its reset: PC at 0xF600, interrupts held off by the priority bit.
+// Every variable of the machine at its power-on value (no device waits, no transfer, no
+// cartridge opened), zeroed RAM of 32 KiB, ROM of 0xFF, and the processor after its reset: PC at
+// 0xF600, interrupts held off by the priority bit.
 inline void ResetBenchMachine() {
+    ResetMachine();
     std::fill(std::begin(Ram), std::end(Ram), Byte{0});
     std::fill(std::begin(Rom), std::end(Rom), Byte{0xFF});
-    std::fill(std::begin(Regs), std::end(Regs), Word{0});
-    std::fill(std::begin(SysConRegs), std::end(SysConRegs), Word{0});
     SetRamSize(0x8000);
-    LcdReset();
-    // The serial interface's own reset would open cartridge images; nothing waits, no transfer.
-    SerialPending = SerialNoPending;
-    SerialTransferActive = false;
-    RtcPending = RtcNoPending;
-    SizeMask = 0xFFFE;
     CpuReset();
 }
 

@@ -47,7 +47,7 @@ void OpenMachine(const SessionState& state) {
     SessionStartFromState(state);
 }
 
-void ResetMachine(bool alignSecond) {
+void PressReset(bool alignSecond) {
     MachineReset();
     // The clock was set from the host's time again: its seconds follow the host's again.
     if (alignSecond) AlignSecondTimer(SystemMsIntoSecond());

@@ -39,7 +39,7 @@ void StartMachine(bool alignSecond = false);
 // (ReadState), in place of the reset.
 void OpenMachine(const SessionState& state);
 // The reset key: the devices and the processor reset, RAM kept; the kept past starts again.
-void ResetMachine(bool alignSecond = false);
+void PressReset(bool alignSecond = false);
 // The run ticks run nothing until the debugger lets the machine go on (a stop with no debug
 // window to show, a window closing).
 void StopRun();
@@ -87,7 +87,7 @@ void ArmHistory(bool on);
 // Names of the folder's symbol files in listings, traces and histories.
 void ArmNames(bool on);
 // Keeps the machine's past, so that the run can be stepped back: turned on, from now on (and
-// from every OpenMachine and ResetMachine); off, the kept past is dropped at once. With
+// from every OpenMachine and PressReset); off, the kept past is dropped at once. With
 // holdImageWrites (and files saved), the machine's cartridge writes wait in memory until
 // StepBackBy or EndHeldWrites decides which bytes the images get, so that nothing reaches the
 // folder if the run is not ended that way.

@@ -14,6 +14,7 @@
 #include "machine/Keyboard.h"
 #include "machine/Lcd.h"
 #include "machine/Rtc.h"
+#include "machine/StateArchive.h"
 #include "machine/SysCon.h"
 #include "processor/cpu.h"
 
@@ -112,6 +113,41 @@ const SessionTimer SessionTimers[SessionTimerCount] = {
 };
 
 LcdPixels SessionLcd;
+
+namespace {
+
+constexpr StateRange RunControlRange(std::int64_t lowest) {
+    return {.low = lowest, .refusal = "its run controls are out of range"};
+}
+constexpr StateRange Delays = RunControlRange(0), Counts = RunControlRange(-1);
+constexpr std::uint32_t MaxTimerInterval = 3600000;
+
+} // namespace
+
+// The run controls that decide what the machine does next, and the steps left of a run tick
+// that a step budget cut short: a load finishes that tick before time goes on.
+void RunState(StateArchive& a) {
+    a.I32("RunDelay", RunDelay, &Delays);
+    a.I32("StepCount", StepCount, &Counts);
+    a.I32("BreakPoint", BreakPoint, &Counts);
+    a.I32("TickStepsLeft", TickStepsLeft, &Delays);
+}
+
+// Each timer's interval and how far it is into it. A timer a driver left overdue is saved as due
+// now.
+void TimeState(StateArchive& a) {
+    a.Each("per timer (RtcTimer, SecTimer, RunTimer, RefreshTimer)", SessionTimerCount,
+           [&](unsigned t) {
+               const std::uint32_t interval = a.U32("TimerInterval", TimerInterval[t]);
+               const auto phase = [&] {
+                   return std::string("the phase of ") + SessionTimers[t].name + " is out of range";
+               };
+               a.Require(interval >= 1 && interval <= MaxTimerInterval, "1 to 3600000 ms", phase);
+               const std::uint32_t elapsed =
+                   a.U32("TimerElapsed", TimerElapsed[t], nullptr, TimerInterval[t]);
+               a.Require(elapsed <= interval, "at most the interval", phase);
+           });
+}
 
 Word AdjustRamSize(Word value) {
     unsigned size = value;

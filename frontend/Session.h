@@ -171,6 +171,11 @@ inline std::uint32_t TimerElapsed[SessionTimerCount];
 // Every timer at its first interval, at the start of it.
 void StartTimers();
 
+// The state sections of the run controls and of the timers (StateArchive.h; StateFile.h lists
+// them).
+void RunState(StateArchive& a);
+void TimeState(StateArchive& a);
+
 // Fires one timer: runs its handler and starts its next interval, which it returns.
 std::uint32_t FireTimer(int timer);
 

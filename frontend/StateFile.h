@@ -22,19 +22,30 @@ inline constexpr Word StateVersion = 1;
 // Far above any state of this version: a larger file is refused unread.
 inline constexpr std::size_t StateFileMaxBytes = std::size_t{1} << 22;
 
-struct SessionState {
-    std::unique_ptr<MachineState> machine = std::make_unique<MachineState>();
-    // The run controls that decide what the machine does next.
-    int runDelay = 0;
-    int stepCount = -1;
-    int breakPoint = -1;
-    int tickStepsLeft = 0;
-    // Each timer's interval and how far it is into it, in milliseconds.
-    std::uint32_t interval[SessionTimerCount] = {};
-    std::uint32_t elapsed[SessionTimerCount] = {};
+// The sections of a state file: the machine's, then the session's.
+inline constexpr std::array<StateSection, 2> SessionSections = {{
+    {{'R', 'U', 'N', ' '}, &RunState},
+    {{'T', 'I', 'M', 'E'}, &TimeState},
+}};
+inline constexpr auto FileSections = JoinSections(MachineSections, SessionSections);
 
-    bool operator==(const SessionState& o) const;
+// A whole state: the body of a state file, every section of FileSections in its order.
+struct SessionState {
+    std::vector<Byte> body;
+
+    bool operator==(const SessionState&) const = default;
 };
+
+// What s holds for a variable that a section names (Regs[PC], PostHook, TimerElapsed[t], ...).
+template <class T>
+T StateValue(const SessionState& s, const T& live) {
+    return PickField(FileSections, s.body, live);
+}
+// Sets it (a test that makes a state to its liking).
+template <class T>
+void SetStateValue(SessionState& s, const T& live, const T& value) {
+    PokeField(FileSections, s.body, live, value);
+}
 
 // The file's pieces, for a host that compresses by other means (the web page does it in the
 // browser). EncodeState and DecodeState put them together with zlib.
@@ -56,7 +67,8 @@ struct StateHeader {
 // Checks everything but the body: layout, version, sizes and the checksum over the whole file.
 bool CheckStateFile(const Byte* data, std::size_t size, StateHeader& h, std::string& error);
 
-// Reads an inflated body into s and checks it: sections and the machine's consistency.
+// Reads an inflated body into s and checks it: sections and the machine's consistency. The body
+// may hold its sections in any order; s holds them in the table's.
 bool DecodeStateBody(const Byte* body, std::size_t size, SessionState& s, std::string& error);
 
 // The session as it stands. Fails only when the machine holds something a state cannot (see

@@ -11,6 +11,7 @@
 // from a fixed time. Each input starts from the same machine.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -46,6 +47,20 @@ std::vector<Byte> Wrap(const std::uint8_t* body, std::size_t size) {
     crc = crc32(crc, &file[24], static_cast<uInt>(stored));
     Put32(&file[20], static_cast<std::uint32_t>(crc));
     return file;
+}
+
+// The cartridge section of from into to (both hold their sections in the same order).
+void CopyCartridges(const SessionState& from, SessionState& to) {
+    const auto cart = [](const SessionState& s) {
+        std::size_t pos = 0;
+        while (pos + 8 <= s.body.size() && std::memcmp(&s.body[pos], "CART", 4) != 0)
+            pos += 8 + (s.body[pos + 4] | s.body[pos + 5] << 8);
+        return pos;
+    };
+    const std::size_t a = cart(from), b = cart(to);
+    if (a + 8 > from.body.size() || b + 8 > to.body.size()) Fail("a state without cartridges");
+    const std::size_t length = from.body[a + 4] | from.body[a + 5] << 8;
+    std::copy_n(&from.body[a], 8 + length, &to.body[b]);
 }
 
 SessionState Gathered() {
@@ -111,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The machine is the file's, but for the cartridges, which are today's images.
     SessionState after = Gathered();
-    for (unsigned i = 0; i < SmpSlotCount; ++i) loaded.machine->carts[i] = after.machine->carts[i];
+    CopyCartridges(after, loaded);
     if (!(after == loaded)) Fail("the machine is not the state that was loaded");
 
     // Saved again, it reads back the same.

@@ -1,11 +1,17 @@
 #include "machine/Def.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "machine/Crc32.h"
+#include "machine/Host.h"
 #include "machine/IoSystem.h"
 #include "machine/Lcd.h"
 #include "machine/Rtc.h"
+#include "machine/RunControl.h"
+#include "machine/StateArchive.h"
 #include "machine/Watch.h"
+#include "processor/Srcdst.h"
 
 namespace ravo {
 
@@ -81,6 +87,69 @@ Byte* DecodeWrite(Word a) {
     if (WatchArmed) [[unlikely]]
         WatchWrite(a, cell);
     return cell;
+}
+
+// The procedures that may wait in PostHook between two steps, by a number that a file can hold.
+constexpr std::array<HookProc, 5> Hooks = {nullptr, &LcdCommit, &SerialCommit, &RtcClearC,
+                                           &RtcSetD};
+constexpr std::array<const char*, 5> HookWords = {"none", "`LcdCommit`", "`SerialCommit`",
+                                                  "`RtcClearC`", "`RtcSetD`"};
+constexpr StateRange OperandSizes{
+    .low = 0xFFFE, .high = 0xFFFF, .refusal = "its operand size is unknown"};
+constexpr StateRange RamSizes{.low = 0x4000,
+                              .high = RamCapacity,
+                              .step = 16,
+                              .refusal =
+                                  "its RAM size {} is not a multiple of 16 from 16384 to 32768"};
+
+void CpuState(StateArchive& a) {
+    a.U16s("Regs", Regs, 8);
+    a.U16("PSW", PSW);
+    a.U16("Opcode", Opcode);
+    a.U16("Cpc", Cpc);
+    a.U16("Cps", Cps);
+    a.U16("BusAddr", BusAddr);
+    a.U16("SizeMask", SizeMask, &OperandSizes);
+    a.Flag("TraceInhibit", TraceInhibit);
+    a.Flag("WaitFlag", WaitFlag);
+    a.Flag("Irq40", Irq40);
+    a.Flag("IrqC0", IrqC0);
+    a.Flag("IrqC4", IrqC4);
+    a.Flag("IrqC8", IrqC8);
+    a.Coded("PostHook", PostHook, Hooks, HookWords, "it names an unknown device hook",
+            "a device hook waits that a state cannot hold");
+}
+
+// The byte just above the size counts: the high byte of a word at an odd RamTop goes there.
+void RamState(StateArchive& a) {
+    const Word size = a.U16("RamSize", RamSize, &RamSizes);
+    if (a.Putting()) SetRamSize(size);
+    a.Block("Ram", Ram, size + 1u, "`RamSize` + 1");
+    a.Note("from address 0 to `RamSize` itself");
+}
+
+// A ROM other than the one in place (the debugger's assembler wrote into one of them) is a
+// modified ROM, which the exit offers to save.
+void RomState(StateArchive& a) {
+    if (a.Putting()) {
+        const Byte* saved = a.Upcoming(RomLength);
+        if (saved && !std::equal(saved, saved + RomLength, Rom)) {
+            RomModified = true;
+            // The ROM travels in the state: a state saved with other ROM images brings its own,
+            // which a person should hear of as of a changed cartridge.
+            if (a.FromFile()) {
+                char text[128];
+                std::snprintf(text, sizeof text,
+                              "The ROM in the state differs from the one in use (CRC-32 %08X "
+                              "then, CRC-32 %08X now): the machine runs the state's ROM",
+                              static_cast<unsigned>(Crc32(0, saved, RomLength)),
+                              static_cast<unsigned>(Crc32(0, Rom, RomLength)));
+                a.Warn(text, WorkPath("rom.bin"));
+            }
+        }
+    }
+    a.Block("Rom", Rom, RomLength);
+    a.Note("0x4000 to 0xFEFF");
 }
 
 } // namespace ravo

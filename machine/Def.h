@@ -131,6 +131,12 @@ static_assert(RomWindowLow > 0xEBFF && RomBelowIoHigh < 0xE800); // outside the 
 Byte* DecodeRead(Word a);
 Byte* DecodeWrite(Word a);
 
+// The state sections of the processor, RAM (with its size) and ROM (StateArchive.h).
+class StateArchive;
+void CpuState(StateArchive& a);
+void RamState(StateArchive& a);
+void RomState(StateArchive& a);
+
 // The cell that a read at BusAddr sees. May have device side effects. RAM and the usual ROM are
 // found by range tests here; the rest goes through the full decode.
 [[gnu::always_inline]] inline Byte* ReadCell() {

@@ -5,6 +5,7 @@
 #include "machine/Past.h"
 #include "machine/RunControl.h"
 #include "machine/Smp.h"
+#include "machine/StateArchive.h"
 
 namespace ravo {
 
@@ -168,6 +169,17 @@ void KeyEvent() {
 
 void ClockRequest() {
     if (!RunStopped && !(Control() & SerialClockMask)) IrqC0 = true;
+}
+
+constexpr StateRange SerialPendings = PendingRange(3);
+
+void SerialState(StateArchive& a) {
+    a.U16s("SerialRegs", SerialRegs, 4);
+    a.U16("SerialCell", SerialCell);
+    a.U16("SerialPending", SerialPending, &SerialPendings);
+    a.U16("SerialBuffer", SerialBuffer);
+    a.U16("SerialStatusBits", SerialStatusBits);
+    a.Flag("SerialTransferActive", SerialTransferActive);
 }
 
 } // namespace ravo

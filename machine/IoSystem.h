@@ -48,6 +48,10 @@ void SerialCommit();
 void SerialReset();
 void SerialClose();
 
+// Its state section (StateArchive.h).
+class StateArchive;
+void SerialState(StateArchive& a);
+
 // A key was pressed.
 void KeyEvent();
 // The clock asks for its interrupt.

@@ -35,4 +35,8 @@ Word KeyCode();
 // Both sources let go (the window is shown or loses the focus).
 void ReleaseKeys();
 
+// Its state section (StateArchive.h).
+class StateArchive;
+void KeysState(StateArchive& a);
+
 } // namespace ravo

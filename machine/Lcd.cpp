@@ -1,6 +1,7 @@
 #include "machine/Lcd.h"
 
 #include "machine/Def.h"
+#include "machine/StateArchive.h"
 
 namespace ravo {
 
@@ -31,5 +32,13 @@ void LcdCommit() {
 void LcdReset() { LcdPending = LcdNoPending; }
 
 void LcdClose() {}
+
+constexpr StateRange LcdPendings = PendingRange(1);
+
+void LcdState(StateArchive& a) {
+    a.U16s("LcdRegs", LcdRegs, 2);
+    a.U16("LcdCell", LcdCell);
+    a.U16("LcdPending", LcdPending, &LcdPendings);
+}
 
 } // namespace ravo

@@ -22,6 +22,10 @@ void LcdCommit();
 void LcdReset();
 void LcdClose();
 
+// Its state section (StateArchive.h).
+class StateArchive;
+void LcdState(StateArchive& a);
+
 // Where the 960 bytes of display memory begin.
 inline Word DisplayStart() { return LcdRegs[0]; }
 

@@ -34,19 +34,22 @@ struct Entry {
     PastRunInfo info; // of a run
 };
 
-using RomCopy = std::vector<Byte>;
+using RomCopy = std::vector<Byte>; // the machine's firmware sections (the ROM)
 
 // The machine after the entries before entry; the entry itself is the snapshot's marker, so
-// that nothing noted later shares its index. Only the RAM in use is copied, and the ROM only
-// when the debugger may have changed it: snapshots share one copy until then.
+// that nothing noted later shares its index. The machine's sections are copied but for the ROM,
+// which is copied only when the debugger may have changed it: snapshots share one copy until
+// then.
 struct Snapshot {
     std::uint64_t step;
     std::uint64_t entry;
-    PastRunInfo info; // of the last run before it
-    MachineCore core;
-    std::vector<Byte> ram; // Ram[0..RamSize]
+    PastRunInfo info;       // of the last run before it
+    std::vector<Byte> body; // the other sections, RAM among them
     std::shared_ptr<const RomCopy> rom;
 };
+
+constexpr StateKinds Copied = KindBit(StateKind::Core) | KindBit(StateKind::Memory);
+constexpr StateKinds Shared = KindBit(StateKind::Firmware);
 
 // A byte written to an image, after the entries before at.
 struct CartridgeWrite {
@@ -62,8 +65,9 @@ std::map<std::uint64_t, std::unique_ptr<MachineState>> Edits; // by the index of
 std::deque<CartridgeWrite> Writes;
 PastRunInfo LastInfo;
 std::shared_ptr<const RomCopy> LastRom; // the ROM as the last snapshot copied it; null: changed
-std::vector<Byte> Spare;                // a dropped snapshot's RAM, for the next one
+std::vector<Byte> Spare;                // a dropped snapshot's body, for the next one
 std::size_t SnapshotBytes;              // what the snapshots hold, ROM copies once each
+std::size_t EditBytes;                  // what the edits hold
 std::uint64_t ReplayAt;                 // during a replay: the entries applied so far
 // After a replay for a search the machine stands at an earlier moment than the timeline's end,
 // whose step count is kept here until PastGoTo settles on a moment.
@@ -97,8 +101,17 @@ std::unique_ptr<MachineState> Gather() {
 // that shares it.
 void Release(Snapshot& s) {
     const long holders = s.rom.use_count() - (s.rom == LastRom ? 1 : 0);
-    SnapshotBytes -= sizeof(Snapshot) + s.ram.capacity() + (holders == 1 ? RomLength : 0);
-    Spare = std::move(s.ram);
+    SnapshotBytes -= sizeof(Snapshot) + s.body.capacity() + (holders == 1 ? s.rom->size() : 0);
+    Spare = std::move(s.body);
+}
+
+std::size_t EditSize(const MachineState& m) { return sizeof(MachineState) + m.body.capacity(); }
+
+// Drops the edits from first on to last.
+void DropEdits(std::map<std::uint64_t, std::unique_ptr<MachineState>>::iterator first,
+               std::map<std::uint64_t, std::unique_ptr<MachineState>>::iterator last) {
+    for (auto it = first; it != last; ++it) EditBytes -= EditSize(*it->second);
+    Edits.erase(first, last);
 }
 
 void DropOldest() {
@@ -109,7 +122,7 @@ void DropOldest() {
         Entries.pop_front();
         ++Base;
     }
-    Edits.erase(Edits.begin(), Edits.lower_bound(from));
+    DropEdits(Edits.begin(), Edits.lower_bound(from));
     while (!Writes.empty() && Writes.front().at <= from) Writes.pop_front();
 }
 
@@ -118,29 +131,36 @@ void Trim() {
 }
 
 void TakeSnapshot() {
-    Snapshot s{MachineSteps, End(), LastInfo, {}, std::move(Spare), LastRom};
+    Snapshot s{MachineSteps, End(), LastInfo, std::move(Spare), LastRom};
     Spare = {};
+    s.body.clear();
+    s.body.reserve(RamSize + 1u + StateCoreBytes); // as it grows, a vector may double
     std::string error;
-    if (!GatherCore(s.core, error, false)) {
-        Spare = std::move(s.ram);
+    if (!SaveSections(MachineSections, s.body, error, false, Copied)) {
+        Spare = std::move(s.body);
         return; // a device hook waits: the next run tries again
     }
-    s.ram.assign(Ram, Ram + RamSize + 1u);
-    if (!s.rom) s.rom = LastRom = std::make_shared<const RomCopy>(Rom, Rom + RomLength);
+    if (!s.rom) {
+        auto rom = std::make_shared<RomCopy>();
+        rom->reserve(RomLength + 8);
+        SaveSections(MachineSections, *rom, error, false, Shared);
+        s.rom = LastRom = std::move(rom);
+    }
     Snapshots.push_back(std::move(s));
     // A ROM copy of its own counts here; one shared with older snapshots counted there (and here
     // once they are gone).
     SnapshotBytes +=
-        sizeof(Snapshot) + Snapshots.back().ram.capacity() +
-        (Snapshots.size() == 1 || Snapshots[Snapshots.size() - 2].rom != LastRom ? RomLength : 0);
+        sizeof(Snapshot) + Snapshots.back().body.capacity() +
+        (Snapshots.size() == 1 || Snapshots[Snapshots.size() - 2].rom != LastRom ? LastRom->size()
+                                                                                 : 0);
     Append(Kind::Snapshot);
     Trim();
 }
 
 void RestoreSnapshot(const Snapshot& s) {
-    RestoreCore(s.core);
-    std::copy(s.ram.begin(), s.ram.end(), Ram);
-    std::copy(s.rom->begin(), s.rom->end(), Rom);
+    StateArchive a(StateWalk::Restore);
+    WalkSections(MachineSections, s.body.data(), s.body.size(), a);
+    WalkSections(MachineSections, s.rom->data(), s.rom->size(), a);
 }
 
 void Apply(std::uint64_t index) {
@@ -185,6 +205,7 @@ void PastClear() {
     Base = 0;
     Snapshots.clear();
     Edits.clear();
+    EditBytes = 0;
     Writes.clear();
     Spare = {};
     LastRom.reset();
@@ -231,6 +252,7 @@ void PastNoteEdit() {
         PastBegin(LastInfo);
         return;
     }
+    EditBytes += EditSize(*m);
     Edits[End()] = std::move(m);
     Append(Kind::Edit);
     Trim();
@@ -310,7 +332,7 @@ bool PastGoTo(const PastMoment& moment, PastStepProc step, PastRunInfo* info) {
 
     // The moment becomes the present: what came after it is the old future.
     while (End() > moment.entry) Entries.pop_back();
-    Edits.erase(Edits.lower_bound(moment.entry), Edits.end());
+    DropEdits(Edits.lower_bound(moment.entry), Edits.end());
     while (Snapshots.back().entry > moment.entry) {
         Release(Snapshots.back());
         Snapshots.pop_back();
@@ -343,7 +365,7 @@ bool PastGoTo(const PastMoment& moment, PastStepProc step, PastRunInfo* info) {
 }
 
 std::size_t PastBytes() {
-    return SnapshotBytes + Edits.size() * sizeof(MachineState) + Entries.size() * sizeof(Entry) +
+    return SnapshotBytes + EditBytes + Entries.size() * sizeof(Entry) +
            Writes.size() * sizeof(CartridgeWrite);
 }
 

@@ -9,6 +9,7 @@
 #include "machine/IoSystem.h"
 #include "machine/Past.h"
 #include "machine/RunControl.h"
+#include "machine/StateArchive.h"
 
 namespace ravo {
 
@@ -178,6 +179,14 @@ void RtcSave() {
     const std::string path = WorkPath(ImageName);
     if (!ReplaceFile(path, RtcRegs, RtcRegisterCount, error))
         Host.Error(std::string("Cannot write the file ") + ImageName + ": " + error, path);
+}
+
+constexpr StateRange RtcPendings = PendingRange(RtcRegisterCount - 1);
+
+void RtcState(StateArchive& a) {
+    a.U8s("RtcRegs", RtcRegs, RtcRegisterCount);
+    a.U16("RtcCell", RtcCell);
+    a.U16("RtcPending", RtcPending, &RtcPendings);
 }
 
 } // namespace ravo

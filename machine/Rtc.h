@@ -79,4 +79,8 @@ int RtcTimerTick();
 // while SaveFiles is off). A failure is reported through Host.Error.
 void RtcSave();
 
+// Its state section (StateArchive.h).
+class StateArchive;
+void RtcState(StateArchive& a);
+
 } // namespace ravo

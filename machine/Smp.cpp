@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "machine/Crc32.h"
 #include "machine/Def.h"
 #include "machine/Host.h"
 #include "machine/HostFile.h"
 #include "machine/Past.h"
+#include "machine/StateArchive.h"
 
 namespace ravo {
 
@@ -212,6 +215,98 @@ Byte SmpExchange(unsigned slot, Byte g) {
     default:
         return 0xFF;
     }
+}
+
+namespace {
+
+// The whole image through its open file, in blocks.
+std::uint32_t FileHash(int fd, std::uint32_t size) {
+    std::vector<Byte> block(1u << 16);
+    std::uint32_t crc = 0;
+    std::uint32_t done = 0;
+    while (done < size) {
+        const std::size_t want = std::min<std::size_t>(block.size(), size - done);
+        const ssize_t n = ::pread(fd, block.data(), want, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break; // a file cut short hashes as far as it goes
+        crc = Crc32(crc, block.data(), static_cast<std::size_t>(n));
+        done += static_cast<std::uint32_t>(n);
+    }
+    return crc;
+}
+
+std::string Describe(bool present, std::uint32_t size, std::uint32_t hash) {
+    if (!present) return "no image";
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", hash);
+    return std::to_string(size) + " bytes, CRC-32 " + crc;
+}
+
+constexpr StateRange Masks{.low = 0xFFFF, .high = 0xFFFF, .beside = 0xFFFFFF};
+
+} // namespace
+
+std::uint32_t CartridgeHash(unsigned slot) {
+    const CartridgeSlot& s = SmpSlots[slot];
+    if (!s.present) return 0;
+    if (!s.copy.empty()) return Crc32(0, s.copy.data(), s.copy.size());
+    return FileHash(s.image, s.size);
+}
+
+// The image is media, not machine: of it only whether there was one, its size and the CRC-32 of
+// its bytes as the machine saw them are kept, to tell a load whether it meets the same one. A
+// load opens the images anew and keeps today's bytes; the kept past has the same images open and
+// puts back only the address and the command.
+void SmpState(StateArchive& a) {
+    a.Each("per slot, 0 then 1", SmpSlotCount, [&](unsigned i) {
+        CartridgeSlot& slot = SmpSlots[i];
+        bool present = slot.present;
+        std::uint32_t size = present ? slot.size : 0;
+        std::uint32_t hash = a.Saving() && a.HashImages() ? CartridgeHash(i) : 0;
+        std::uint32_t mask = slot.mask;
+        present = a.Flag("SmpSlots.present", present);
+        a.Note("an image was there");
+        size = a.U32("SmpSlots.size", size);
+        a.Note("the image's");
+        hash = a.U32("SmpSlots.hash", hash);
+        a.Note("CRC-32 of the image as the machine saw it");
+        const std::uint32_t address = a.U32("SmpSlots.address", slot.address);
+        mask = a.U32("SmpSlots.mask", mask);
+        const char* name = FileNames[i];
+        a.Require(mask == 0 || Masks.Holds(mask),
+                  "0xFFFF below 64 KiB of image, else 0xFFFFFF; 0 for a slot never filled",
+                  [&] { return std::string("the address mask of ") + name + " is unknown"; });
+        a.Require(address <= (mask ? mask : 0xFFFFFFu), nullptr,
+                  [&] { return std::string("the address of ") + name + " is out of range"; });
+        a.Require(!present || mask == (size < SmpLargeSize ? 0xFFFFu : 0xFFFFFFu), nullptr, [&] {
+            return std::string("the address mask of ") + name + " does not fit its size";
+        });
+        a.Require(present || (size == 0 && hash == 0), nullptr,
+                  [&] { return std::string("an empty ") + name + " has a size"; });
+        const Byte command = a.U8("SmpSlots.command", slot.command);
+        if (a.FromFile()) {
+            SmpOpen(i);
+            if (slot.present) {
+                // Today's image decides the mask; the address is the saved one, as far as it
+                // reaches.
+                slot.address = address & slot.mask;
+            } else {
+                slot.address = address;
+                slot.mask = mask;
+            }
+            slot.command = command;
+            const std::uint32_t sizeNow = slot.present ? slot.size : 0;
+            const std::uint32_t hashNow = CartridgeHash(i);
+            if (slot.present != present || sizeNow != size || hashNow != hash)
+                a.Warn("The cartridge image " + std::string(name) +
+                           " differs from the one the state was saved with (" +
+                           Describe(present, size, hash) + " then, " +
+                           Describe(slot.present, sizeNow, hashNow) +
+                           (slot.present ? " now): the machine sees today's image"
+                                         : " now): the slot is empty"),
+                       WorkPath(name));
+        }
+    });
 }
 
 } // namespace ravo

@@ -63,4 +63,12 @@ Byte SmpSetCommand(unsigned slot, Byte command);
 // the byte received, 0xFF from an empty slot.
 Byte SmpExchange(unsigned slot, Byte g);
 
+// The CRC-32 of a slot's image as the machine sees it now (its copy in memory while files are
+// not saved); 0 for an empty slot.
+std::uint32_t CartridgeHash(unsigned slot);
+
+// The slots' state section (StateArchive.h).
+class StateArchive;
+void SmpState(StateArchive& a);
+
 } // namespace ravo

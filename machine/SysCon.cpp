@@ -1,5 +1,7 @@
 #include "machine/SysCon.h"
 
+#include "machine/StateArchive.h"
+
 namespace ravo {
 
 void SysConReset() {
@@ -8,5 +10,7 @@ void SysConReset() {
 }
 
 void SysConClose() {}
+
+void SysConState(StateArchive& a) { a.U16s("SysConRegs", SysConRegs, 4); }
 
 } // namespace ravo

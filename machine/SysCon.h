@@ -48,4 +48,8 @@ inline Byte* SysConWriteCell(Word offset) { return CellOf(SysConRegs[(offset >> 
 void SysConReset();
 void SysConClose();
 
+// Its state section (StateArchive.h).
+class StateArchive;
+void SysConState(StateArchive& a);
+
 } // namespace ravo

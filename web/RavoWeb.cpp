@@ -87,7 +87,7 @@ EMSCRIPTEN_KEEPALIVE void ravo_reopen(int fixed) {
 
 // The reset key (the amber one at the top left), and a new cartridge put in.
 EMSCRIPTEN_KEEPALIVE void ravo_reset(int fixed) {
-    ResetMachine(!fixed);
+    PressReset(!fixed);
 }
 
 // Machine time passes by ms, every timer firing as it falls due; one due at the very end fires at

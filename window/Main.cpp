@@ -302,7 +302,7 @@ void TMainForm::FormMouseUp(Qt::MouseButton button, int, int) {
     if (key == CloseKey)
         close();
     else if (key == ResetKey) {
-        ResetMachine(true);
+        PressReset(true);
         if (SecTimer.isActive()) SecTimer.start(static_cast<int>(TimerDueIn(SecTimerId)));
     }
 }

@@ -191,14 +191,14 @@ TEST_F(RewindTest, BackToBreakpointFindsTheLastHitBeforeNow) {
     ToggleBreakpoint(0x1006);
     std::uint64_t last = 0;
     for (const auto& [step, m] : exact)
-        if (step < 60 && m->regs[PC] == 0x1006) last = step;
+        if (step < 60 && MachineValue(*m, Regs[PC]) == 0x1006) last = step;
     ASSERT_EQ(BackToBreakpoint(), RewindResult::Done);
     EXPECT_EQ(LastStop.kind, StopKind::Breakpoint);
     ExpectAt(last, *exact.at(last));
     // Again: the hit before that one.
     std::uint64_t before = 0;
     for (const auto& [step, m] : exact)
-        if (step < last && m->regs[PC] == 0x1006) before = step;
+        if (step < last && MachineValue(*m, Regs[PC]) == 0x1006) before = step;
     ASSERT_EQ(BackToBreakpoint(), RewindResult::Done);
     ExpectAt(before, *exact.at(before));
 
@@ -207,8 +207,8 @@ TEST_F(RewindTest, BackToBreakpointFindsTheLastHitBeforeNow) {
     AddWatchpoint({0x0200, 0x0201, WatchAccess::Write});
     std::uint64_t store = 0;
     for (const auto& [step, m] : exact)
-        if (step < before && step > 1 && exact.at(step - 1)->regs[PC] == 0x1002 &&
-            m->regs[PC] == 0x1006)
+        if (step < before && step > 1 && MachineValue(*exact.at(step - 1), Regs[PC]) == 0x1002 &&
+            MachineValue(*m, Regs[PC]) == 0x1006)
             store = step;
     ASSERT_EQ(BackToBreakpoint(), RewindResult::Done);
     EXPECT_EQ(LastStop.kind, StopKind::Watchpoint);
@@ -230,7 +230,7 @@ TEST_F(RewindTest, TheHistoryShowsTheInstructionsThatLedToTheEarlierMachine) {
     const std::vector<HistoryEntry> entries = HistoryEntries();
     ASSERT_FALSE(entries.empty());
     // The last instruction kept is the one of step 37: the one at PC of step 36.
-    EXPECT_EQ(entries.back().address, exact.at(36)->regs[PC]);
+    EXPECT_EQ(entries.back().address, MachineValue(*exact.at(36), Regs[PC]));
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 // it (a refused file, a cartridge that changed, the size of a state).
 #include "StateRuns.h"
 
+#include <zlib.h>
+
+#include "support/Golden.h"
+
 namespace ravo {
 namespace {
 
@@ -17,17 +21,18 @@ struct SavePoint {
     bool (*awkward)(const SessionState&);
 };
 
-bool InTransfer(const SessionState& s) { return s.machine->serialActive; }
+bool InTransfer(const SessionState& s) { return StateValue(s, SerialTransferActive); }
 bool DisplayWritePending(const SessionState& s) {
-    return s.machine->hook == HookId::LcdCommit && s.machine->lcdPending != LcdNoPending;
+    return StateValue(s, PostHook) == &LcdCommit && StateValue(s, LcdPending) != LcdNoPending;
 }
-bool Waiting(const SessionState& s) { return s.machine->waitFlag; }
-bool InHaltMode(const SessionState& s) { return (s.machine->psw & PswHalt) != 0; }
-bool TraceBitSet(const SessionState& s) { return (s.machine->psw & PswT) != 0; }
+bool Waiting(const SessionState& s) { return StateValue(s, WaitFlag); }
+bool InHaltMode(const SessionState& s) { return (StateValue(s, PSW) & PswHalt) != 0; }
+bool TraceBitSet(const SessionState& s) { return (StateValue(s, PSW) & PswT) != 0; }
 // A run tick cut short, and the clock's second falls due before the next run tick.
 bool JustBeforeClockTick(const SessionState& s) {
-    return s.tickStepsLeft > 0 &&
-           s.interval[SecTimerId] - s.elapsed[SecTimerId] <= s.interval[RunTimerId];
+    return StateValue(s, TickStepsLeft) > 0 &&
+           StateValue(s, TimerInterval[SecTimerId]) - StateValue(s, TimerElapsed[SecTimerId]) <=
+               StateValue(s, TimerInterval[RunTimerId]);
 }
 
 TEST_F(StateRuns, NStepsSavedLoadedAndMMoreEndAsNPlusMInOneRun) {
@@ -128,8 +133,41 @@ TEST_F(StateRuns, AStateOfTheFirmwareOnA32KiBMachineIsSmall) {
     ASSERT_EQ(Run(dir, options), 0);
     SessionState s;
     ASSERT_TRUE(ReadStateFile(options.saveState, s, error)) << error;
-    EXPECT_EQ(s.machine->ramSize, 0x8000);
+    EXPECT_EQ(StateValue(s, RamSize), 0x8000);
     EXPECT_LT(fs::file_size(options.saveState), 40u * 1024u);
+}
+
+// A state saved by ravo-run before the sections were walked from one table (in a folder with the
+// firmware and an 8 KiB cartridge of zeros: --time 2024-03-15T13:45:30 --ms 3000 --steps 100007
+// --type 'Hello state', so the line is half typed and a run tick cut short) still loads, and
+// runs on to the screen it ran on to then (--ms 2500 --type ' again.\n': the line saved). Its
+// body decoded and encoded again is the same, byte for byte.
+TEST_F(StateRuns, AStateSavedEarlierLoadsAndRunsOnAsItDidThen) {
+    const fs::path dir = root.Path() / "earlier";
+    fs::create_directories(dir);
+    fs::copy_file(RAVO_ROM_IMAGE, dir / "rom.bin");
+    std::ofstream(dir / "smp0.bin", std::ios::binary) << std::string(8192, '\0');
+    const fs::path saved = fs::path(RAVO_SOURCE_DIR) / "tests/e2e/states/firmware-typing.state";
+
+    std::ifstream in(saved, std::ios::binary);
+    const std::vector<Byte> file{std::istreambuf_iterator<char>(in), {}};
+    StateHeader h;
+    std::string error;
+    ASSERT_TRUE(CheckStateFile(file.data(), file.size(), h, error)) << error;
+    std::vector<Byte> body(h.bodySize);
+    uLongf size = h.bodySize;
+    ASSERT_EQ(uncompress(body.data(), &size, file.data() + h.storedOffset, h.storedSize), Z_OK);
+    SessionState s;
+    ASSERT_TRUE(DecodeStateBody(body.data(), body.size(), s, error)) << error;
+    EXPECT_TRUE(EncodeStateBody(s) == body) << "the body changed on its way through";
+    EXPECT_GT(StateValue(s, TickStepsLeft), 0);
+
+    const test::RunOutcome o = test::RunRavoRun(
+        dir, {"--load-state", saved.string(), "--ms", "2500", "--type", " again.\n", "--lcd-text"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    test::ExpectGolden(o.out,
+                       std::string(RAVO_SOURCE_DIR) + "/tests/e2e/golden/state-typing-loaded.txt");
 }
 
 } // namespace

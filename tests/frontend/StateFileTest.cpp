@@ -81,9 +81,9 @@ class StateFileTest : public test::DeviceFixture {
 
 TEST_F(StateFileTest, AMachineInTheMiddleOfThingsComesBackWhole) {
     const SessionState before = Now();
-    ASSERT_EQ(before.machine->hook, HookId::LcdCommit);
-    ASSERT_EQ(before.machine->rtcPending, 14);
-    ASSERT_EQ(before.machine->carts[0].address, 1u);
+    ASSERT_EQ(StateValue(before, PostHook), &LcdCommit);
+    ASSERT_EQ(StateValue(before, RtcPending), 14);
+    ASSERT_EQ(StateValue(before, SmpSlots[0].address), 1u);
     const std::vector<Byte> bytes = EncodeState(before);
 
     // Everything is reset and scrambled; the load brings it all back.

@@ -31,22 +31,12 @@ inline void RecordError(const std::string& text, const std::string& = {}) {
     HostMessages.push_back("error: " + text);
 }
 
+// The devices' state is reset with the machine's (ResetMachineState); here the images close and
+// the host's side goes back to its defaults.
 inline void ResetDeviceState() {
     SerialClose();
     std::fill(std::begin(SmpSlots), std::end(SmpSlots), CartridgeSlot{});
-    std::fill(std::begin(SerialRegs), std::end(SerialRegs), Word{0});
-    SerialCell = 0;
-    SerialPending = SerialNoPending;
-    SerialBuffer = 0xFFFF;
-    SerialStatusBits = 0xFFFF;
-    SerialTransferActive = false;
-    std::fill(std::begin(LcdRegs), std::end(LcdRegs), Word{0});
-    LcdCell = 0;
-    LcdPending = LcdNoPending;
-    std::fill(std::begin(RtcRegs), std::end(RtcRegs), Byte{0});
-    RtcCell = 0;
-    RtcPending = RtcNoPending;
-    ReleaseKeys();
+    ResetMachineState();
     RunStopped = false;
     WorkDir.clear();
     SaveFiles = true;

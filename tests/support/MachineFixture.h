@@ -1,6 +1,7 @@
 // A GoogleTest fixture that puts the whole machine into a known state before each test and back
-// to the defaults after it: zeroed RAM, ROM filled with 0xFF, cleared processor state and hook,
-// configuration registers at 0, 16 KiB of RAM, word operand size.
+// to the defaults after it: every variable a state section names at its power-on value (cleared
+// processor state and hook, devices, configuration registers at 0, 16 KiB of RAM, word operand
+// size), all of RAM zeroed and ROM filled with 0xFF.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,25 +10,16 @@
 #include <iterator>
 
 #include "machine/Def.h"
-#include "machine/SysCon.h"
-#include "processor/Srcdst.h"
+#include "machine/MachineState.h"
 
 namespace ravo::test {
 
 inline void ResetMachineState() {
+    ResetMachine();
     std::fill(std::begin(Ram), std::end(Ram), Byte{0});
     std::fill(std::begin(Rom), std::end(Rom), Byte{0xFF});
-    std::fill(std::begin(Regs), std::end(Regs), Word{0});
-    std::fill(std::begin(SysConRegs), std::end(SysConRegs), Word{0});
-    PSW = Opcode = Cpc = Cps = 0;
-    TraceInhibit = WaitFlag = false;
-    Irq40 = IrqC0 = IrqC4 = IrqC8 = false;
-    PostHook = nullptr;
-    BusAddr = 0;
     UnmappedCell = 0xFFFF;
     SinkCell = 0;
-    SizeMask = 0xFFFE;
-    SetRamSize(0x4000);
 }
 
 class MachineFixture : public ::testing::Test {

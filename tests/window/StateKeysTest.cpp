@@ -75,9 +75,11 @@ TEST_F(StateKeys, ALoadRestartsEachTimerFromItsPhaseAndKeepsAHeldKey) {
     ASSERT_TRUE(GatherState(s, error)) << error;
     const std::uint32_t interval[SessionTimerCount] = {500, 1000, 10, 32};
     const std::uint32_t elapsed[SessionTimerCount] = {100, 990, 4, 30};
-    std::copy(std::begin(interval), std::end(interval), s.interval);
-    std::copy(std::begin(elapsed), std::end(elapsed), s.elapsed);
-    s.machine->keyboardKey = 20;
+    for (int t = 0; t < SessionTimerCount; ++t) {
+        SetStateValue(s, TimerInterval[t], interval[t]);
+        SetStateValue(s, TimerElapsed[t], elapsed[t]);
+    }
+    SetStateValue(s, KeyboardKey, 20);
     const std::vector<Byte> bytes = EncodeState(s);
     Write("ravo.state", QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                    static_cast<qsizetype>(bytes.size())));
@@ -99,8 +101,10 @@ TEST_F(StateKeys, ALoadRestartsEachTimerFromItsPhaseAndKeepsAHeldKey) {
     QTest::qWait(30);
     QTest::keyClick(&form, Qt::Key_F5);
     ASSERT_TRUE(ReadStateFile(Path("ravo.state").toStdString(), s, error)) << error;
-    for (int t = 0; t < SessionTimerCount; ++t) EXPECT_LE(s.elapsed[t], s.interval[t]);
-    EXPECT_GE(s.elapsed[SecTimerId], 25u) << "30 ms have passed since the second fired";
+    for (int t = 0; t < SessionTimerCount; ++t)
+        EXPECT_LE(StateValue(s, TimerElapsed[t]), StateValue(s, TimerInterval[t]));
+    EXPECT_GE(StateValue(s, TimerElapsed[SecTimerId]), 25u)
+        << "30 ms have passed since the second fired";
     form.close();
 }
 
