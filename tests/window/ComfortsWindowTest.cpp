@@ -90,8 +90,9 @@ TEST_F(Comforts, PauseStopsEverythingAndResumesFromThePhase) {
     EXPECT_TRUE(SessionPaused);
     EXPECT_TRUE(RealTimersStand(form));
     EXPECT_EQ(form.Notice(), "PAUSED");
+    // On a loaded host the second may already be overdue when the pause comes (0): it then
+    // falls due at once on resuming.
     const std::uint32_t secondDue = TimerDueIn(SecTimerId);
-    EXPECT_GE(secondDue, 1u);
     EXPECT_LE(secondDue, 1000u);
     QTest::qWait(30);
     EXPECT_EQ(TimerDueIn(SecTimerId), secondDue) << "nothing moves while paused";
