@@ -120,6 +120,15 @@ EMSCRIPTEN_KEEPALIVE int ravo_paste(const char* text) {
 
 EMSCRIPTEN_KEEPALIVE void ravo_stop_paste() { StopPaste(); }
 
+// A key typed by its virtual-key code (Backspace, an arrow), as a paste of one key: the text
+// field of the narrow layout sends what a character cannot say.
+EMSCRIPTEN_KEEPALIVE void ravo_type_key(int virtualKey) {
+    StartPaste({InputKey{0, virtualKey}});
+}
+
+// A paste or a typed key is still being typed: what comes next waits for it.
+EMSCRIPTEN_KEEPALIVE int ravo_pasting() { return Pasting() ? 1 : 0; }
+
 // The LCD picture, LcdWidth x LcdHeight grey bytes, as the refresh timer painted it.
 EMSCRIPTEN_KEEPALIVE const Byte* ravo_lcd_pixels() { return &SessionLcd.pixels[0][0]; }
 

@@ -11,10 +11,19 @@
   'use strict';
 
   const BlankCartridgeBytes = 8192;
-  // The longest stretch of machine time one call catches up, after the browser held the page back
-  // (a hidden tab's timers run once a second or less).
-  const MaxCatchUpMs = 120000;
+  // Time the browser held the page back (a hidden tab's timers run once a second or less, a
+  // frozen or sleeping one not at all) is caught up in slices of machine time, each beat spending
+  // at most a part of its own time on them, so that the page answers meanwhile. Longer than an
+  // hour is not caught up: the machine counts as paused for it.
+  const MaxCatchUpMs = 3600000;
+  const CatchUpSliceMs = 100;
+  const CatchUpBudgetMs = 12;
+  const CatchUpNoticeMs = 5000; // catching up more than this is said
   const TickMs = 20;
+  // A message stays at least this long, or until the next action; the list keeps the last ten.
+  const MessageStayMs = 3000;
+  const KeptMessages = 10;
+  const NoteLines = 4;
 
   // The C++ tables (the face's geometry, its key numbers, the host key map, the commands), which
   // the build writes into tables.json; asked for at once, read when the module runs.
@@ -30,8 +39,10 @@
   const testMode = params.has('test');
 
   const canvas = document.getElementById('face');
-  const ctx = canvas.getContext('2d');
+  const screen = canvas.getContext('2d');
   const note = document.getElementById('note');
+  let faceCanvas = null; // the face as the window shows it; the canvas shows it or its pieces
+  let ctx = null;
 
   let api = null;          // the wasm entries, once the module runs
   let faceImage = null;    // the face with the label strips as they stand (F2 swaps them)
@@ -48,10 +59,48 @@
   // ---------------------------------------------------------------------------------------------
   // Messages
 
+  // The note under the face shows the messages of the last action: a message that comes while
+  // those are younger than MessageStayMs goes below them instead of wiping them (a state's warning
+  // and its "State loaded" come in the same task). The next action of the person starts afresh.
+  let noteLines = []; // { text, error, at }
+  let actedSince = true;
+
+  function acted() { actedSince = true; }
+
+  function clockTime() {
+    const t = new Date();
+    return [t.getHours(), t.getMinutes(), t.getSeconds()]
+      .map((n) => String(n).padStart(2, '0')).join(':');
+  }
+
+  function keepMessage(text, error) {
+    const list = document.getElementById('message-list');
+    const item = document.createElement('li');
+    item.textContent = `${clockTime()}  ${text}`;
+    if (error) item.className = 'error';
+    list.append(item);
+    while (list.children.length > KeptMessages) list.firstElementChild.remove();
+    document.getElementById('messages').hidden = false;
+  }
+
   function showNote(text, error) {
-    note.textContent = text;
-    note.classList.toggle('error', !!error);
     if (testMode) (window.ravoMessages ||= []).push(text);
+    const now = performance.now();
+    if (actedSince || noteLines.every((l) => now - l.at >= MessageStayMs)) noteLines = [];
+    actedSince = false;
+    if (text) {
+      const same = noteLines.find((l) => l.text === text);
+      if (same) same.at = now;
+      else noteLines.push({ text, error: !!error, at: now });
+      noteLines = noteLines.slice(-NoteLines);
+      keepMessage(text, error);
+    }
+    note.replaceChildren(...noteLines.map((l) => {
+      const line = document.createElement('span');
+      line.textContent = l.text;
+      if (l.error) line.className = 'error';
+      return line;
+    }));
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -60,7 +109,10 @@
   window.Module = {
     ravoMessage(error, text) { showNote(text, error); },
     onRuntimeInitialized() {
-      start().catch((e) => showNote('The page could not start: ' + e, true));
+      start().catch((e) => {
+        showNote('The page could not start: ' + e, true);
+        document.getElementById('loading').textContent = 'The page could not start';
+      });
     },
   };
 
@@ -76,6 +128,7 @@
       keyboardKey: f('ravo_keyboard_key'), keyPlace: f('ravo_key_place'),
       keyDown: f('ravo_key_down'), keyChar: f('ravo_key_char'), keyUp: f('ravo_key_up'),
       letGo: f('ravo_let_go'), paste: f('ravo_paste'), stopPaste: f('ravo_stop_paste'),
+      typeKey: f('ravo_type_key'), pasting: f('ravo_pasting'),
       error: f('ravo_error'), stateBody: f('ravo_state_body'), stateFile: f('ravo_state_file'),
       stateCheck: f('ravo_state_check'), stateLoad: f('ravo_state_load'), folder: f('ravo_folder'),
       malloc: f('malloc'), free: f('free'),
@@ -132,8 +185,10 @@
   // Cartridge images go to the browser's storage a moment after the machine wrote them: the file
   // system marks a written file, and the next look (every second) stores what changed.
   let storedStamps = '';
+  let kept = true; // the browser keeps the folder (no IndexedDB: it lives as long as the page)
   let storing = null;
   function storeChanges() {
+    if (!kept) return Promise.resolve();
     if (storing) return storing;
     storing = syncStorage(false)
       .catch((e) => showNote('The browser would not store the files: ' + e, true))
@@ -332,6 +387,7 @@
     const keys = heldKeys();
     for (const key of keys) drawPressedKey(key);
     drawnKeys = keys.join(',');
+    present();
   }
 
   // Only what changed: the LCD when it did, the whole face when the keys held did.
@@ -341,7 +397,169 @@
     } else if (lcdChanged) {
       paintLcd();
       ctx.drawImage(lcdCanvas, tables.lcd.left, tables.lcd.top);
+      present();
     }
+    if (lcdChanged && loading && lcdShowsSomething()) shown();
+  }
+
+  // The loading sign stays until the LCD shows something (the firmware's clock), or a few
+  // seconds for a ROM that shows nothing.
+  let loading = true;
+  const LoadingAtMostMs = 4000;
+
+  function lcdShowsSomething() {
+    const pixels = api.lcdPixels();
+    const grey = Module.HEAPU8.subarray(pixels, pixels + tables.lcd.width * tables.lcd.height);
+    return grey.some((g) => g !== grey[0]);
+  }
+
+  function shown() {
+    loading = false;
+    document.getElementById('loading').hidden = true;
+    document.body.classList.remove('loading');
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Layouts: the face as it is on a wide screen; on a narrow one its LCD on top and its keyboard
+  // below, stretched so that every key's share of the keyboard is at least NarrowKeyCss CSS
+  // pixels each way, a touch anywhere in that share pressing the key.
+
+  const narrowScreen = matchMedia('(max-width: 600px)');
+  const NarrowWidth = 760;  // the narrow canvas, in its own pixels (about twice its CSS width)
+  const NarrowKeyCss = 40;
+  let narrow = false;
+  let pieces = [];          // { sx, sy, sw, sh, dx, dy, dw, dh, keys }
+  let keyRects = [];        // the face's keys 1..63: { key, x, y, width, height }
+
+  function narrowPieces() {
+    const l = tables.lcd;
+    const lcd = { sx: l.left - 10, sy: l.top - 10, sw: l.width + 20, sh: l.height + 20 };
+    lcd.dx = 0;
+    lcd.dy = 0;
+    lcd.dw = NarrowWidth;
+    lcd.dh = Math.round(lcd.sh * NarrowWidth / lcd.sw);
+    const left = Math.min(...keyRects.map((k) => k.x)) - 4;
+    const right = Math.max(...keyRects.map((k) => k.x + k.width)) + 4;
+    const top = Math.min(tables.labelStrips.ys[0], ...keyRects.map((k) => k.y)) - 4;
+    const bottom = Math.max(...keyRects.map((k) => k.y + k.height)) + 4;
+    const board = { sx: left, sy: top, sw: right - left, sh: bottom - top, keys: true };
+    board.dx = 0;
+    board.dy = lcd.dh + 8;
+    board.dw = NarrowWidth;
+    // Rows as tall as the columns are wide, or taller: the narrowest row pitch of the face sets it.
+    const pitchX = 35;
+    const pitchY = 31;
+    board.dh = Math.round(board.sh * (NarrowWidth / board.sw) * (pitchX / pitchY) * 1.3);
+    return [lcd, board];
+  }
+
+  function setLayout() {
+    narrow = narrowScreen.matches;
+    document.body.classList.toggle('narrow', narrow);
+    if (narrow) {
+      pieces = narrowPieces();
+      const last = pieces.at(-1);
+      canvas.width = NarrowWidth;
+      canvas.height = last.dy + last.dh;
+    } else {
+      pieces = [];
+      canvas.width = tables.face.width;
+      canvas.height = tables.face.height;
+    }
+    screen.imageSmoothingEnabled = narrow;
+    present();
+  }
+
+  function present() {
+    if (!faceCanvas) return;
+    if (!narrow) {
+      screen.drawImage(faceCanvas, 0, 0);
+      return;
+    }
+    screen.fillStyle = '#2b2d31';
+    screen.fillRect(0, 0, canvas.width, canvas.height);
+    for (const p of pieces) {
+      screen.drawImage(faceCanvas, p.sx, p.sy, p.sw, p.sh, p.dx, p.dy, p.dw, p.dh);
+      if (!p.keys) continue;
+      const least = leastKeyPixels();
+      for (const k of keyRects) {
+        const b = keyBox(p, k, least);
+        screen.drawImage(faceCanvas, k.x, k.y, k.width, k.height, b.x, b.y, b.width, b.height);
+      }
+    }
+  }
+
+  // Where a key is drawn in the narrow layout, in the canvas's pixels: at least NarrowKeyCss CSS
+  // pixels each way, grown about its middle over the gaps around it.
+  function leastKeyPixels() {
+    const cssWidth = canvas.getBoundingClientRect().width || canvas.width;
+    return Math.ceil(NarrowKeyCss * canvas.width / cssWidth);
+  }
+
+  function keyBox(p, k, least) {
+    const middleX = p.dx + (k.x + k.width / 2 - p.sx) * p.dw / p.sw;
+    const middleY = p.dy + (k.y + k.height / 2 - p.sy) * p.dh / p.sh;
+    const width = Math.max(k.width * p.dw / p.sw, least);
+    const height = Math.max(k.height * p.dh / p.sh, least);
+    return { x: middleX - width / 2, y: middleY - height / 2, width, height };
+  }
+
+  // The canvas as it stands on the page: its content box, letterboxed when full screen.
+  function shownRect() {
+    const r = canvas.getBoundingClientRect();
+    const scale = Math.min(r.width / canvas.width, r.height / canvas.height);
+    const width = canvas.width * scale;
+    const height = canvas.height * scale;
+    return { left: r.left + (r.width - width) / 2, top: r.top + (r.height - height) / 2,
+             width, height };
+  }
+
+  // A key's share of the keyboard: the key nearest the point, in the face's pixels.
+  function keyNear(x, y) {
+    let best = null;
+    let bestDistance = Infinity;
+    for (const k of keyRects) {
+      const dx = Math.max(0, Math.abs(x - (k.x + k.width / 2)) - k.width / 2);
+      const dy = Math.max(0, Math.abs(y - (k.y + k.height / 2)) - k.height / 2);
+      const d = dx * dx + dy * dy;
+      if (d < bestDistance) {
+        best = k;
+        bestDistance = d;
+      }
+    }
+    return best;
+  }
+
+  // A point of the page as a point of the face: in the narrow layout the middle of the key whose
+  // share it lies in, or (-1, -1) off the keyboard.
+  function toFace(clientX, clientY) {
+    const r = shownRect();
+    const x = (clientX - r.left) * canvas.width / r.width;
+    const y = (clientY - r.top) * canvas.height / r.height;
+    if (!narrow) return [Math.floor(x), Math.floor(y)];
+    for (const p of pieces) {
+      if (x < p.dx || y < p.dy || x >= p.dx + p.dw || y >= p.dy + p.dh) continue;
+      const fx = p.sx + (x - p.dx) * p.sw / p.dw;
+      const fy = p.sy + (y - p.dy) * p.sh / p.dh;
+      if (!p.keys) return [Math.floor(fx), Math.floor(fy)];
+      const k = keyNear(fx, fy);
+      return [k.x + (k.width >> 1), k.y + (k.height >> 1)];
+    }
+    return [-1, -1];
+  }
+
+  // The page's point that shows a point of the face.
+  function fromFace(fx, fy) {
+    const r = shownRect();
+    let x = fx;
+    let y = fy;
+    for (const p of pieces) {
+      if (fx < p.sx || fy < p.sy || fx >= p.sx + p.sw || fy >= p.sy + p.sh) continue;
+      x = p.dx + (fx - p.sx) * p.dw / p.sw;
+      y = p.dy + (fy - p.sy) * p.dh / p.sh;
+      break;
+    }
+    return [r.left + x * r.width / canvas.width, r.top + y * r.height / canvas.height];
   }
 
   // F2: the face's label strips and the overlay's bands change places.
@@ -359,36 +577,68 @@
     drawAll();
   }
 
+  // The face as the window shows it, whichever layout the page has.
   function screenshot() {
-    canvas.toBlob((blob) => {
+    faceCanvas.convertToBlob({ type: 'image/png' }).then((blob) => {
       const t = new Date();
       const p = (n) => String(n).padStart(2, '0');
       const name = `ravo-${t.getFullYear()}${p(t.getMonth() + 1)}${p(t.getDate())}-` +
                    `${p(t.getHours())}${p(t.getMinutes())}${p(t.getSeconds())}.png`;
       blob.arrayBuffer().then((b) => download(new Uint8Array(b), name, 'image/png'));
-    }, 'image/png');
+    });
   }
 
   // ---------------------------------------------------------------------------------------------
   // Time
 
   let lastMs = 0;
-  let carryMs = 0;
+  let behindMs = 0;   // browser time the machine has still to run
+  let catchingUp = false;
 
+  function duration(ms) {
+    const s = Math.round(ms / 1000);
+    const h = Math.floor(s / 3600);
+    const m = Math.floor((s % 3600) / 60);
+    if (h) return `${h} h ${m} min`;
+    if (m) return `${m} min ${s % 60} s`;
+    return `${s} s`;
+  }
+
+  // One beat of the page's clock, ms of the browser's time after the last: the machine runs that
+  // long, and what it is behind in slices for at most CatchUpBudgetMs of the browser's time.
   function runFor(ms) {
     if (fastForward && !paused) {
       api.runFast(tables.fastSliceMs);
       return true;
     }
-    carryMs += Math.min(ms, MaxCatchUpMs);
-    const whole = Math.floor(carryMs);
-    carryMs -= whole;
-    return !!api.advance(whole);
+    behindMs += ms;
+    if (behindMs > MaxCatchUpMs) {
+      showNote(`The machine was paused for ${duration(behindMs)}: the browser held the page ` +
+               'back longer than an hour, which is not caught up');
+      behindMs = 0;
+      catchingUp = false;
+      return false;
+    }
+    if (behindMs > CatchUpNoticeMs && !catchingUp) {
+      catchingUp = true;
+      showNote(`Catching up ${duration(behindMs)} the browser held the page back`);
+    }
+    const start = performance.now();
+    let changed = false;
+    while (behindMs >= 1) {
+      const slice = Math.min(Math.floor(behindMs), CatchUpSliceMs);
+      changed = !!api.advance(slice) || changed;
+      behindMs -= slice;
+      if (performance.now() - start >= CatchUpBudgetMs) break;
+    }
+    if (catchingUp && behindMs < 1) catchingUp = false;
+    return changed;
   }
 
   function tick(now) {
     const ms = Math.max(0, now - lastMs);
     lastMs = now;
+    typeQueued();
     drawChanges(runFor(ms));
   }
 
@@ -413,11 +663,7 @@
   // ---------------------------------------------------------------------------------------------
   // Pointer and touch
 
-  function facePoint(e) {
-    const r = canvas.getBoundingClientRect();
-    return [Math.floor((e.clientX - r.left) * tables.face.width / r.width),
-            Math.floor((e.clientY - r.top) * tables.face.height / r.height)];
-  }
+  function facePoint(e) { return toFace(e.clientX, e.clientY); }
 
   function onPointerDown(e) {
     if (e.button !== 0) return;
@@ -479,7 +725,62 @@
     }
   }
 
+  // The browser's zoom keys: the window's own zoom commands, and their keys on the number pad.
+  let zoomKeys = null;
+
+  function bindZoomKeys() {
+    zoomKeys = new Set(['zoom-in', 'zoom-out', 'actual-size'].map((id) => command(id).code));
+    for (const code of ['NumpadAdd', 'NumpadSubtract', 'Numpad0']) zoomKeys.add('Ctrl+' + code);
+  }
+
+  // The next control after the face that takes the focus.
+  function focusNext() {
+    const all = [...document.querySelectorAll('button, select, input, summary, a[href]')]
+      .filter((el) => !el.disabled && el.getClientRects().length > 0);
+    const next = all.find((el) => canvas.compareDocumentPosition(el) &
+                                  Node.DOCUMENT_POSITION_FOLLOWING);
+    (next || all[0])?.focus();
+  }
+
+  // The keys the face does not keep: Escape moves on to the next control (Tab is fast-forward,
+  // so it cannot), the browser's zoom keys stay the browser's. True when the key was one of them.
+  function leftToPage(e) {
+    const ctrl = e.ctrlKey || e.metaKey;
+    if (e.code === 'Escape' && !ctrl && !e.altKey && !e.shiftKey) {
+      e.preventDefault();
+      focusNext();
+      return true;
+    }
+    return ctrl && zoomKeys.has('Ctrl+' + e.code);
+  }
+
+  // F3 wherever the focus is, but in a text field: the debug window's key, which the page keeps
+  // for a debugger of its own. The face's host key map gives it too, as on the window.
+  let debuggerView = null; // opens it, once the page has one
+
+  function openDebugger() {
+    if (debuggerView) debuggerView();
+    else showNote(`The page has no debug window yet (${command('debug-window').key})`);
+  }
+
+  function isTextField(el) {
+    return el instanceof HTMLTextAreaElement || el?.isContentEditable ||
+           (el instanceof HTMLInputElement && !['button', 'checkbox', 'radio', 'file', 'submit',
+                                                  'reset', 'range', 'color'].includes(el.type));
+  }
+
+  function onPageKeyDown(e) {
+    if (e.defaultPrevented || isTextField(e.target)) return;
+    if (e.code === command('debug-window').code && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      acted();
+      if (!e.repeat) openDebugger();
+    }
+  }
+
   function onKeyDown(e) {
+    acted();
+    if (leftToPage(e)) return;
     const ctrl = e.ctrlKey || e.metaKey;
     const name = (ctrl ? 'Ctrl+' : '') + e.code;
     if (name === command('paste').code) return;
@@ -499,14 +800,13 @@
     // As the window: the key goes down, then types its character.
     const action = api.keyDown(virtualKeys.get(e.code) || 0);
     if (action === tables.hostKeyActions.SwapOverlay) swapOverlay();
-    if (action === tables.hostKeyActions.ShowDebugger) {
-      showNote(`The page has no debug window (${command('debug-window').key})`);
-    }
+    if (action === tables.hostKeyActions.ShowDebugger && !e.repeat) openDebugger();
     if ([...e.key].length === 1) api.keyChar(e.key.codePointAt(0));
     drawChanges(false);
   }
 
   function onKeyUp(e) {
+    if ((e.ctrlKey || e.metaKey) && zoomKeys.has('Ctrl+' + e.code)) return;
     if (withheld.delete(e.code)) {
       if (e.code === command('fast-forward').code) fastForward = false;
       e.preventDefault();
@@ -537,35 +837,66 @@
 
   function slot() { return document.getElementById('slot').value; }
 
+  function fixedClock() { return testMode ? 1 : 0; }
+
+  // A cartridge image of one's own into slot into (the machine is reset, as it opens cartridges
+  // at a reset); file.bytes is null for a file too large to be one.
+  async function loadCartridge(into, file) {
+    if (!file.bytes) {
+      showNote(`${file.name} is larger than 16 MiB, more than a cartridge's 24-bit addresses ` +
+               `reach: slot ${into} stays as it was`, true);
+      return;
+    }
+    files().writeFile(cartridgePath(into), file.bytes);
+    api.reset(fixedClock());
+    await storeIfChanged();
+    showNote(`${file.name} is in slot ${into}; the machine was reset`);
+  }
+
+  async function loadRom(file) {
+    if (!file.bytes) {
+      showNote(`${file.name} is far too large to be a ROM image`, true);
+      return;
+    }
+    files().writeFile(`${Folder}/own-rom.bin`, file.bytes);
+    files().writeFile(`${Folder}/rom.bin`, file.bytes);
+    api.reopen(fixedClock());
+    drawAll();
+    await storeIfChanged();
+    showNote(`Running ${file.name}; "Our firmware" goes back`);
+  }
+
+  async function loadStateFile(file) {
+    if (!file.bytes) {
+      showNote(`Cannot load the state ${file.name}: it is far too large to be a state`, true);
+    } else {
+      await loadStateFrom(file);
+    }
+  }
+
   function wireButtons() {
     // A button's work may fail midway (our rom.bin not fetched, storage refused): it says so.
-    const on = (id, fn) => document.getElementById(id).addEventListener('click', () => {
-      Promise.resolve(fn()).catch((e) => showNote(`${e.message || e}`, true));
-      canvas.focus();
+    // A click of the mouse gives the face the focus back for typing; a button pressed from the
+    // keyboard keeps it, so that the keyboard goes on through the controls.
+    const on = (id, fn) => document.getElementById(id).addEventListener('click', (e) => {
+      acted();
+      Promise.resolve(fn()).catch((err) => showNote(`${err.message || err}`, true));
+      if (e.detail !== 0) canvas.focus();
     });
     on('cart-load', async () => {
       const into = slot(); // the slot chosen when the button was pressed
       const file = await pickFile(document.getElementById('cart-file'), tables.cartridgeMaxBytes);
-      if (!file) return;
-      if (!file.bytes) {
-        showNote(`${file.name} is larger than 16 MiB, more than a cartridge's 24-bit addresses ` +
-                 `reach: slot ${into} stays as it was`, true);
-        return;
-      }
-      files().writeFile(cartridgePath(into), file.bytes);
-      api.reset(testMode ? 1 : 0);
-      await storeIfChanged();
-      showNote(`${file.name} is in slot ${into}; the machine was reset`);
+      if (file) await loadCartridge(into, file);
     });
     on('cart-blank', async () => {
       files().writeFile(cartridgePath(slot()), new Uint8Array(BlankCartridgeBytes));
-      api.reset(testMode ? 1 : 0);
+      api.reset(fixedClock());
       await storeIfChanged();
       showNote(`A blank cartridge is in slot ${slot()}; the machine was reset`);
     });
     on('cart-remove', async () => {
       if (exists(cartridgePath(slot()))) files().unlink(cartridgePath(slot()));
-      api.reset(testMode ? 1 : 0);
+      api.reset(fixedClock());
       await storeIfChanged();
       showNote(`Slot ${slot()} is empty; the machine was reset`);
     });
@@ -579,22 +910,11 @@
     on('state-download', downloadState);
     on('state-load', async () => {
       const file = await pickFile(document.getElementById('state-file'), tables.stateMaxBytes);
-      if (file && !file.bytes) showNote(`Cannot load the state ${file.name}: it is far too large to be a state`, true);
-      else if (file) await loadStateFrom(file);
+      if (file) await loadStateFile(file);
     });
     on('rom-load', async () => {
       const file = await pickFile(document.getElementById('rom-file'), tables.cartridgeMaxBytes);
-      if (!file) return;
-      if (!file.bytes) {
-        showNote(`${file.name} is far too large to be a ROM image`, true);
-        return;
-      }
-      files().writeFile(`${Folder}/own-rom.bin`, file.bytes);
-      files().writeFile(`${Folder}/rom.bin`, file.bytes);
-      api.reopen(testMode ? 1 : 0);
-      drawAll();
-      await storeIfChanged();
-      showNote(`Running ${file.name}; "Our firmware" goes back`);
+      if (file) await loadRom(file);
     });
     on('rom-ours', async () => {
       // Fetched first: when that fails, the own ROM stays in place and keeps running.
@@ -607,12 +927,160 @@
       }
       if (exists(`${Folder}/own-rom.bin`)) files().unlink(`${Folder}/own-rom.bin`);
       files().writeFile(`${Folder}/rom.bin`, ours);
-      api.reopen(testMode ? 1 : 0);
+      api.reopen(fixedClock());
       drawAll();
       await storeIfChanged();
       showNote('Running our firmware');
     });
     on('pause', () => setPaused(!paused));
+    on('full-screen', toggleFullScreen);
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Full screen: the face (and in the narrow layout the text field) alone on the screen.
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) return document.exitFullscreen();
+    const machine = document.getElementById('machine');
+    if (!machine.requestFullscreen) {
+      showNote('This browser shows no page full screen', true);
+      return undefined;
+    }
+    return machine.requestFullscreen();
+  }
+
+  function onFullScreenChange() {
+    document.getElementById('full-screen').textContent =
+      document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    present();
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Dropped files: a state loads as one; a .bin asks where it goes, its name and size choosing
+  // the answer first.
+
+  const RomBytes = 0xFF00 - 0x8000; // rom.bin holds 0x8000..0xFEFF
+
+  function placeOfImage(name, size) {
+    const n = name.toLowerCase();
+    if (/smp0|slot.?0/.test(n)) return '0';
+    if (/smp1|slot.?1/.test(n)) return '1';
+    if (/rom/.test(n)) return 'rom';
+    // A ROM image fills its range or falls short of it; cartridges come in whole kibibytes.
+    if (size === RomBytes || (size < RomBytes && size % 1024 !== 0)) return 'rom';
+    return slot();
+  }
+
+  // Asks where the image goes: 'rom', '0', '1', or null when the person cancels.
+  function askPlace(file) {
+    const dialog = document.getElementById('drop-dialog');
+    document.getElementById('drop-name').textContent =
+      `${file.name} (${file.size.toLocaleString('en')} bytes)`;
+    const choice = placeOfImage(file.name, file.size);
+    for (const input of dialog.querySelectorAll('input[name="place"]')) {
+      input.checked = input.value === choice;
+    }
+    return new Promise((resolve) => {
+      dialog.onclose = () => {
+        const picked = dialog.querySelector('input[name="place"]:checked');
+        resolve(dialog.returnValue === 'ok' && picked ? picked.value : null);
+      };
+      dialog.returnValue = '';
+      dialog.showModal();
+      dialog.querySelector('input[name="place"]:checked')?.focus();
+    });
+  }
+
+  async function readDropped(file, maxBytes) {
+    return { name: file.name, bytes: file.size > maxBytes ? null
+                                                      : new Uint8Array(await file.arrayBuffer()) };
+  }
+
+  async function onDrop(e) {
+    e.preventDefault();
+    document.body.classList.remove('dropping');
+    acted();
+    const file = e.dataTransfer?.files?.[0];
+    if (!file) return;
+    const name = file.name.toLowerCase();
+    if (name.endsWith('.state')) {
+      await loadStateFile(await readDropped(file, tables.stateMaxBytes));
+    } else if (name.endsWith('.bin')) {
+      const place = await askPlace(file);
+      if (!place) return;
+      acted();
+      const read = await readDropped(file, tables.cartridgeMaxBytes);
+      if (place === 'rom') await loadRom(read);
+      else await loadCartridge(place, read);
+    } else {
+      showNote(`${file.name}: the page takes a saved state (.state) or an image (.bin)`, true);
+    }
+  }
+
+  function wireDrop() {
+    document.addEventListener('dragover', (e) => {
+      if (![...(e.dataTransfer?.types || [])].includes('Files')) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'copy';
+      document.body.classList.add('dropping');
+    });
+    document.addEventListener('dragleave', (e) => {
+      if (!e.relatedTarget) document.body.classList.remove('dropping');
+    });
+    document.addEventListener('drop', (e) => {
+      onDrop(e).catch((err) => showNote(`${err.message || err}`, true));
+    });
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // The text field of the narrow layout: what a phone's keyboard types into it goes to the
+  // machine through its keyboard, as a paste does, one piece after the other; Enter, Backspace
+  // and the arrows go as keys.
+
+  const FieldKeys = { Enter: 13, Backspace: 8, ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39,
+                      ArrowDown: 40 };
+  const typedQueue = []; // strings and virtual-key codes still to type
+
+  function typeQueued() {
+    if (!typedQueue.length || api.pasting()) return;
+    const next = typedQueue.shift();
+    if (typeof next === 'number') {
+      api.typeKey(next);
+      return;
+    }
+    let text = next;
+    while (typeof typedQueue[0] === 'string') text += typedQueue.shift();
+    const skipped = withString(text, (p) => api.paste(p));
+    if (skipped) showNote(`${skipped} characters no key types are skipped`);
+  }
+
+  function wireTextField() {
+    const field = document.getElementById('type-in');
+    const take = () => {
+      if (field.value) typedQueue.push(field.value);
+      field.value = '';
+      typeQueued();
+    };
+    field.addEventListener('keydown', (e) => {
+      acted();
+      const key = FieldKeys[e.key];
+      if (!key || e.isComposing || e.ctrlKey || e.altKey || e.metaKey) return;
+      if (e.key === 'Backspace' && field.value) return; // the field's own text goes first
+      e.preventDefault();
+      take();
+      typedQueue.push(key);
+      typeQueued();
+    });
+    // A phone's keyboard may say Backspace only as an input that deletes.
+    field.addEventListener('beforeinput', (e) => {
+      if (e.inputType === 'deleteContentBackward' && !field.value && !e.isComposing) {
+        e.preventDefault();
+        typedQueue.push(FieldKeys.Backspace);
+        typeQueued();
+      }
+    });
+    field.addEventListener('input', (e) => { if (!e.isComposing) take(); });
+    field.addEventListener('compositionend', take);
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -631,15 +1099,22 @@
     tables = await tablesFetched;
     virtualKeys = new Map(tables.hostKeys.map((h) => [h.code, h.virtualKey]));
     bindCommands();
-    canvas.width = tables.face.width;
-    canvas.height = tables.face.height;
+    faceCanvas = new OffscreenCanvas(tables.face.width, tables.face.height);
+    ctx = faceCanvas.getContext('2d');
     lcdCanvas = new OffscreenCanvas(tables.lcd.width, tables.lcd.height);
     lcdCtx = lcdCanvas.getContext('2d');
     lcdImage = lcdCtx.createImageData(tables.lcd.width, tables.lcd.height);
     Folder = Module.UTF8ToString(api.folder());
     files().mkdir(Folder);
     files().mount(Module.IDBFS || files().filesystems.IDBFS, {}, Folder);
-    await syncStorage(true);
+    // Without IndexedDB (a private window may have none) the folder is the page's memory alone.
+    try {
+      await syncStorage(true);
+    } catch {
+      kept = false;
+      showNote('This browser keeps no storage for the page: it runs, but nothing will be kept ' +
+               '(cartridges, your ROM, saved states) once it is closed', true);
+    }
     // A new browser gets a blank cartridge in slot 0, as a new run folder does; only once, so a
     // cartridge taken out stays out over a reload. A folder that holds rom.bin was used before
     // this marker existed: it had its blank then.
@@ -668,8 +1143,15 @@
 
     if (testMode) api.open(1, ...fixedTime());
     else api.open(0, 0, 0, 0, 0, 0, 0, 0);
+    bindZoomKeys();
+    keyRects = [];
+    for (let key = 1; key <= tables.faceKeys; ++key) keyRects.push({ key, ...keyPlace(key) });
+    setLayout();
+    narrowScreen.addEventListener('change', setLayout);
+    window.addEventListener('resize', present);
     drawAll();
 
+    canvas.addEventListener('pointerdown', acted);
     canvas.addEventListener('pointerdown', onPointerDown);
     canvas.addEventListener('pointermove', onPointerMove);
     canvas.addEventListener('pointerup', onPointerUp);
@@ -683,21 +1165,41 @@
       if (document.activeElement === canvas || document.activeElement === document.body) onPaste(e);
     });
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    document.addEventListener('keydown', onPageKeyDown);
+    document.addEventListener('fullscreenchange', onFullScreenChange);
     wireButtons();
+    wireDrop();
+    wireTextField();
     canvas.focus();
 
     if (testMode) {
       window.ravoTest = {
-        advance(ms) { drawChanges(!!api.advance(ms)); },
+        advance(ms) {
+          typeQueued();
+          drawChanges(!!api.advance(ms));
+        },
         // One beat of the page's clock as if ms of the browser's time had passed: fast-forward
-        // and pause act as they do on the real clock.
-        tick(ms) { drawChanges(runFor(ms)); },
+        // and pause act as they do on the real clock, and time held back is caught up.
+        tick(ms) {
+          typeQueued();
+          drawChanges(runFor(ms));
+        },
+        // The browser's time the machine has still to catch up.
+        behind() { return behindMs; },
         // As the headless runner ends a run: the timers due now fire, then the whole picture.
         lcdText() {
           api.fireDue();
           return Module.UTF8ToString(api.lcdText());
         },
         keyPlace,
+        // Where the page shows the middle of key n, in the page's CSS pixels.
+        keyPoint(n) {
+          const k = keyPlace(n);
+          return fromFace(k.x + k.width / 2, k.y + k.height / 2);
+        },
+        // The key the pointer holds, 0 none.
+        mouseKey() { return api.mouseKey(); },
+        narrow() { return narrow; },
         // The machine's key the host keyboard holds, 0 none.
         keyboardKey() { return api.keyboardKey(); },
         store: storeIfChanged,
@@ -706,6 +1208,7 @@
     } else {
       startClock();
     }
+    if (!testMode) setTimeout(() => { if (loading) shown(); }, LoadingAtMostMs);
     document.body.dataset.ready = '1';
   }
 })();
