@@ -18,6 +18,7 @@
   const MaxCatchUpMs = 3600000;
   const CatchUpSliceMs = 100;
   const CatchUpBudgetMs = 12;
+  const HiddenCatchUpBudgetMs = 200; // a hidden page has nobody to answer
   const CatchUpNoticeMs = 5000; // catching up more than this is said
   const TickMs = 20;
   // A message stays at least this long, or until the next action; the list keeps the last ten.
@@ -449,7 +450,7 @@
     // Rows as tall as the columns are wide, or taller: the narrowest row pitch of the face sets it.
     const pitchX = 35;
     const pitchY = 31;
-    board.dh = Math.round(board.sh * (NarrowWidth / board.sw) * (pitchX / pitchY) * 1.3);
+    board.dh = Math.round(board.sh * (NarrowWidth / board.sw) * (pitchX / pitchY) * 1.15);
     return [lcd, board];
   }
 
@@ -623,13 +624,14 @@
       catchingUp = true;
       showNote(`Catching up ${duration(behindMs)} the browser held the page back`);
     }
+    const budget = document.hidden ? HiddenCatchUpBudgetMs : CatchUpBudgetMs;
     const start = performance.now();
     let changed = false;
     while (behindMs >= 1) {
       const slice = Math.min(Math.floor(behindMs), CatchUpSliceMs);
       changed = !!api.advance(slice) || changed;
       behindMs -= slice;
-      if (performance.now() - start >= CatchUpBudgetMs) break;
+      if (performance.now() - start >= budget) break;
     }
     if (catchingUp && behindMs < 1) catchingUp = false;
     return changed;
@@ -1192,7 +1194,8 @@
           return Module.UTF8ToString(api.lcdText());
         },
         keyPlace,
-        // Where the page shows the middle of key n, in the page's CSS pixels.
+        // Where the page shows a point of the face, or the middle of key n, in CSS pixels.
+        pagePoint: fromFace,
         keyPoint(n) {
           const k = keyPlace(n);
           return fromFace(k.x + k.width / 2, k.y + k.height / 2);

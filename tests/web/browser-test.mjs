@@ -7,8 +7,11 @@
 // in either slot; F5 and F4 keep a state over a reload; F12, Pause, Tab held and Ctrl+V do what
 // the help says; F2 swaps the labels and the keys the page takes stay from the browser; every host
 // key of the window's map reaches the machine as the map says, the map read from the native
-// ravo-tables beside RAVO_RUN, never from the page's own copy. Screens are the desktop
-// end-to-end tests' golden pictures or the native runner's.
+// ravo-tables beside RAVO_RUN, never from the page's own copy. Then what a visitor meets: a
+// warning stays beside the message that follows it, Escape leaves the face and the zoom keys stay
+// the browser's, the page runs without IndexedDB, the phone layout's keys and text field, dropped
+// files, and a freeze caught up. Screens are the desktop end-to-end tests' golden pictures or the
+// native runner's.
 //
 //   node tests/web/browser-test.mjs WEB_DIR RAVO_RUN GOLDEN_DIR
 //
@@ -515,6 +518,226 @@ async function main() {
         await releaseKey(page, k);
         assert(await held() === 0, `${h.code} let go still holds the machine's key`);
       }
+    });
+
+    await test('a warning stays on the note after the action that caused it; the list keeps ten',
+               async () => {
+      await open(page, base, Boot);
+      await advance(page, 1500);
+      await page.eval(`document.getElementById('slot').value = '1'`);
+      await page.eval(`document.getElementById('cart-remove').click()`);
+      await said(page, 'Slot 1 is empty');
+      writeFileSync(join(scratch, 'empty1.state'), await downloaded(page, 'ravo.state',
+                                                                     'state-download'));
+      // Loaded with a cartridge in the slot that was empty: the core warns, then the page says
+      // the state is loaded, in the same task.
+      await page.eval(`document.getElementById('cart-blank').click()`);
+      await said(page, 'A blank cartridge is in slot 1');
+      await chooseFile(page, 'state-load', join(scratch, 'empty1.state'));
+      await said(page, 'State loaded from empty1.state');
+      const note = await page.eval(`document.getElementById('note').textContent`);
+      assert(note.includes('The cartridge image smp1.bin differs') &&
+             note.includes('State loaded from empty1.state'), `the note says: ${note}`);
+      const listed = () => page.eval(`[...document.querySelectorAll('#message-list li')]
+                                        .map((li) => li.textContent)`);
+      assert((await listed()).some((m) => m.includes('smp1.bin differs')),
+             'the warning is not in the Messages list');
+      // The next action starts the note afresh; the list keeps the last ten.
+      await page.eval(`document.getElementById('cart-remove').click()`);
+      await said(page, 'Slot 1 is empty');
+      const afresh = await page.eval(`document.getElementById('note').textContent`);
+      assert(afresh === 'Slot 1 is empty; the machine was reset', `the next action left the note as: ${afresh}`);
+      for (let i = 0; i < 11; ++i) {
+        await page.eval(`document.getElementById('cart-download').click()`);
+      }
+      await page.until(`(window.ravoMessages || []).length >= 15`);
+      const list = await listed();
+      assert(list.length === 10 && list.every((m) => m.endsWith('Slot 1 is empty')),
+             `the list holds ${list.length}: ${list.join(' | ')}`);
+      await page.eval(`document.getElementById('slot').value = '0'`);
+    });
+
+    await test('Escape leaves the face, the browser keeps its zoom keys, F3 is kept but in text',
+               async () => {
+      await open(page, base, Boot);
+      await page.eval(`window.seen = [];
+        addEventListener('keydown', (e) => seen.push(e.code + ':' + e.defaultPrevented));`);
+      const zoom = [{ key: '=', code: 'Equal', vk: 187 }, { key: '-', code: 'Minus', vk: 189 },
+                    { key: '0', code: 'Digit0', vk: 48 }];
+      for (const k of zoom) {
+        await pressKey(page, k, 2);
+        await releaseKey(page, k, 2);
+      }
+      let seen = await page.eval('seen');
+      assert(seen.join(' ') === 'Equal:false Minus:false Digit0:false',
+             `the zoom keys did not reach the browser: ${seen.join(' ')}`);
+      assert(await page.eval('ravoTest.keyboardKey()') === 0, 'a zoom key holds a machine key');
+
+      const focused = () => page.eval('document.activeElement.id');
+      const Escape = { key: 'Escape', code: 'Escape', vk: 27 };
+      await pressAndRelease(page, Escape);
+      assert(await focused() === 'slot', `Escape moved the focus to "${await focused()}"`);
+      // From there Tab goes on through the controls, as the browser moves it.
+      await pressAndRelease(page, Named.tab);
+      assert(await focused() === 'cart-load', `Tab moved the focus to "${await focused()}"`);
+      // A button pressed from the keyboard keeps the focus; F3 there is the page's.
+      await page.eval(`document.getElementById('pause').focus()`);
+      await pressAndRelease(page, Named.enter);
+      await said(page, 'Paused');
+      assert(await focused() === 'pause', 'a button pressed with Enter gave the focus away');
+      await pressAndRelease(page, Named.enter);
+      await page.eval('seen.length = 0');
+      const F3 = { key: 'F3', code: 'F3', vk: 114 };
+      await pressAndRelease(page, F3);
+      await said(page, 'The page has no debug window yet');
+      seen = await page.eval('seen');
+      assert(seen.join(' ') === 'F3:true', `F3 on a button: ${seen.join(' ')}`);
+    });
+
+    await test('without IndexedDB the page runs and says that nothing will be kept', async () => {
+      const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', {
+        source: `Object.defineProperty(window, 'indexedDB', { get: () => undefined });`,
+      });
+      try {
+        await open(page, base, Boot);
+        assert(await page.eval('typeof indexedDB') === 'undefined', 'the page has IndexedDB');
+        assert(await page.eval(`window.ravoMessages.some((m) =>
+                 m.startsWith('This browser keeps no storage for the page'))`),
+               'the page did not say that nothing will be kept');
+        sameScreen(await lcdAfter(page, 1500), golden('boot.txt'), 'boot without IndexedDB');
+        await pressAndRelease(page, { key: 'F5', code: 'F5', vk: 116 });
+        await said(page, 'State saved in the browser');
+      } finally {
+        await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+      }
+    });
+
+    await test('a phone: the LCD above the keyboard, keys of 40 CSS px, a text field that types',
+               async () => {
+      await page.send('Emulation.setDeviceMetricsOverride',
+                      { width: 390, height: 844, deviceScaleFactor: 2, mobile: true });
+      await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+      try {
+        await open(page, base, Boot);
+        await advance(page, 1500);
+        assert(await page.eval('ravoTest.narrow()'), 'the page keeps the wide layout');
+        const tables = JSON.parse(readFileSync(join(webDir, 'tables.json'), 'utf8'));
+        const { lcd } = tables;
+        const [, lcdBottom] = await page.eval(
+          `ravoTest.pagePoint(${lcd.left}, ${lcd.top + lcd.height - 1})`);
+        const touch = (type, x, y) => page.send('Input.dispatchTouchEvent',
+                                                { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+        // A finger anywhere within 40 x 40 CSS px about a key's middle presses that key.
+        const Half = 19.5;
+        const missed = [];
+        for (let n = 1; n <= tables.faceKeys; ++n) {
+          const [x, y] = await page.eval(`ravoTest.keyPoint(${n})`);
+          assert(y - Half > lcdBottom, `key ${n} is not below the LCD`);
+          for (const [dx, dy] of [[-Half, -Half], [Half, -Half], [-Half, Half], [Half, Half]]) {
+            await touch('touchStart', x + dx, y + dy);
+            const held = await page.eval('ravoTest.mouseKey()');
+            await touch('touchEnd');
+            await advance(page, 2 * KeyMs);
+            if (held !== n) missed.push(`${n} at (${dx}, ${dy}) held ${held}`);
+          }
+        }
+        assert(!missed.length, `keys missed: ${missed.join(', ')}`);
+
+        // What the phone's keyboard types into the field reaches the machine as typed keys do.
+        const text = 'hi 42';
+        await open(page, base, Boot);
+        await advance(page, TypeDelayMs);
+        for (const c of text) await typeKey(page, charKey(c));
+        const typed = await lcdAfter(page, 4000 - TypeDelayMs - text.length * 2 * KeyMs);
+        await open(page, base, Boot);
+        await advance(page, TypeDelayMs);
+        await page.eval(`document.getElementById('type-in').focus()`);
+        for (const c of text) await page.send('Input.insertText', { text: c });
+        for (let ms = TypeDelayMs; ms < 4000; ms += KeyMs) await advance(page, KeyMs);
+        sameScreen(await page.eval('ravoTest.lcdText()'), typed, 'typed in the field');
+        // F3 in the text field stays the field's.
+        await page.eval(`window.seen = [];
+          addEventListener('keydown', (e) => seen.push(e.code + ':' + e.defaultPrevented));`);
+        await pressAndRelease(page, { key: 'F3', code: 'F3', vk: 114 });
+        const seen = await page.eval('seen');
+        assert(seen.join(' ') === 'F3:false', `F3 in the text field: ${seen.join(' ')}`);
+      } finally {
+        await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+        await page.send('Emulation.clearDeviceMetricsOverride');
+      }
+    });
+
+    await test('dropped files: a state loads, a .bin asks where it goes, chosen by name and size',
+               async () => {
+      const drop = async (path) => {
+        const [x, y] = await page.eval('ravoTest.pagePoint(100, 100)');
+        const data = { items: [], files: [path], dragOperationsMask: 1 };
+        for (const type of ['dragEnter', 'dragOver', 'drop']) {
+          await page.send('Input.dispatchDragEvent', { type, x, y, data });
+        }
+      };
+      const asked = () => page.until(`document.getElementById('drop-dialog').open &&
+        document.querySelector('#drop-dialog input[name="place"]:checked').value`);
+      const cancel = () => page.eval(`document.getElementById('drop-dialog').close('cancel')`);
+
+      await open(page, base, Boot);
+      await advance(page, 1500);
+      const native = nativeScreen(['--load-state', 'native.state', '--ms', '1000']);
+      await drop(join(scratch, 'native.state'));
+      await said(page, 'State loaded from native.state');
+      sameScreen(await lcdAfter(page, 1000), native, 'the dropped state');
+
+      // Named, or by its size: a ROM fills its range or falls short of it in odd bytes,
+      // cartridges come in whole kibibytes and go to the chosen slot.
+      const cases = [['rom.bin', 100, 'rom'], ['smp1.bin', 8192, '1'], ['slot0.bin', 2048, '0'],
+                     ['hello.bin', 700, 'rom'], ['dump.bin', 32512, 'rom'],
+                     ['game.bin', 8192, '0'], ['game.bin', 65536, '0']];
+      for (const [name, size, place] of cases) {
+        const path = join(scratch, 'drop', name);
+        mkdirSync(dirname(path), { recursive: true });
+        writeFileSync(path, Buffer.alloc(size));
+        await drop(path);
+        const chosen = await asked();
+        await cancel();
+        assert(chosen === place, `${name} of ${size} bytes goes to ${chosen}, not ${place}`);
+      }
+      rmSync(join(scratch, 'drop'), { recursive: true });
+
+      // The greeting example's rom.bin, dropped and put in as the ROM, runs as in ravo-run.
+      const own = join(scratch, 'own');
+      const greeting = nativeScreen(['--time', Boot, '--ms', '500', '--no-save'], own);
+      await open(page, base, Boot);
+      await drop(join(own, 'rom.bin'));
+      assert(await asked() === 'rom', 'rom.bin is not offered as the ROM');
+      await page.eval(`document.getElementById('drop-ok').click()`);
+      await said(page, 'Running rom.bin');
+      sameScreen(await lcdAfter(page, 500), greeting, 'the dropped ROM');
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await said(page, 'Running our firmware');
+    });
+
+    await test('a freeze of 150 s is caught up in slices; longer than an hour is said, not run',
+               async () => {
+      const Freeze = 150000;
+      await open(page, base, Boot);
+      await advance(page, 1500 + Freeze);
+      const whole = await page.eval('ravoTest.lcdText()');
+      await open(page, base, Boot);
+      await advance(page, 1500);
+      await page.eval(`ravoTest.tick(${Freeze})`);
+      assert(await page.eval('ravoTest.behind()') > 0, 'one beat ran the whole freeze');
+      await said(page, 'Catching up 2 min 30 s');
+      let beats = 1;
+      while (await page.eval('ravoTest.behind()') >= 1 && beats < 100000) {
+        await page.eval('ravoTest.tick(0)');
+        ++beats;
+      }
+      sameScreen(await page.eval('ravoTest.lcdText()'), whole, 'caught up');
+
+      await page.eval(`ravoTest.tick(${2 * 3600000 + 20000})`);
+      await said(page, 'The machine was paused for 2 h 0 min');
+      assert(await page.eval('ravoTest.behind()') === 0, 'the page goes on catching up');
+      sameScreen(await page.eval('ravoTest.lcdText()'), whole, 'after two hours held back');
     });
   } finally {
     await browser.close();
