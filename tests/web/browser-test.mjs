@@ -594,6 +594,32 @@ async function main() {
       assert(seen.join(' ') === 'F3:true', `F3 on a button: ${seen.join(' ')}`);
     });
 
+    await test('full screen shows the face alone, and its keys answer where they are shown',
+               async () => {
+      await open(page, base, Boot);
+      await advance(page, 1500);
+      await page.eval(`document.getElementById('full-screen').click()`, true);
+      await page.until(`document.fullscreenElement?.id === 'machine'`);
+      // The canvas fills the screen, the face drawn in it as large as it fits (letterboxed).
+      const [width, height, screenWidth, screenHeight] = await page.eval(`(() => {
+        const r = document.getElementById('face').getBoundingClientRect();
+        return [r.width, r.height, screen.width, screen.height];
+      })()`);
+      assert(width === screenWidth && height > screenHeight / 2,
+             `the face is shown in ${width} x ${height} on a screen of ${screenWidth} x ${screenHeight}`);
+      const [x, y] = await page.eval(`ravoTest.keyPoint(${KeyH})`);
+      await page.send('Input.dispatchMouseEvent',
+                      { type: 'mousePressed', x, y, button: 'left', buttons: 1, clickCount: 1 });
+      const held = await page.eval('ravoTest.mouseKey()');
+      await page.send('Input.dispatchMouseEvent',
+                      { type: 'mouseReleased', x, y, button: 'left', buttons: 0, clickCount: 1 });
+      assert(held === KeyH, `a click on H in full screen held key ${held}`);
+      await page.eval('document.exitFullscreen()');
+      await page.until('!document.fullscreenElement');
+      assert(await page.eval(`document.getElementById('full-screen').textContent`) ===
+             'Full screen', 'the button still offers to leave full screen');
+    });
+
     await test('without IndexedDB the page runs and says that nothing will be kept', async () => {
       const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', {
         source: `Object.defineProperty(window, 'indexedDB', { get: () => undefined });`,
