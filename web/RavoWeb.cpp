@@ -122,9 +122,7 @@ EMSCRIPTEN_KEEPALIVE void ravo_stop_paste() { StopPaste(); }
 
 // A key typed by its virtual-key code (Backspace, an arrow), as a paste of one key: the text
 // field of the narrow layout sends what a character cannot say.
-EMSCRIPTEN_KEEPALIVE void ravo_type_key(int virtualKey) {
-    StartPaste({InputKey{0, virtualKey}});
-}
+EMSCRIPTEN_KEEPALIVE void ravo_type_key(int virtualKey) { StartPaste({InputKey{0, virtualKey}}); }
 
 // A paste or a typed key is still being typed: what comes next waits for it.
 EMSCRIPTEN_KEEPALIVE int ravo_pasting() { return Pasting() ? 1 : 0; }

@@ -40,7 +40,7 @@
   const testMode = params.has('test');
 
   const canvas = document.getElementById('face');
-  const screen = canvas.getContext('2d');
+  const shown2d = canvas.getContext('2d');
   const note = document.getElementById('note');
   let faceCanvas = null; // the face as the window shows it; the canvas shows it or its pieces
   let ctx = null;
@@ -398,7 +398,7 @@
     } else if (lcdChanged) {
       paintLcd();
       ctx.drawImage(lcdCanvas, tables.lcd.left, tables.lcd.top);
-      present();
+      present(true);
     }
     if (lcdChanged && loading && lcdShowsSomething()) shown();
   }
@@ -467,25 +467,30 @@
       canvas.width = tables.face.width;
       canvas.height = tables.face.height;
     }
-    screen.imageSmoothingEnabled = narrow;
+    shown2d.imageSmoothingEnabled = narrow;
     present();
   }
 
-  function present() {
+  // The face onto the canvas, all of it or (lcdOnly) the part that holds the LCD.
+  function present(lcdOnly = false) {
     if (!faceCanvas) return;
     if (!narrow) {
-      screen.drawImage(faceCanvas, 0, 0);
+      const l = lcdOnly ? tables.lcd : { left: 0, top: 0, ...tables.face };
+      shown2d.drawImage(faceCanvas, l.left, l.top, l.width, l.height,
+                        l.left, l.top, l.width, l.height);
       return;
     }
-    screen.fillStyle = '#2b2d31';
-    screen.fillRect(0, 0, canvas.width, canvas.height);
-    for (const p of pieces) {
-      screen.drawImage(faceCanvas, p.sx, p.sy, p.sw, p.sh, p.dx, p.dy, p.dw, p.dh);
+    if (!lcdOnly) {
+      shown2d.fillStyle = '#2b2d31';
+      shown2d.fillRect(0, 0, canvas.width, canvas.height);
+    }
+    for (const p of lcdOnly ? pieces.filter((piece) => !piece.keys) : pieces) {
+      shown2d.drawImage(faceCanvas, p.sx, p.sy, p.sw, p.sh, p.dx, p.dy, p.dw, p.dh);
       if (!p.keys) continue;
       const least = leastKeyPixels();
       for (const k of keyRects) {
         const b = keyBox(p, k, least);
-        screen.drawImage(faceCanvas, k.x, k.y, k.width, k.height, b.x, b.y, b.width, b.height);
+        shown2d.drawImage(faceCanvas, k.x, k.y, k.width, k.height, b.x, b.y, b.width, b.height);
       }
     }
   }
@@ -1150,7 +1155,7 @@
     for (let key = 1; key <= tables.faceKeys; ++key) keyRects.push({ key, ...keyPlace(key) });
     setLayout();
     narrowScreen.addEventListener('change', setLayout);
-    window.addEventListener('resize', present);
+    window.addEventListener('resize', () => present());
     drawAll();
 
     canvas.addEventListener('pointerdown', acted);

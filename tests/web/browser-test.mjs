@@ -201,6 +201,15 @@ function said(page, start) {
   return page.until(`${last}.startsWith(${JSON.stringify(start)})`);
 }
 
+// The screen TypedScreenMs after a boot, the keys typed from TypeDelayMs on.
+const TypedScreenMs = 4000;
+async function typedScreen(page, base, keys) {
+  await open(page, base, Boot);
+  await advance(page, TypeDelayMs);
+  for (const k of keys) await typeKey(page, k);
+  return lcdAfter(page, TypedScreenMs - TypeDelayMs - keys.length * 2 * KeyMs);
+}
+
 async function pressAndRelease(page, k) {
   await pressKey(page, k);
   await releaseKey(page, k);
@@ -445,10 +454,7 @@ async function main() {
 
       // The same text typed key by key and pasted comes out as the same screen.
       const text = 'hi 42';
-      await open(page, base, Boot);
-      await advance(page, TypeDelayMs);
-      for (const c of text) await typeKey(page, charKey(c));
-      const typed = await lcdAfter(page, 4000 - TypeDelayMs - text.length * 2 * KeyMs);
+      const typed = await typedScreen(page, base, [...text].map(charKey));
       await open(page, base, Boot);
       await advance(page, TypeDelayMs);
       // Ctrl+V as a person presses it, the text on the browser's clipboard.
@@ -460,7 +466,7 @@ async function main() {
         windowsVirtualKeyCode: V.vk, modifiers: 2, commands: ['paste'] });
       await releaseKey(page, V, 2);
       await said(page, 'Pasting');
-      sameScreen(await lcdAfter(page, 4000 - TypeDelayMs), typed, 'pasted');
+      sameScreen(await lcdAfter(page, TypedScreenMs - TypeDelayMs), typed, 'pasted');
     });
 
     await test('F2 swaps the labels, and the keys the page takes do not reach the browser', async () => {
@@ -599,7 +605,8 @@ async function main() {
       await open(page, base, Boot);
       await advance(page, 1500);
       await page.eval(`document.getElementById('full-screen').click()`, true);
-      await page.until(`document.fullscreenElement?.id === 'machine'`);
+      await page.until(`document.fullscreenElement?.id === 'machine' &&
+        document.getElementById('full-screen').textContent === 'Leave full screen'`);
       // The canvas fills the screen, the face drawn in it as large as it fits (letterboxed).
       const [width, height, screenWidth, screenHeight] = await page.eval(`(() => {
         const r = document.getElementById('face').getBoundingClientRect();
@@ -615,9 +622,8 @@ async function main() {
                       { type: 'mouseReleased', x, y, button: 'left', buttons: 0, clickCount: 1 });
       assert(held === KeyH, `a click on H in full screen held key ${held}`);
       await page.eval('document.exitFullscreen()');
-      await page.until('!document.fullscreenElement');
-      assert(await page.eval(`document.getElementById('full-screen').textContent`) ===
-             'Full screen', 'the button still offers to leave full screen');
+      await page.until(`!document.fullscreenElement &&
+        document.getElementById('full-screen').textContent === 'Full screen'`);
     });
 
     await test('without IndexedDB the page runs and says that nothing will be kept', async () => {
@@ -669,17 +675,18 @@ async function main() {
         }
         assert(!missed.length, `keys missed: ${missed.join(', ')}`);
 
-        // What the phone's keyboard types into the field reaches the machine as typed keys do.
+        // What the phone's keyboard types into the field reaches the machine as typed keys do,
+        // Backspace as its key.
         const text = 'hi 42';
-        await open(page, base, Boot);
-        await advance(page, TypeDelayMs);
-        for (const c of text) await typeKey(page, charKey(c));
-        const typed = await lcdAfter(page, 4000 - TypeDelayMs - text.length * 2 * KeyMs);
+        const typed = await typedScreen(page, base, [...[...text].map(charKey), Named.backspace]);
         await open(page, base, Boot);
         await advance(page, TypeDelayMs);
         await page.eval(`document.getElementById('type-in').focus()`);
         for (const c of text) await page.send('Input.insertText', { text: c });
-        for (let ms = TypeDelayMs; ms < 4000; ms += KeyMs) await advance(page, KeyMs);
+        await pressAndRelease(page, Named.backspace);
+        assert(await page.eval(`document.getElementById('type-in').value`) === '',
+               'the field keeps what was typed');
+        for (let ms = TypeDelayMs; ms < TypedScreenMs; ms += KeyMs) await advance(page, KeyMs);
         sameScreen(await page.eval('ravoTest.lcdText()'), typed, 'typed in the field');
         // F3 in the text field stays the field's.
         await page.eval(`window.seen = [];
