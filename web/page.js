@@ -981,6 +981,7 @@
   // Asks where the image goes: 'rom', '0', '1', or null when the person cancels.
   function askPlace(file) {
     const dialog = document.getElementById('drop-dialog');
+    if (dialog.open) dialog.close(); // a file dropped while the last one is asked about wins
     document.getElementById('drop-name').textContent =
       `${file.name} (${file.size.toLocaleString('en')} bytes)`;
     const choice = placeOfImage(file.name, file.size);
