@@ -240,9 +240,13 @@ async function main() {
     const page = await browser.newPage();
     const base = server.url;
 
-    await test('the firmware boots and the LCD shows the clock', async () => {
+    await test('the firmware boots and the LCD shows the clock, the loading sign till then',
+               async () => {
       await open(page, base, Boot);
+      const loading = () => page.eval(`!document.getElementById('loading').hidden`);
+      assert(await loading(), 'no loading sign before the machine has run');
       sameScreen(await lcdAfter(page, 1500), golden('boot.txt'), 'boot');
+      assert(!await loading(), 'the loading sign stays over the clock');
     });
 
     await test('a click on the reset key boots the machine again', async () => {
