@@ -1059,7 +1059,8 @@
     let text = next;
     while (typeof typedQueue[0] === 'string') text += typedQueue.shift();
     const skipped = withString(text, (p) => api.paste(p));
-    if (skipped) showNote(`${skipped} characters no key types are skipped`);
+    if (skipped === 1) showNote('A character no key types is skipped');
+    else if (skipped) showNote(`${skipped} characters no key types are skipped`);
   }
 
   function wireTextField() {
