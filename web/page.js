@@ -419,9 +419,17 @@
             Math.floor((e.clientY - r.top) * tables.face.height / r.height)];
   }
 
+  // While a finger is down the browser holds the page's timers back: each press and release
+  // first brings the machine's time up to the browser's, so that a tap lasts as long for the
+  // machine as for the finger (and the core holds a key at least its least hold either way).
+  function catchUpTime() {
+    if (!testMode) tick(performance.now());
+  }
+
   function onPointerDown(e) {
     if (e.button !== 0) return;
     canvas.focus();
+    catchUpTime();
     api.stopPaste();
     const [x, y] = facePoint(e);
     if (api.pointerDown(x, y)) canvas.setPointerCapture(e.pointerId);
@@ -438,6 +446,7 @@
 
   function onPointerUp(e) {
     if (e.button !== 0) return;
+    catchUpTime();
     const key = api.pointerUp();
     if (key === tables.resetKey) api.reset(testMode ? 1 : 0);
     if (key === tables.closeKey) showNote('A page cannot close itself: close the tab instead');

@@ -23,6 +23,7 @@
 
 #include "WindowFixture.h"
 #include "frontend/Face.h"
+#include "frontend/KeyHold.h"
 #include "frontend/LcdPicture.h"
 #include "window/Main.h"
 #include "frontend/Session.h"
@@ -178,6 +179,9 @@ TEST_F(FaceWindow, KeysGoDownAndUpUnderTheMouse) {
 
         IrqC8 = false;
         Release(form, c.at);
+        EXPECT_EQ(PointerKey, 0);
+        EXPECT_EQ(MouseKey, c.key) << "the machine sees the key its least hold";
+        AdvanceKeyHolds(MinKeyHoldMs);
         EXPECT_EQ(MouseKey, 0);
         EXPECT_FALSE(IrqC8) << "a release tells the machine nothing";
         EXPECT_EQ(FrameOf(form.FaceBuffer, c.key), RaisedFrame);
@@ -251,6 +255,10 @@ TEST_F(FaceWindow, ANewPressOrLosingTheFocusPopsTheKeyUp) {
     Show(form);
     Press(form, {600, 120});
     Press(form, {526, 134});
+    EXPECT_EQ(PointerKey, 26);
+    EXPECT_EQ(MouseKey, 20) << "the first key has its least hold first";
+    AdvanceKeyHolds(MinKeyHoldMs);
+    AdvanceKeyHolds(10);
     EXPECT_EQ(MouseKey, 26);
     EXPECT_EQ(FrameOf(form.FaceBuffer, 20), RaisedFrame);
     EXPECT_EQ(FrameOf(form.FaceBuffer, 26), PressedFrame);
@@ -264,8 +272,10 @@ TEST_F(FaceWindow, ANewPressOrLosingTheFocusPopsTheKeyUp) {
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    EXPECT_EQ(MouseKey, 0);
+    EXPECT_EQ(PointerKey, 0);
     EXPECT_EQ(KeyboardKey, 0);
+    AdvanceKeyHolds(MinKeyHoldMs);
+    EXPECT_EQ(MouseKey, 0);
     EXPECT_EQ(FrameOf(form.FaceBuffer, 26), RaisedFrame);
     Release(form, {526, 134});
 }
