@@ -13,6 +13,7 @@
 
 #include <png.h>
 
+#include "frontend/Face.h"
 #include "frontend/Session.h"
 #include "machine/Rtc.h"
 #include "support/RavoRun.h"
