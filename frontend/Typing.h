@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/Face.h"
+
 namespace ravo {
 
 // One key of typed input: a character of the host keyboard's map, or a virtual key (Enter,
@@ -19,10 +21,17 @@ struct InputKey {
     int virtualKey = 0;
 };
 
+// The machine key a virtual key of the host keyboard's table selects, 0 for none.
+constexpr int MachineKeyOf(int virtualKey) {
+    for (const VirtualKey& v : VirtualKeyTable)
+        if (v.code == virtualKey && v.action == HostKeyAction::MachineKey) return v.key;
+    return 0;
+}
+
 // The machine's keys that switch the letter keys' alphabet, and the one-shot sign key.
-inline constexpr int CyrillicKey = 61; // РУС, host Page Up
-inline constexpr int LatinKey = 59;    // ЛАТ, host Page Down
-inline constexpr int SignKey = 63;     // Ф4, host F9
+inline constexpr int CyrillicKey = MachineKeyOf(VkPrior); // РУС
+inline constexpr int LatinKey = MachineKeyOf(VkNext);     // ЛАТ
+inline constexpr int SignKey = MachineKeyOf(VkF9);        // Ф4
 
 // The key of the host keyboard's map that types a Cyrillic letter (either case; Ё as Е) after
 // РУС: the Latin letter or sign that stands for it in KOI-7. 0 for any other character.

@@ -439,6 +439,7 @@
 
   function onPointerMove(e) {
     if (!api.mouseKey()) return;
+    catchUpTime();
     const [x, y] = facePoint(e);
     api.pointerMove(x, y);
     drawChanges(false);

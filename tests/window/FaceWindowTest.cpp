@@ -310,8 +310,8 @@ struct HostKeyCase {
 const HostKeyCase HostKeyCases[] = {
     {Qt::Key_A, "a", 17},       {Qt::Key_A, "A", 17},          {Qt::Key_Q, "q", 48},
     {Qt::Key_W, "w", 19},       {Qt::Key_1, "1", 3},           {Qt::Key_Minus, "-", 16},
-    {Qt::Key_Period, ".", 53},  {Qt::Key_Backslash, "\\", 46}, {Qt::Key_Plus, "+", 0},
-    {Qt::Key_unknown, "а", 0},  {Qt::Key_Left, "", 51},        {Qt::Key_Up, "", 50},
+    {Qt::Key_Period, ".", 53},  {Qt::Key_Backslash, "\\", 46}, {Qt::Key_AsciiTilde, "~", 0},
+    {Qt::Key_Eacute, "é", 0},  {Qt::Key_Left, "", 51},        {Qt::Key_Up, "", 50},
     {Qt::Key_Right, "", 54},    {Qt::Key_Down, "", 58},        {Qt::Key_Backspace, "\b", 55},
     {Qt::Key_Return, "\r", 56}, {Qt::Key_Enter, "\r", 56},     {Qt::Key_Space, " ", 60},
     {Qt::Key_PageUp, "", 61},   {Qt::Key_PageDown, "", 59},    {Qt::Key_F6, "", 49},
@@ -439,7 +439,7 @@ TEST_F(FaceWindow, AMissingOrBrokenSkinFileIsAWarningAndTheEmulatorGoesOn) {
         Press(form, {600, 120});
         EXPECT_EQ(MouseKey, 20);
         Release(form, {600, 120});
-        EXPECT_EQ(MouseKey, 0);
+        EXPECT_EQ(PointerKey, 0);
         const QImage face = form.FaceBuffer;
         QTest::keyClick(&form, Qt::Key_F2);
         QTest::keyClick(&form, Qt::Key_F2);
@@ -559,7 +559,7 @@ TEST_F(FaceWindow, SkinFilesOfTheWrongKindOrSize) {
         Press(form, {600, 120});
         EXPECT_EQ(MouseKey, 20);
         Release(form, {600, 120});
-        EXPECT_EQ(MouseKey, 0);
+        EXPECT_EQ(PointerKey, 0);
         QTest::keyClick(&form, Qt::Key_F2);
         QTest::keyClick(&form, Qt::Key_F2);
         EXPECT_EQ(form.FaceBuffer.size(), QSize(FaceWidth, FaceHeight));
@@ -716,7 +716,7 @@ TEST_F(FaceWindow, TheBuiltSkinComesBackExactlyAfterEveryKey) {
         const KeyBlock& b = KeyBlocks[place.block];
         const QPoint centre(place.x + b.width / 2, place.y + b.height / 2);
         Press(form, centre);
-        ASSERT_EQ(MouseKey, key);
+        ASSERT_EQ(PointerKey, key);
         EXPECT_NE(form.FaceBuffer, face) << "the key looks pressed";
         Move(form, {5, 5});
         Release(form, {5, 5});
