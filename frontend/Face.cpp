@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <sys/stat.h>
 
+#include "frontend/KeyHold.h"
 #include "machine/HostFile.h"
-#include "machine/IoSystem.h"
-#include "machine/Keyboard.h"
 
 namespace ravo {
 
@@ -90,16 +89,17 @@ bool OnKey(const KeyPlace& place, int x, int y) {
 }
 
 int PressKeyAt(int x, int y, KeyPlace& place) {
-    MouseKey = KeyAt(x, y, place);
-    if (MouseKey > ResetKey) KeyEvent();
-    return MouseKey;
+    PointerKey = KeyAt(x, y, place);
+    if (PointerKey) PressKey(KeySource::Pointer, PointerKey, PointerKey > ResetKey ? MinKeyHoldMs : 0);
+    return PointerKey;
 }
 
 bool LetGoOfKey(int x, int y, KeyPlace& place) {
-    if (MouseKey == 0) return false;
-    place = PlaceOfKey(MouseKey);
+    if (PointerKey == 0) return false;
+    place = PlaceOfKey(PointerKey);
     if (OnKey(place, x, y)) return false;
-    MouseKey = 0;
+    PointerKey = 0;
+    LetGoKey(KeySource::Pointer);
     return true;
 }
 
@@ -111,10 +111,7 @@ int KeyOfChar(char32_t c) {
 
 void TypeKeyChar(char32_t& c) {
     c = UpperCaseKeyChar(c);
-    if (const int key = KeyOfChar(c)) {
-        KeyboardKey = key;
-        KeyEvent();
-    }
+    if (const int key = KeyOfChar(c)) PressKey(KeySource::Keyboard, key, HostKeyHoldMs);
 }
 
 const VirtualKey* VirtualKeyRow(int virtualKey) {
@@ -126,13 +123,10 @@ const VirtualKey* VirtualKeyRow(int virtualKey) {
 HostKeyAction HostKeyDown(int virtualKey) {
     const VirtualKey* v = VirtualKeyRow(virtualKey);
     if (!v) return HostKeyAction::None;
-    if (v->action == HostKeyAction::MachineKey) {
-        KeyboardKey = v->key;
-        KeyEvent();
-    }
+    if (v->action == HostKeyAction::MachineKey) PressKey(KeySource::Keyboard, v->key, HostKeyHoldMs);
     return v->action;
 }
 
-void HostKeyUp() { KeyboardKey = 0; }
+void HostKeyUp() { LetGoKey(KeySource::Keyboard); }
 
 } // namespace ravo

@@ -92,14 +92,20 @@ bool OnKey(const KeyPlace& place, int x, int y);
 // ---------------------------------------------------------------------------------------------
 // Pointer
 
-// A left-button press at (x, y), after the key held before has been let go: MouseKey becomes the
-// key under the pointer and the machine hears of a machine key. Returns the key, 0 when the press
-// missed every key (the window is then dragged).
+// The key the pointer holds as the person sees it (drawn pressed), 0 when none. The machine's
+// MouseKey follows it through the key queue (KeyHold.h): a machine key stays down there at least
+// MinKeyHoldMs of machine time, however short the press.
+inline int PointerKey;
+
+// A left-button press at (x, y), after the key held before has been let go: PointerKey becomes
+// the key under the pointer, which goes down for the machine (MouseKey, and the machine hears of
+// a machine key) at once or after the key before it has had its hold. Returns the key, 0 when
+// the press missed every key (the window is then dragged).
 int PressKeyAt(int x, int y, KeyPlace& place);
 
 // The pointer moved to (x, y) or the button went up elsewhere ((-1, -1)): a key held by the
-// pointer lets go unless the point still lies on it. Returns whether it let go (MouseKey is then
-// 0) and where the key is drawn.
+// pointer lets go unless the point still lies on it. Returns whether it let go (PointerKey is
+// then 0; the machine's MouseKey follows once the key has had its hold) and where it is drawn.
 bool LetGoOfKey(int x, int y, KeyPlace& place);
 
 // ---------------------------------------------------------------------------------------------
@@ -117,7 +123,8 @@ constexpr char32_t UpperCaseKeyChar(char32_t c) { return c >= 'a' && c <= 'z' ? 
 int KeyOfChar(char32_t c);
 
 // A character typed on the host: upper-cased in place; when it is in the map, KeyboardKey
-// becomes its key and the machine hears of the press.
+// becomes its key and the machine hears of the press (through the key queue, held at least
+// HostKeyHoldMs).
 void TypeKeyChar(char32_t& c);
 
 // The host's virtual-key codes (those of Windows, where the machine's keyboard mapping was
@@ -170,10 +177,11 @@ inline constexpr HostKey HostKeys[] = {
 const VirtualKey* VirtualKeyRow(int virtualKey);
 
 // A host key went down: a key of the table selects its machine key (KeyboardKey, and the machine
-// hears of it); F2 and F3 are left to the window. Every other key does nothing.
+// hears of it, through the key queue); F2 and F3 are left to the window. Every other key does
+// nothing.
 HostKeyAction HostKeyDown(int virtualKey);
 
-// Any host key went up.
+// Any host key went up: the key held, and any still waiting, go up once they have had their hold.
 void HostKeyUp();
 
 } // namespace ravo

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "debugger/History.h"
+#include "frontend/KeyHold.h"
 #include "frontend/Typing.h"
 #include "machine/HostFile.h"
 #include "machine/IniFile.h"
@@ -53,11 +54,14 @@ std::uint32_t SecTimerHandler() {
 bool InRunTimer;
 
 std::uint32_t RunTimerHandler() {
-    // A paste waits while the machine stands still, so that no key is lost.
-    if (!RunStopped && RunDelay == 0) AdvancePaste(RunTickMs);
+    // A paste and a key's least hold wait while the machine stands still, so that no key is lost.
+    const bool runs = !RunStopped && RunDelay == 0;
+    if (runs) AdvancePaste(RunTickMs);
     InRunTimer = true;
     OnRunTimer();
     InRunTimer = false;
+    // After the tick's steps: a key that went down before them has been seen for the whole tick.
+    if (runs) AdvanceKeyHolds(RunTickMs);
     return RunTickMs;
 }
 
@@ -198,6 +202,8 @@ void SessionLoad() {
 }
 
 void SessionStart() {
+    DropKeys(KeySource::Pointer);
+    DropKeys(KeySource::Keyboard);
     ReleaseKeys();
     ResetRunControl();
     TickStepsLeft = 0;

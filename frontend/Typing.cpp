@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frontend/Face.h"
+#include "frontend/KeyHold.h"
 
 namespace ravo {
 
@@ -34,17 +35,93 @@ char32_t DecodeUtf8(const std::string& text, std::size_t i, std::size_t& length)
     return c;
 }
 
-bool KeyOfTyped(char32_t c, InputKey& key) {
+namespace {
+
+// The Cyrillic capitals in the order of their codes 0x60..0x7F, which are the codes of the keys
+// they share (@, A..Z, [, \, ], ^, _) plus 0x20.
+constexpr char32_t CyrillicLetters[] = U"ЮАБЦДЕФГХИЙКЛМНОПЯРСТУЖВЬЫЗШЭЩЧЪ";
+
+// The signs printed above the keys, and the keys.
+constexpr struct {
+    char32_t sign;
+    char key;
+} Signs[] = {
+    {U'!', '1'}, {U'"', '2'}, {U'#', '3'}, {U'¤', '4'}, {U'%', '5'},  {U'&', '6'},
+    {U'\'', '7'}, {U'(', '8'}, {U')', '9'}, {U'*', ':'}, {U'?', '/'}, {U'+', ';'},
+    {U'=', '-'}, {U'<', ','}, {U'>', '.'},
+};
+
+// A key of the map that types a letter: its Cyrillic twin after РУС.
+bool LetterKey(char32_t c) { return c >= '@' && c <= '_'; }
+
+} // namespace
+
+char LatinKeyOfCyrillic(char32_t c) {
+    if (c == U'Ё' || c == U'ё') c = U'Е';
+    if (c >= U'а' && c <= U'я') c -= 0x20;
+    for (int i = 0; CyrillicLetters[i]; ++i)
+        if (CyrillicLetters[i] == c) return static_cast<char>('@' + i);
+    return 0;
+}
+
+char KeyUnderSign(char32_t c) {
+    for (const auto& s : Signs)
+        if (s.sign == c) return s.key;
+    return 0;
+}
+
+bool AppendTypedKeys(char32_t c, bool& cyrillic, std::vector<InputKey>& keys) {
     if (c == '\n') {
-        key = {0, VkReturn};
+        keys.push_back({0, VkReturn});
     } else if (c == ' ') {
-        key = {0, VkSpace};
-    } else if (KeyOfChar(UpperCaseKeyChar(c)) != 0) {
-        key = {c, 0};
+        keys.push_back({0, VkSpace});
+    } else if (const char32_t upper = UpperCaseKeyChar(c); KeyOfChar(upper) != 0) {
+        if (cyrillic && LetterKey(upper)) {
+            keys.push_back({0, VkNext});
+            cyrillic = false;
+        }
+        keys.push_back({c, 0});
+    } else if (const char latin = LatinKeyOfCyrillic(c)) {
+        if (!cyrillic) {
+            keys.push_back({0, VkPrior});
+            cyrillic = true;
+        }
+        keys.push_back({static_cast<char32_t>(latin), 0});
+    } else if (const char key = KeyUnderSign(c)) {
+        keys.push_back({0, VkF9});
+        keys.push_back({static_cast<char32_t>(key), 0});
     } else {
         return false;
     }
     return true;
+}
+
+void EndTypedKeys(bool& cyrillic, std::vector<InputKey>& keys) {
+    if (cyrillic) keys.push_back({0, VkNext});
+    cyrillic = false;
+}
+
+void TypeHostCharacter(char32_t c) {
+    if (KeyOfChar(UpperCaseKeyChar(c)) != 0) {
+        TypeKeyChar(c);
+        return;
+    }
+    if (const char latin = LatinKeyOfCyrillic(c)) {
+        const int key = KeyOfChar(static_cast<unsigned char>(latin));
+        // A Cyrillic letter typed right after another leaves out the ЛАТ still waiting and the
+        // РУС that would undo it.
+        const KeyStroke row[] = {{CyrillicKey, MinKeyHoldMs, true},
+                                 {key, MinKeyHoldMs},
+                                 {LatinKey, MinKeyHoldMs, true, true}};
+        if (DropWaitingReturn(KeySource::Keyboard, LatinKey))
+            PressKeys(KeySource::Keyboard, row + 1, 2);
+        else
+            PressKeys(KeySource::Keyboard, row, 3);
+    } else if (const char under = KeyUnderSign(c)) {
+        const KeyStroke row[] = {{SignKey, MinKeyHoldMs, true},
+                                 {KeyOfChar(static_cast<unsigned char>(under)), MinKeyHoldMs}};
+        PressKeys(KeySource::Keyboard, row, 2);
+    }
 }
 
 void PressInputKey(const InputKey& key) {
@@ -58,23 +135,22 @@ void PressInputKey(const InputKey& key) {
 
 PastedText PasteKeys(const std::string& text) {
     PastedText pasted;
+    bool cyrillic = false;
     for (std::size_t i = 0, length = 1; i < text.size(); i += length) {
         char32_t c = DecodeUtf8(text, i, length);
         if (c == '\r') {
             if (i + 1 < text.size() && text[i + 1] == '\n') continue; // "\r\n": the "\n" counts
             c = '\n';
         }
-        InputKey key;
-        if (KeyOfTyped(c, key))
-            pasted.keys.push_back(key);
-        else
-            ++pasted.skipped;
+        if (!AppendTypedKeys(c, cyrillic, pasted.keys)) ++pasted.skipped;
     }
+    EndTypedKeys(cyrillic, pasted.keys);
     return pasted;
 }
 
 void StartPaste(std::vector<InputKey> keys) {
     StopPaste();
+    DropKeys(KeySource::Keyboard); // a typed key still held or waiting goes: the paste takes over
     Pasted.keys = std::move(keys);
 }
 

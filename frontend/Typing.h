@@ -1,11 +1,16 @@
-// Text typed through the machine's keyboard: which key types a character, and the paste queue
+// Text typed through the machine's keyboard: which keys type a character, and the paste queue
 // that presses and lets go of them one after another as machine time passes. The headless
-// runner's --type and the window's paste share the character map.
+// runner's --type, the window's and the page's paste and a character typed on the host share the
+// character map. The machine's keyboard has an alphabet key pair (РУС, host Page Up: the letter
+// keys type Cyrillic letters; ЛАТ, Page Down: Latin again) and a sign key (Ф4, host F9: the next
+// key types the sign printed above it); a Cyrillic letter or such a sign takes them first.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "frontend/Face.h"
 
 namespace ravo {
 
@@ -16,9 +21,41 @@ struct InputKey {
     int virtualKey = 0;
 };
 
-// The key that types c: Enter for a newline, the space bar for a space, else the key of the
-// host keyboard's map (letters in either case). False when no key types it.
-bool KeyOfTyped(char32_t c, InputKey& key);
+// The machine key a virtual key of the host keyboard's table selects, 0 for none.
+constexpr int MachineKeyOf(int virtualKey) {
+    for (const VirtualKey& v : VirtualKeyTable)
+        if (v.code == virtualKey && v.action == HostKeyAction::MachineKey) return v.key;
+    return 0;
+}
+
+// The machine's keys that switch the letter keys' alphabet, and the one-shot sign key.
+inline constexpr int CyrillicKey = MachineKeyOf(VkPrior); // РУС
+inline constexpr int LatinKey = MachineKeyOf(VkNext);     // ЛАТ
+inline constexpr int SignKey = MachineKeyOf(VkF9);        // Ф4
+
+// The key of the host keyboard's map that types a Cyrillic letter (either case; Ё as Е) after
+// РУС: the Latin letter or sign that stands for it in KOI-7. 0 for any other character.
+char LatinKeyOfCyrillic(char32_t c);
+
+// The key of the host keyboard's map above which a sign is printed (! " # ¤ % & ' ( ) * + ? =
+// < >): the sign key, then it, types the sign. 0 for any other character.
+char KeyUnderSign(char32_t c);
+
+// The keys that type c, appended to keys, in text typed from start to end: Enter for a newline,
+// the space bar for a space, a key of the host keyboard's map (letters in either case), a
+// Cyrillic letter after РУС, a sign after the sign key. cyrillic says whether the text has
+// switched the letter keys to Cyrillic (it starts false): a Latin letter after Cyrillic ones
+// takes ЛАТ first. False, and nothing appended, when no key types c.
+bool AppendTypedKeys(char32_t c, bool& cyrillic, std::vector<InputKey>& keys);
+// The end of the text: ЛАТ when it left the letter keys Cyrillic.
+void EndTypedKeys(bool& cyrillic, std::vector<InputKey>& keys);
+
+// A character typed on the host keyboard (in the window or on the page), as its key goes down:
+// a character of the map presses its key (TypeKeyChar); a Cyrillic letter, from a Cyrillic host
+// layout, is РУС, the letter's key held as long as the host's, then ЛАТ; a sign is the sign key,
+// then the key held. Every key goes through the key queue (KeyHold.h). Other characters do
+// nothing.
+void TypeHostCharacter(char32_t c);
 
 // Presses the key as the window's key handlers do: KeyboardKey and the machine hears of it.
 void PressInputKey(const InputKey& key);
@@ -31,7 +68,8 @@ struct PastedText {
     int skipped = 0; // characters no key types
 };
 
-// The keys that type text (UTF-8); a line break ("\n", "\r\n" or "\r") is one Enter.
+// The keys that type text (UTF-8); a line break ("\n", "\r\n" or "\r") is one Enter; the
+// letter keys are back to Latin at the end.
 PastedText PasteKeys(const std::string& text);
 
 // The character that starts at text[i] (UTF-8) and its length; a byte that starts no character

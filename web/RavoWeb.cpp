@@ -13,6 +13,7 @@
 #include "bench/BenchMachine.h"
 #include "frontend/Driver.h"
 #include "frontend/Face.h"
+#include "frontend/KeyHold.h"
 #include "frontend/LcdPicture.h"
 #include "frontend/Session.h"
 #include "frontend/StateFile.h"
@@ -71,6 +72,10 @@ EMSCRIPTEN_KEEPALIVE void ravo_open(int fixed, int year, int month, int day, int
     ArmPast(false);
     ArmMessages(&ShowWarning, &ShowError);
     if (fixed) ArmClock({year, month, day, dayOfWeek, hour, minute, second});
+    // The browser may hand over a key's press and its release at the same moment of machine time
+    // (its timers held back while a finger is down): every key, the keyboard's too, is held at
+    // least the least hold.
+    HostKeyHoldMs = MinKeyHoldMs;
     Pause(false);
     OpenMachine(!fixed);
 }
@@ -156,15 +161,17 @@ EMSCRIPTEN_KEEPALIVE void ravo_pointer_move(int x, int y) {
 }
 
 // The button went up: the key it let go of, which was still under the pointer (the page resets
-// the machine for the reset key), 0 for none.
+// the machine for the reset key), 0 for none. The machine sees a machine key held until it has
+// had its least hold.
 EMSCRIPTEN_KEEPALIVE int ravo_pointer_up() {
-    const int key = MouseKey;
+    const int key = PointerKey;
     KeyPlace place{};
     LetGoOfKey(-1, -1, place);
     return key;
 }
 
-EMSCRIPTEN_KEEPALIVE int ravo_mouse_key() { return MouseKey; }
+// The key the pointer holds, drawn pressed; the machine's MouseKey may hold it a little longer.
+EMSCRIPTEN_KEEPALIVE int ravo_mouse_key() { return PointerKey; }
 EMSCRIPTEN_KEEPALIVE int ravo_keyboard_key() { return KeyboardKey; }
 
 // Where key 1..63 is drawn and where its pictures are in the keys picture: x, y, width, height,
@@ -182,11 +189,9 @@ EMSCRIPTEN_KEEPALIVE int ravo_key_down(int virtualKey) {
     return static_cast<int>(HostKeyDown(virtualKey));
 }
 
-// A character the host key typed.
-EMSCRIPTEN_KEEPALIVE void ravo_key_char(int c) {
-    char32_t ch = static_cast<char32_t>(c);
-    TypeKeyChar(ch);
-}
+// A character the host key typed: a Cyrillic letter or a sign takes the machine's alphabet or
+// sign key first.
+EMSCRIPTEN_KEEPALIVE void ravo_key_char(int c) { TypeHostCharacter(static_cast<char32_t>(c)); }
 
 EMSCRIPTEN_KEEPALIVE void ravo_key_up() { HostKeyUp(); }
 

@@ -672,9 +672,17 @@
 
   function facePoint(e) { return toFace(e.clientX, e.clientY); }
 
+  // While a finger is down the browser holds the page's timers back: each press and release
+  // first brings the machine's time up to the browser's, so that a tap lasts as long for the
+  // machine as for the finger (and the core holds a key at least its least hold either way).
+  function catchUpTime() {
+    if (!testMode) tick(performance.now());
+  }
+
   function onPointerDown(e) {
     if (e.button !== 0) return;
     canvas.focus();
+    catchUpTime();
     api.stopPaste();
     const [x, y] = facePoint(e);
     if (api.pointerDown(x, y)) canvas.setPointerCapture(e.pointerId);
@@ -684,6 +692,7 @@
 
   function onPointerMove(e) {
     if (!api.mouseKey()) return;
+    catchUpTime();
     const [x, y] = facePoint(e);
     api.pointerMove(x, y);
     drawChanges(false);
@@ -691,6 +700,7 @@
 
   function onPointerUp(e) {
     if (e.button !== 0) return;
+    catchUpTime();
     const key = api.pointerUp();
     if (key === tables.resetKey) api.reset(testMode ? 1 : 0);
     if (key === tables.closeKey) showNote('A page cannot close itself: close the tab instead');
@@ -836,7 +846,8 @@
     e.preventDefault();
     if (!text) return;
     const skipped = withString(text, (p) => api.paste(p));
-    showNote(skipped ? `Pasting; ${skipped} characters no key types are skipped` : 'Pasting');
+    showNote(skipped === 1 ? 'Pasting; 1 character no key types is skipped'
+             : skipped ? `Pasting; ${skipped} characters no key types are skipped` : 'Pasting');
   }
 
   // ---------------------------------------------------------------------------------------------

@@ -289,15 +289,16 @@ void TMainForm::FormMouseDown(Qt::MouseButton button, int X, int Y) {
         StartWindowDrag(mapToGlobal(QPoint(X, Y) * zoom_));
         return;
     }
-    if (MouseKey == hostDrawn_) return; // the host keyboard holds it down already
+    if (PointerKey == hostDrawn_) return; // the host keyboard holds it down already
     MoveKeyLabel(place, 4, 5);
     DrawKey(place.block, place.x, place.y, true);
 }
 
-// The close and reset keys act when the button goes up on them.
+// The close and reset keys act when the button goes up on them. A machine key pops up at once;
+// the machine sees it held until it has had its least hold of machine time.
 void TMainForm::FormMouseUp(Qt::MouseButton button, int, int) {
     if (button != Qt::LeftButton) return;
-    const int key = MouseKey;
+    const int key = PointerKey;
     ReleaseKey(-1, -1);
     if (key == CloseKey)
         close();
@@ -318,7 +319,7 @@ void TMainForm::FormDeactivate() {
 
 void TMainForm::ReleaseKey(int X, int Y) {
     KeyPlace place{};
-    const int key = MouseKey;
+    const int key = PointerKey;
     if (!LetGoOfKey(X, Y, place)) return;
     if (key == hostDrawn_) return; // still held on the host keyboard
     MoveKeyLabel(place, 5, 4);
@@ -418,7 +419,12 @@ void TMainForm::FormKeyDown(int virtualKey) {
     }
 }
 
-void TMainForm::FormKeyPress(char32_t& key) { TypeKeyChar(key); }
+// A Cyrillic letter (a Cyrillic host layout) or a sign takes the machine's alphabet or sign key
+// first (TypeHostCharacter); the character travels on upper-cased as the map has it.
+void TMainForm::FormKeyPress(char32_t& key) {
+    TypeHostCharacter(key);
+    key = UpperCaseKeyChar(key);
+}
 
 void TMainForm::FormKeyUp() { HostKeyUp(); }
 

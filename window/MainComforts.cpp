@@ -401,8 +401,8 @@ void TMainForm::SyncHostKey() {
     if (want == hostDrawn_) return;
     const int old = hostDrawn_;
     hostDrawn_ = want;
-    if (old && old != MouseKey) RaiseKeyPicture(old);
-    if (want && want != MouseKey) PressKeyPicture(want);
+    if (old && old != PointerKey) RaiseKeyPicture(old);
+    if (want && want != PointerKey) PressKeyPicture(want);
 }
 
 void TMainForm::PressKeyPicture(int key) {

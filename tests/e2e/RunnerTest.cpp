@@ -13,6 +13,7 @@
 
 #include <png.h>
 
+#include "frontend/Face.h"
 #include "frontend/Session.h"
 #include "machine/Rtc.h"
 #include "support/RavoRun.h"
@@ -76,8 +77,7 @@ TEST(RunArgs, GoodAndBadCommandLines) {
     EXPECT_TRUE(help);
 }
 
-// A character that no key types is named as it was given; a Cyrillic letter gets the way to type
-// it.
+// A character that no key types is named as it was given.
 TEST(RunArgs, TypeNamesTheCharacterNoKeyTypes) {
     const struct {
         std::string text;
@@ -85,12 +85,8 @@ TEST(RunArgs, TypeNamesTheCharacterNoKeyTypes) {
     } cases[] = {
         {"ok~", "--type: no key types \"~\""},
         {"\xC3\xA9t\xC3\xA9", "--type: no key types \"\xC3\xA9\""},
-        {"\xD0\x96", "--type: no key types \"\xD0\x96\"; Cyrillic letters are typed on the Latin "
-                     "keys after \xD0\xA0\xD0\xA3\xD0\xA1: --key pageup, then \"V\" for \xD0\x96 "
-                     "(--key pagedown goes back to Latin)"},
-        {"\xD1\x8F", "--type: no key types \"\xD1\x8F\"; Cyrillic letters are typed on the Latin "
-                     "keys after \xD0\xA0\xD0\xA3\xD0\xA1: --key pageup, then \"Q\" for \xD1\x8F "
-                     "(--key pagedown goes back to Latin)"},
+        {"\xD0\x96$", "--type: no key types \"$\""}, // Ж is typed; $ has no key (¤ has)
+        {"\xD1\x8F\xE2\x82\xAC", "--type: no key types \"\xE2\x82\xAC\""},
         {"a\xFFz", "--type: no key types \"\\xFF\""},
         {"\t", "--type: no key types \"\\x09\""},
     };
@@ -100,6 +96,32 @@ TEST(RunArgs, TypeNamesTheCharacterNoKeyTypes) {
         std::string error;
         EXPECT_FALSE(TypedKeys(c.text, keys, error));
         EXPECT_EQ(error, c.message);
+    }
+}
+
+// A Cyrillic letter takes РУС first and a run of them ЛАТ after; a sign takes the sign key
+// first; escapes and Latin letters are as before.
+TEST(RunArgs, TypeTakesTheAlphabetAndSignKeys) {
+    const struct {
+        std::string text;
+        std::vector<InputKey> keys;
+    } cases[] = {
+        {"\xD0\xBF\xD1\x80", {{0, VkPrior}, {'P', 0}, {'R', 0}, {0, VkNext}}}, // пр
+        {"\xD0\xAF" "1x", {{0, VkPrior}, {'Q', 0}, {'1', 0}, {0, VkNext}, {'x', 0}}}, // Я1x
+        {"1+1=2", {{'1', 0}, {0, VkF9}, {';', 0}, {'1', 0}, {0, VkF9}, {'-', 0}, {'2', 0}}},
+        {"\xD0\x81\\n", {{0, VkPrior}, {'E', 0}, {0, VkReturn}, {0, VkNext}}}, // Ё as Е
+        {"a\\\\b", {{'a', 0}, {'\\', 0}, {'b', 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<InputKey> keys;
+        std::string error;
+        ASSERT_TRUE(TypedKeys(c.text, keys, error)) << error;
+        ASSERT_EQ(keys.size(), c.keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(keys[i].character, c.keys[i].character) << i;
+            EXPECT_EQ(keys[i].virtualKey, c.keys[i].virtualKey) << i;
+        }
     }
 }
 

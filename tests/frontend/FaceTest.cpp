@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/Face.h"
+#include "frontend/KeyHold.h"
 #include "machine/IoSystem.h"
 #include "machine/Keyboard.h"
 #include "support/DeviceFixture.h"
@@ -82,7 +83,13 @@ TEST(FaceKeys, EveryKeyIsHitWhereItIsDrawn) {
     }
 }
 
-class FacePointer : public test::DeviceFixture {};
+class FacePointer : public test::DeviceFixture {
+  protected:
+    void TearDown() override {
+        DropKeys(KeySource::Pointer);
+        DeviceFixture::TearDown();
+    }
+};
 
 TEST_F(FacePointer, PressesSetTheKeyAndOnlyMachineKeysReachTheMachine) {
     const struct {
@@ -96,6 +103,7 @@ TEST_F(FacePointer, PressesSetTheKeyAndOnlyMachineKeysReachTheMachine) {
                  {650, 270, 60, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
+        DropKeys(KeySource::Pointer); // nothing held or waiting before
         IrqC8 = false;
         SerialStatusBits = 0xFFFF;
         KeyPlace place{};
@@ -114,6 +122,9 @@ TEST_F(FacePointer, AKeyLetsGoOnlyWhenThePointerLeavesIt) {
     EXPECT_FALSE(LetGoOfKey(622, 120, released)) << "its last column";
     EXPECT_EQ(MouseKey, 20);
     EXPECT_TRUE(LetGoOfKey(623, 120, released));
+    EXPECT_EQ(PointerKey, 0);
+    EXPECT_EQ(MouseKey, 20) << "the machine sees it its least hold";
+    AdvanceKeyHolds(MinKeyHoldMs);
     EXPECT_EQ(MouseKey, 0);
     EXPECT_EQ(released.block, 2);
     EXPECT_EQ(released.x, 596);

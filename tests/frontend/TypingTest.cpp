@@ -15,11 +15,14 @@ std::string Keys(const PastedText& pasted) {
         shown += k.character                ? std::string(1, static_cast<char>(k.character))
                  : k.virtualKey == VkReturn ? std::string("<enter>")
                  : k.virtualKey == VkSpace  ? std::string("<space>")
+                 : k.virtualKey == VkPrior  ? std::string("<rus>")
+                 : k.virtualKey == VkNext   ? std::string("<lat>")
+                 : k.virtualKey == VkF9     ? std::string("<sign>")
                                             : std::string("<?>");
     return shown;
 }
 
-TEST(PasteKeys, LineBreaksAreOneEnterAndUntypableCharactersAreCounted) {
+TEST(PasteKeys, LineBreaksAreOneEnterCyrillicAndSignsTakeTheirKeysAndTheRestIsCounted) {
     const struct {
         const char* text;
         const char* keys;
@@ -27,8 +30,13 @@ TEST(PasteKeys, LineBreaksAreOneEnterAndUntypableCharactersAreCounted) {
     } cases[] = {
         {"print 1", "print<space>1", 0},
         {"a\nb\r\nc\rd", "a<enter>b<enter>c<enter>d", 0},
-        {"a+b\t~", "ab", 3},
-        {"Ж1", "1", 1}, // a Cyrillic letter is one character, not two bytes
+        {"a+b\t~", "a<sign>;b", 2},
+        {"Ж1", "<rus>V1<lat>", 0}, // a Cyrillic letter is one character, not two bytes
+        // The letter keys stay Cyrillic over signs, digits and spaces, and come back to Latin
+        // before a Latin letter (@ [ \ ] ^ _ are letter keys too) and at the end.
+        {"Привет, мир! 1+1=2", "<rus>PRIWET,<space>MIR<sign>1<space>1<sign>;1<sign>-2<lat>", 0},
+        {"Юx я@ ё", "<rus>@<lat>x<space><rus>Q<lat>@<space><rus>E<lat>", 0},
+        {"¤$€", "<sign>4", 2},
         {"\xFF"
          "a",
          "a", 1}, // a byte that starts no character

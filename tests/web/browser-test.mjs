@@ -10,8 +10,10 @@
 // ravo-tables beside RAVO_RUN, never from the page's own copy. Then what a visitor meets: a
 // warning stays beside the message that follows it, Escape leaves the face and the zoom keys stay
 // the browser's, the page runs without IndexedDB, the phone layout's keys and text field, dropped
-// files, and a freeze caught up. Screens are the desktop end-to-end tests' golden pictures or the
-// native runner's.
+// files, and a freeze caught up; touch taps shorter than the machine's time between two
+// beats reach it every time; Cyrillic typed on a Russian layout and pasted with signs types
+// the machine's letters and signs. Screens are the desktop end-to-end tests' golden pictures
+// or the native runner's.
 //
 //   node tests/web/browser-test.mjs WEB_DIR RAVO_RUN GOLDEN_DIR
 //
@@ -526,6 +528,7 @@ async function main() {
           }
         }
         await releaseKey(page, k);
+        await advance(page, 2 * KeyMs); // each key is held at least its least hold
         assert(await held() === 0, `${h.code} let go still holds the machine's key`);
       }
     });
@@ -775,6 +778,61 @@ async function main() {
       await said(page, 'The machine was paused for 2 h 0 min');
       assert(await page.eval('ravoTest.behind()') === 0, 'the page goes on catching up');
       sameScreen(await page.eval('ravoTest.lcdText()'), whole, 'after two hours held back');
+    });
+
+    // The line the firmware saves with Enter, read back from the downloaded cartridge.
+    async function savedLine() {
+      await typeKey(page, Named.enter);
+      await advance(page, 500);
+      const image = await downloaded(page, 'smp0.bin', 'cart-download');
+      assert(image[0] === 0x52 && image[1] === 0x56, 'no line was saved');
+      return image.subarray(3, 3 + image[2]).toString('latin1');
+    }
+
+    await test('40 ms touch taps reach the machine 5 of 5', async () => {
+      await open(page, base, Boot);
+      await advance(page, TypeDelayMs);
+      await typeKey(page, { key: 'F6', code: 'F6', vk: 117 }); // the line loaded at boot cleared
+      const [x, y] = await keyMiddle(page, KeyE);
+      for (let i = 0; i < 5; ++i) {
+        // The finger is down 40 ms of the browser's time and none of the machine's: in test mode
+        // machine time passes only when the test says, as a browser holding its timers back
+        // lets none pass.
+        await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+        await new Promise((r) => setTimeout(r, 40));
+        await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        await advance(page, 2 * KeyMs);
+      }
+      const line = await savedLine();
+      assert(line === 'EEEEE', `the taps typed "${line}"`);
+    });
+
+    await test('Cyrillic typed on a Russian layout and pasted with signs types the machine\'s letters',
+               async () => {
+      await open(page, base, Boot);
+      await advance(page, TypeDelayMs);
+      await typeKey(page, { key: 'F6', code: 'F6', vk: 117 });
+      // Привет on a Russian layout: the keys' codes are the Latin places, the text Cyrillic.
+      const russian = { П: 'KeyG', р: 'KeyH', и: 'KeyB', в: 'KeyD', е: 'KeyT', т: 'KeyN' };
+      for (const [c, code] of Object.entries(russian)) {
+        // Let go before the machine saw it: held its least hold all the same.
+        await pressKey(page, { key: c, code, text: c, vk: 0 });
+        await releaseKey(page, { key: c, code, vk: 0 });
+        await advance(page, 10);
+      }
+      await advance(page, 1000);
+      const permissions = ['clipboardReadWrite', 'clipboardSanitizedWrite'];
+      await browser.send('Browser.grantPermissions', { origin: base, permissions });
+      await page.eval(`navigator.clipboard.writeText(${JSON.stringify(', мир! 1+1=2 Ok€')})`, true);
+      const V = { key: 'v', code: 'KeyV', vk: 86 };
+      await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: V.key, code: V.code,
+        windowsVirtualKeyCode: V.vk, modifiers: 2, commands: ['paste'] });
+      await releaseKey(page, V, 2);
+      await said(page, 'Pasting; 1 character no key types is skipped');
+      await advance(page, 4000);
+      const line = await savedLine();
+      const want = '\x70\x72\x69\x77\x65\x74, \x6D\x69\x72! 1+1=2 OK';
+      assert(line === want, `typed "${line}", not "${want}"`);
     });
   } finally {
     await browser.close();

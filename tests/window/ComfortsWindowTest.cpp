@@ -149,7 +149,7 @@ TEST_F(Comforts, F12SavesTheFaceWithANumberWithinTheSameSecond) {
 TEST_F(Comforts, PasteTypesThroughTheRunTickAndAnyPressStopsIt) {
     TMainForm form;
     Show(form);
-    form.PasteText(QStringLiteral("ab+"));
+    form.PasteText(QStringLiteral("ab~"));
     EXPECT_EQ(form.Notice(), "1 character skipped");
     EXPECT_TRUE(Pasting());
     ASSERT_TRUE(QTest::qWaitFor([&] { return KeyboardKey == KeyOfChar('A'); }, 5000));

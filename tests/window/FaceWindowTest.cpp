@@ -23,6 +23,7 @@
 
 #include "WindowFixture.h"
 #include "frontend/Face.h"
+#include "frontend/KeyHold.h"
 #include "frontend/LcdPicture.h"
 #include "window/Main.h"
 #include "frontend/Session.h"
@@ -178,6 +179,9 @@ TEST_F(FaceWindow, KeysGoDownAndUpUnderTheMouse) {
 
         IrqC8 = false;
         Release(form, c.at);
+        EXPECT_EQ(PointerKey, 0);
+        EXPECT_EQ(MouseKey, c.key) << "the machine sees the key its least hold";
+        AdvanceKeyHolds(MinKeyHoldMs);
         EXPECT_EQ(MouseKey, 0);
         EXPECT_FALSE(IrqC8) << "a release tells the machine nothing";
         EXPECT_EQ(FrameOf(form.FaceBuffer, c.key), RaisedFrame);
@@ -251,6 +255,10 @@ TEST_F(FaceWindow, ANewPressOrLosingTheFocusPopsTheKeyUp) {
     Show(form);
     Press(form, {600, 120});
     Press(form, {526, 134});
+    EXPECT_EQ(PointerKey, 26);
+    EXPECT_EQ(MouseKey, 20) << "the first key has its least hold first";
+    AdvanceKeyHolds(MinKeyHoldMs);
+    AdvanceKeyHolds(10);
     EXPECT_EQ(MouseKey, 26);
     EXPECT_EQ(FrameOf(form.FaceBuffer, 20), RaisedFrame);
     EXPECT_EQ(FrameOf(form.FaceBuffer, 26), PressedFrame);
@@ -264,8 +272,10 @@ TEST_F(FaceWindow, ANewPressOrLosingTheFocusPopsTheKeyUp) {
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    EXPECT_EQ(MouseKey, 0);
+    EXPECT_EQ(PointerKey, 0);
     EXPECT_EQ(KeyboardKey, 0);
+    AdvanceKeyHolds(MinKeyHoldMs);
+    EXPECT_EQ(MouseKey, 0);
     EXPECT_EQ(FrameOf(form.FaceBuffer, 26), RaisedFrame);
     Release(form, {526, 134});
 }
@@ -300,8 +310,8 @@ struct HostKeyCase {
 const HostKeyCase HostKeyCases[] = {
     {Qt::Key_A, "a", 17},       {Qt::Key_A, "A", 17},          {Qt::Key_Q, "q", 48},
     {Qt::Key_W, "w", 19},       {Qt::Key_1, "1", 3},           {Qt::Key_Minus, "-", 16},
-    {Qt::Key_Period, ".", 53},  {Qt::Key_Backslash, "\\", 46}, {Qt::Key_Plus, "+", 0},
-    {Qt::Key_unknown, "а", 0},  {Qt::Key_Left, "", 51},        {Qt::Key_Up, "", 50},
+    {Qt::Key_Period, ".", 53},  {Qt::Key_Backslash, "\\", 46}, {Qt::Key_AsciiTilde, "~", 0},
+    {Qt::Key_Eacute, "é", 0},  {Qt::Key_Left, "", 51},        {Qt::Key_Up, "", 50},
     {Qt::Key_Right, "", 54},    {Qt::Key_Down, "", 58},        {Qt::Key_Backspace, "\b", 55},
     {Qt::Key_Return, "\r", 56}, {Qt::Key_Enter, "\r", 56},     {Qt::Key_Space, " ", 60},
     {Qt::Key_PageUp, "", 61},   {Qt::Key_PageDown, "", 59},    {Qt::Key_F6, "", 49},
@@ -429,7 +439,7 @@ TEST_F(FaceWindow, AMissingOrBrokenSkinFileIsAWarningAndTheEmulatorGoesOn) {
         Press(form, {600, 120});
         EXPECT_EQ(MouseKey, 20);
         Release(form, {600, 120});
-        EXPECT_EQ(MouseKey, 0);
+        EXPECT_EQ(PointerKey, 0);
         const QImage face = form.FaceBuffer;
         QTest::keyClick(&form, Qt::Key_F2);
         QTest::keyClick(&form, Qt::Key_F2);
@@ -549,7 +559,7 @@ TEST_F(FaceWindow, SkinFilesOfTheWrongKindOrSize) {
         Press(form, {600, 120});
         EXPECT_EQ(MouseKey, 20);
         Release(form, {600, 120});
-        EXPECT_EQ(MouseKey, 0);
+        EXPECT_EQ(PointerKey, 0);
         QTest::keyClick(&form, Qt::Key_F2);
         QTest::keyClick(&form, Qt::Key_F2);
         EXPECT_EQ(form.FaceBuffer.size(), QSize(FaceWidth, FaceHeight));
@@ -706,7 +716,7 @@ TEST_F(FaceWindow, TheBuiltSkinComesBackExactlyAfterEveryKey) {
         const KeyBlock& b = KeyBlocks[place.block];
         const QPoint centre(place.x + b.width / 2, place.y + b.height / 2);
         Press(form, centre);
-        ASSERT_EQ(MouseKey, key);
+        ASSERT_EQ(PointerKey, key);
         EXPECT_NE(form.FaceBuffer, face) << "the key looks pressed";
         Move(form, {5, 5});
         Release(form, {5, 5});

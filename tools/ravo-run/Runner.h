@@ -47,7 +47,9 @@ struct RunOptions {
 
 // The keys --type TEXT presses: a newline or the two characters "\n" are Enter, "\b" is
 // Backspace, a space is the space bar, "\\" a backslash; every other character must be in the
-// host keyboard's map (letters in either case). False with error set for a character that is not.
+// host keyboard's map (letters in either case), a Cyrillic letter (typed after РУС, with ЛАТ
+// after the last of a run) or a sign printed above a key (typed after the sign key). False with
+// error set for a character that is none of these.
 bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string& error);
 
 // The virtual key --key NAME presses: enter, backspace, space, up, down, left, right, pageup,
