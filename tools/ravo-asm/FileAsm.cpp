@@ -139,6 +139,9 @@ void FileAssembler::FirstPass(std::size_t index) {
     AsmLine& l = lines_[index];
     l.radix = radix_;
     l.start = l.addr = addr_;
+    // Lines are read in order, so the line before this one is the last that moved the address.
+    if (addr_ & 1)
+        l.oddSince = index > 0 && lines_[index - 1].oddSince ? lines_[index - 1].oddSince : index;
 
     std::string& code = l.code;
     code = l.text.substr(0, CommentStart(l.text));
@@ -266,6 +269,24 @@ void FileAssembler::Advance(std::size_t line, std::uint32_t size) {
     addr_ += l.size;
 }
 
+// One fault however many words and instructions follow at odd addresses (a stray byte before an
+// include makes every one of the included file odd): placed at the line that made the address
+// odd, where the fix goes.
+void FileAssembler::OddAddress(std::size_t line, const char* what) {
+    const AsmLine& l = lines_[line];
+    if (quiet_) return;
+    if (l.oddSince == 0) { // not reached: the address starts even
+        Error(line, l.stmt, std::string(what) + " at an odd address (put .even before them)");
+        return;
+    }
+    if (!oddReported_.insert(l.oddSince).second) return;
+    const std::size_t origin = l.oddSince - 1;
+    Error(origin, lines_[origin].stmt,
+          "the address is odd after this line (" + AsmHex(lines_[origin + 1].start, 4) + "), but " +
+              what + " at " + files_[static_cast<std::size_t>(l.file)].path + ":" +
+              std::to_string(l.number) + " must start at an even one (put .even after this line)");
+}
+
 void FileAssembler::Emit(std::size_t line, const std::vector<Byte>& bytes) {
     AsmLine& l = lines_[line];
     bool outside = false;
@@ -387,7 +408,7 @@ void FileAssembler::DirectiveStatement(std::size_t line) {
         if (items.empty()) return; // reported by ValueList
         if (!Trailing(line, pos)) return;
         if (words && (l.addr & 1)) {
-            Error(line, l.stmt, "words at an odd address (put .even before them)");
+            OddAddress(line, "the words");
             return;
         }
         const std::int64_t low = words ? -0x8000 : -0x80, high = words ? 0xFFFF : 0xFF;
