@@ -127,13 +127,17 @@ else
   fail "the installed ravo (status $status; see $folder/window.txt)"
 fi
 
-# Installed, ravo answers --version without a window, and started with no folder where no
+# Installed, every program answers --version (ravo without a window), and ravo started with no folder where no
 # rom.bin lies it lays out the user's folder from share/ravo and runs there.
 version=$(dpkg-deb -f "$deb" Version)
-if [ "$("$root/usr/bin/ravo" --version 2>&1)" = "ravo $version" ]; then
-  pass "the installed ravo --version says $version"
+wrong=()
+for program in ravo ravo-run ravo-asm ravo-dis; do
+  [ "$("$root/usr/bin/$program" --version 2>&1)" = "$program $version" ] || wrong+=("$program")
+done
+if [ ${#wrong[@]} -eq 0 ]; then
+  pass "the installed programs' --version says $version"
 else
-  fail "the installed ravo --version"
+  fail "the installed ${wrong[*]} --version"
 fi
 mkdir -p "$out/empty"
 status=0
