@@ -51,6 +51,18 @@ TEST_F(IncludeTest, AnOddAddressIsOneFaultWhereItBecameOdd) {
                   ":2 must start at an even one (put .even after this line)");
 }
 
+// The names a missing file would define are undefined wherever they are used before it: the
+// missing file is the first error, not the last.
+TEST_F(IncludeTest, AFileThatCannotBeIncludedIsTheFirstFault) {
+    const AsmResult r = Assemble("        jsr pc, DrawChar\n        mov #Font, r0\n        bogus\n"
+                                 "        .include \"font.s\"\n");
+    EXPECT_EQ(Errors(r), "4:18: cannot include '" + (dir.Path() / "font.s").string() +
+                             "': no such file\n"
+                             "1:17: undefined symbol 'DrawChar'\n"
+                             "2:14: undefined symbol 'Font'\n"
+                             "3:9: unknown instruction 'bogus'\n");
+}
+
 TEST_F(IncludeTest, CyclesAreRefused) {
     dir.Write("a.s", "nop\n.include \"main.s\"\n");
     AsmResult r = Assemble(".include \"a.s\"\n");

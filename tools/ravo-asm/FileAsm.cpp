@@ -222,6 +222,7 @@ void FileAssembler::Include(std::size_t index, std::size_t pos) {
     std::string text, why;
     if (!LoadFile(path, text, why)) {
         Error(index, pos, "cannot include '" + path + "': " + why);
+        if (!errors_.empty() && errors_.back().line == index) errors_.back().missingFile = true;
         return;
     }
     totalBytes_ += text.size();
@@ -559,8 +560,11 @@ AsmResult FileAssembler::Run(const std::string& name, const std::string* given) 
     }
 
     if (!errors_.empty()) {
+        // In source order, but a file that could not be included first: the names it would
+        // have defined are undefined everywhere before it.
         std::stable_sort(errors_.begin(), errors_.end(), [](const Recorded& a, const Recorded& b) {
-            return std::tie(a.line, a.pos) < std::tie(b.line, b.pos);
+            return std::tuple(!a.missingFile, a.line, a.pos) <
+                   std::tuple(!b.missingFile, b.line, b.pos);
         });
         result.errorCount = errors_.size();
         for (std::size_t i = 0; i < errors_.size() && i < MaxAsmErrorsShown; ++i)

@@ -226,6 +226,7 @@ class FileAssembler {
         std::size_t line; // index into lines_, or SIZE_MAX for a file as a whole
         std::size_t pos;
         AsmError error;
+        bool missingFile = false; // an include that failed: the likely cause of the rest
     };
     std::vector<Recorded> errors_;
     std::set<std::tuple<std::size_t, std::size_t, std::string>> seen_;
