@@ -767,4 +767,4 @@ MsgDamaged:  .asciz "LAST LINE DAMAGED"
 MsgFault:    .asciz "FAULT"
         .even
 
-        .include "font.s"
+        .include "../examples/lib/font.s"

@@ -62,10 +62,10 @@ void CloseMachine() { SessionClose(); }
 // Arming a run
 
 RunScope::RunScope()
-    : host_(Host), saveFiles_(SaveFiles), holdImageWrites_(HoldImageWrites),
-      historyOn_(HistoryOn), namesShown_(NamesShown()), keepPast_(KeepPast), tickStep_(TickStep),
-      stepObserver_(StepObserver), stepBudget_(StepBudget), breakpoints_(Breakpoints),
-      watchpoints_(Watchpoints) {}
+    : host_(Host), saveFiles_(SaveFiles), holdImageWrites_(HoldImageWrites), historyOn_(HistoryOn),
+      namesShown_(NamesShown()), keepPast_(KeepPast), romImageFile_(RomImageFile),
+      tickStep_(TickStep), stepObserver_(StepObserver), stepBudget_(StepBudget),
+      breakpoints_(Breakpoints), watchpoints_(Watchpoints) {}
 
 RunScope::~RunScope() {
     DisarmRecording();
@@ -80,6 +80,7 @@ RunScope::~RunScope() {
     HistoryOn = historyOn_;
     ShowNames(namesShown_);
     KeepPast = keepPast_;
+    RomImageFile = romImageFile_;
     TickStep = tickStep_;
     StepObserver = stepObserver_;
     StepBudget = stepBudget_;
@@ -95,6 +96,8 @@ void ArmDebugger(void (*show)()) { Host.ShowDebugger = show ? show : &StopRun; }
 void ArmRomSaveDialog(std::optional<std::string> (*ask)()) {
     Host.AskRomFileName = ask ? ask : [] { return std::optional<std::string>(); };
 }
+
+void ArmRomImage(const std::string& path) { RomImageFile = path; }
 
 void ArmClock(const HostDateTime& fixed) {
     FixedTime = fixed;

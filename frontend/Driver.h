@@ -64,6 +64,7 @@ class RunScope {
   private:
     HostSeams host_;
     bool saveFiles_, holdImageWrites_, historyOn_, namesShown_, keepPast_;
+    std::string romImageFile_;
     int (*tickStep_)();
     StepObserverProc stepObserver_;
     std::int64_t stepBudget_;
@@ -80,6 +81,8 @@ void ArmDebugger(void (*show)());
 void ArmRomSaveDialog(std::optional<std::string> (*ask)());
 // The clock is set from this date and time at every machine reset, in place of the host's.
 void ArmClock(const HostDateTime& fixed);
+// The ROM image for 0x8000..0xFEFF is read from path in place of the folder's rom.bin.
+void ArmRomImage(const std::string& path);
 // False: the folder's files are read but none is written (cartridge writes stay in memory).
 void ArmSaveFiles(bool save);
 // The window's history of the last instructions.

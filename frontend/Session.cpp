@@ -178,17 +178,19 @@ void LoadSettings() {
 bool LoadRoms() {
     std::fill_n(Rom, RomLength, Byte{0xFF});
     for (const RomImage& image : RomImages) {
-        const std::string path = WorkPath(image.name);
+        const bool replaced = image.warnWhenMissing && !RomImageFile.empty();
+        const std::string path = replaced ? RomImageFile : WorkPath(image.name);
+        const std::string name = replaced ? path : std::string(image.name);
         if (!FileExists(path)) {
             // A folder, pipe or device by the name is never read, but it is no missing image.
             struct stat st {};
             if (image.warnWhenMissing || ::stat(path.c_str(), &st) == 0)
-                Host.Warning(std::string("Failed to load the file ") + image.name, path);
+                Host.Warning("Failed to load the file " + name, path);
             continue;
         }
         std::string error;
         if (ReadFilePrefix(path, &Rom[image.address - RomBase], image.maxBytes, error) < 0) {
-            Host.Error(std::string("Cannot read the file ") + image.name + ": " + error, path);
+            Host.Error("Cannot read the file " + name + ": " + error, path);
             return false;
         }
     }

@@ -32,6 +32,9 @@ Word AdjustRamSize(Word value);
 // Reads CpuSpeed, RamSize (unadjusted) and SaveRom from "ravo.ini" of the working folder.
 void LoadSettings();
 
+// The image LoadRoms reads for 0x8000..0xFEFF in place of the folder's "rom.bin" (empty: that).
+inline std::string RomImageFile;
+
 // Fills Rom with 0xFF and loads "romt.bin" (0x4000..0x7FFF) and "rom.bin" (0x8000..0xFEFF).
 // A missing "rom.bin" is a warning; an image that exists but cannot be read is an error that
 // ends the loading there. Returns false after an error.

@@ -34,15 +34,6 @@ bool Same(const std::vector<Watchpoint>& a, const std::vector<Watchpoint>& b) {
     return true;
 }
 
-std::string WithCrLf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 } // namespace
 } // namespace ravo::fuzz
 

@@ -84,15 +84,6 @@ std::string Recased(std::string_view name, bool upper) {
     return s;
 }
 
-std::string WithCrLf(std::string_view text) {
-    std::string s;
-    for (const char c : text) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
-}
-
 void CheckSetting(std::string_view text, const std::string& crlf, const Setting& k) {
     for (const std::int32_t fallback : {FallbackA, FallbackB}) {
         const std::int32_t v = IniInteger(text, k.section, k.key, fallback);

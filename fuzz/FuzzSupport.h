@@ -1,5 +1,5 @@
 // What the fuzz programs share: a failed check that libFuzzer records as a crash (with the input
-// that caused it), a sink for the host's messages, a private scratch folder for the files a
+// that caused it), CR LF line ends, a sink for the host's messages, a private scratch folder for the files a
 // target may touch, and a reader that takes little-endian fields from the front of an input.
 #pragma once
 
@@ -29,6 +29,16 @@ namespace ravo::fuzz {
     std::fputc('\n', stderr);
     va_end(args);
     std::abort();
+}
+
+// The text with every line end made CR LF, as a file written on another system holds it.
+inline std::string WithCrLf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
 }
 
 // Where the host's message boxes go while a target runs: the inputs make plenty of them.

@@ -24,15 +24,6 @@ bool Same(const std::vector<Symbol>& a, const std::vector<Symbol>& b) {
     return true;
 }
 
-std::string WithCrLf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 } // namespace
 } // namespace ravo::fuzz
 

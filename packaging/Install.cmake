@@ -72,6 +72,12 @@ install(FILES
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright "${RAVO_PACKAGE_DIR}/changelog.gz"
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ravo)
+# The guides and the example programs beside the README they start from, laid out as in the
+# sources so that their links hold and the examples assemble where they lie (or copied anywhere).
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ravo)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs ${CMAKE_SOURCE_DIR}/examples
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ravo
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # The .deb. Its dependencies are the shared libraries the programs link, as dpkg-shlibdeps
 # finds them.

@@ -17,6 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 config=${1:-release}
+# One job per core: ninja's default of two more only makes a small machine swap and stall.
+jobs=$(nproc)
 case "$config" in
   release | run | bench | sanitize | fuzz | web) ;;
   *)
@@ -38,13 +40,13 @@ if [ "$config" = web ]; then
   esac
   cmake --preset "$native" >/dev/null
   native_dir=$PWD/build/$([ "$native" = run ] && echo run-release || echo release)
-  cmake --build "$native_dir" --target firmware web-skin web-tables
+  cmake --build "$native_dir" --parallel "$jobs" --target firmware web-skin web-tables
   # Debian's emcc finds its JavaScript modules through NODE_PATH with the node installed here.
   export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
   emcmake cmake --preset web -DRAVO_NATIVE_DIR="$native_dir" >/dev/null
-  cmake --build --preset web
+  cmake --build --preset web --parallel "$jobs"
   exit 0
 fi
 
 cmake --preset "$config" >/dev/null
-cmake --build --preset "$config"
+cmake --build --preset "$config" --parallel "$jobs"

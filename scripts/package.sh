@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package from the run configuration (build/run-release: link-time optimised,
-# as shipped; configured here if it is not yet) into build/package/, and checks it:
+# as shipped; configured and built here as far as it needs, from a fresh clone too) into
+# build/package/, and checks it:
 #
 #   bash scripts/package.sh          the .deb only
 #   bash scripts/package.sh check    the .deb, then: unpacks it into a scratch root (dpkg -x),
@@ -30,7 +31,7 @@ out=build/package
 rm -rf "$out"
 mkdir -p "$out"
 cmake --preset run >/dev/null
-cmake --build build/run-release
+cmake --build build/run-release --parallel "$(nproc)"
 cpack --config build/run-release/CPackConfig.cmake -B "$out" >"$out/cpack.log" 2>&1 || {
   cat "$out/cpack.log"
   exit 1
@@ -57,6 +58,9 @@ installed=(
   usr/share/man/man1/ravo.1.gz usr/share/man/man1/ravo-run.1.gz
   usr/share/man/man1/ravo-asm.1.gz usr/share/man/man1/ravo-dis.1.gz
   usr/share/doc/ravo/copyright usr/share/doc/ravo/changelog.gz
+  usr/share/doc/ravo/README.md usr/share/doc/ravo/docs/programming.md
+  usr/share/doc/ravo/docs/tools.md usr/share/doc/ravo/examples/hello.s
+  usr/share/doc/ravo/examples/lib/text.s usr/share/doc/ravo/examples/lib/font.s
 )
 missing=()
 for f in "${installed[@]}"; do [ -f "$root/$f" ] || missing+=("$f"); done
@@ -85,6 +89,22 @@ else
   fail "the installed ravo-asm on examples/count.s"
 fi
 
+# The installed examples copied elsewhere, each assembled there with the README's command, as
+# the build assembles it.
+cp -r "$root/usr/share/doc/ravo/examples" "$folder/examples"
+bad=()
+for source in "$folder"/examples/*.s; do
+  name=$(basename "$source" .s)
+  (cd "$folder/examples" && "$root/usr/bin/ravo-asm" "$name.s" -o rom.bin --range 8000:FEFF \
+    -l "$name.lst" >/dev/null 2>&1) && cmp -s "$folder/examples/rom.bin" \
+    "build/run-release/examples/$name.bin" || bad+=("$name")
+done
+if [ ${#bad[@]} -eq 0 ] && [ -n "$(ls "$folder"/examples/*.s)" ]; then
+  pass "the installed examples assemble where they are copied, as the build does"
+else
+  fail "the installed examples ${bad[*]}"
+fi
+
 # The installed firmware taken apart with its names and put together again, byte for byte.
 if "$root/usr/bin/ravo-dis" "$root/usr/share/ravo/rom.bin" --org 8000 \
     --symbols "$root/usr/share/ravo/rom.sym" -o "$folder/rom.s" &&
@@ -107,13 +127,17 @@ else
   fail "the installed ravo (status $status; see $folder/window.txt)"
 fi
 
-# Installed, ravo answers --version without a window, and started with no folder where no
+# Installed, every program answers --version (ravo without a window), and ravo started with no folder where no
 # rom.bin lies it lays out the user's folder from share/ravo and runs there.
 version=$(dpkg-deb -f "$deb" Version)
-if [ "$("$root/usr/bin/ravo" --version 2>&1)" = "ravo $version" ]; then
-  pass "the installed ravo --version says $version"
+wrong=()
+for program in ravo ravo-run ravo-asm ravo-dis; do
+  [ "$("$root/usr/bin/$program" --version 2>&1)" = "$program $version" ] || wrong+=("$program")
+done
+if [ ${#wrong[@]} -eq 0 ]; then
+  pass "the installed programs' --version says $version"
 else
-  fail "the installed ravo --version"
+  fail "the installed ${wrong[*]} --version"
 fi
 mkdir -p "$out/empty"
 status=0

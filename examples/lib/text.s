@@ -147,4 +147,4 @@ TextHexDigits:
         .ascii "0123456789ABCDEF"
         .even
 
-        .include "../../firmware/font.s"
+        .include "font.s"

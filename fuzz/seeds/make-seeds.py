@@ -121,7 +121,7 @@ def file_seeds():
             chunks.append(chunk)
             chunk = ""
     chunks.append(chunk)
-    font = (ROOT / "firmware" / "font.s").read_text().replace("/", " ")[:3000]
+    font = (ROOT / "examples" / "lib" / "font.s").read_text().replace("/", " ")[:3000]
     sources = [("directives", DIRECTIVES), ("includes", INCLUDES), ("font", font)] + \
         [(f"firmware{i}", c) for i, c in enumerate(chunks)]
     for i, (name, text) in enumerate(sources):

@@ -53,9 +53,14 @@ TEST_F(ErrorTest, FaultsArePlaced) {
         {"mov #r1,r0\n", {{1, 6, "register 'r1' where a value belongs"}}},
         {"mov #ffff+1,r0\n", {{1, 6, "value 10000 does not fit in 16 bits"}}},
         {"mov #12345,r0\n", {{1, 6, "'12345' does not fit in 16 bits"}}},
-        {".byte 1\nnop\n", {{2, 1, "instruction at an odd address"}}},
+        // An odd address is placed where it became odd, once for all that follows.
+        {".byte 1\nnop\n", {{1, 1, "odd after this line (0001), but the instruction at "}}},
+        {".org 8001\nx: nop\nnop\n.word 1\n.even\nnop\n",
+         {{1, 1, "odd after this line (8001), but the instruction at "}}},
         // Data
-        {".byte 1\n.word 1\n", {{2, 1, "words at an odd address"}}},
+        {".byte 1\n.word 1\n", {{1, 1, "but the words at "}}},
+        {".byte 1\n.even\n.byte 2\nnop\n.even\n.byte 3\n.word 4\n",
+         {{3, 1, "but the instruction at "}, {6, 1, "but the words at "}}},
         {".word ffff+1, -8001\n",
          {{1, 7, "does not fit in a word"}, {1, 15, "does not fit in a word"}}},
         {".byte 100, -81\n", {{1, 7, "does not fit in a byte"}, {1, 12, "does not fit in a byte"}}},

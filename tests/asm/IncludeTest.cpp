@@ -35,6 +35,34 @@ TEST_F(IncludeTest, FaultsInAnIncludedFileArePlacedThere) {
     EXPECT_EQ(r.errors[1].line, 2);
 }
 
+// A stray byte before an include leaves every instruction of the included file at an odd
+// address: one fault, placed at the byte, naming the first instruction it misplaces.
+TEST_F(IncludeTest, AnOddAddressIsOneFaultWhereItBecameOdd) {
+    std::string lib;
+    for (int i = 0; i < 50; ++i) lib += "        mov r0, r1\n        .word 1\n";
+    dir.Write("lib.s", "; what the program includes\n" + lib);
+    const AsmResult r = Assemble(".org 8000\nnop\n        .byte 0\n.include \"lib.s\"\nnop\n");
+    EXPECT_EQ(r.errorCount, 1u) << Errors(r);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(ErrorText(r.errors[0]),
+              dir.File("main.s") +
+                  ":3:9: the address is odd after this line (8003), but the instruction at " +
+                  (dir.Path() / "lib.s").string() +
+                  ":2 must start at an even one (put .even after this line)");
+}
+
+// The names a missing file would define are undefined wherever they are used before it: the
+// missing file is the first error, not the last.
+TEST_F(IncludeTest, AFileThatCannotBeIncludedIsTheFirstFault) {
+    const AsmResult r = Assemble("        jsr pc, DrawChar\n        mov #Font, r0\n        bogus\n"
+                                 "        .include \"font.s\"\n");
+    EXPECT_EQ(Errors(r), "4:18: cannot include '" + (dir.Path() / "font.s").string() +
+                             "': no such file\n"
+                             "1:17: undefined symbol 'DrawChar'\n"
+                             "2:14: undefined symbol 'Font'\n"
+                             "3:9: unknown instruction 'bogus'\n");
+}
+
 TEST_F(IncludeTest, CyclesAreRefused) {
     dir.Write("a.s", "nop\n.include \"main.s\"\n");
     AsmResult r = Assemble(".include \"a.s\"\n");

@@ -71,6 +71,9 @@ TEST_F(ToolTest, BadArgumentsExitWithStatus2) {
 
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(out.str().find("usage: ravo-asm SOURCE"), std::string::npos);
+    EXPECT_EQ(Run({"--version"}), 0);
+    EXPECT_EQ(out.str(), "ravo-asm " RAVO_VERSION "\n");
+    EXPECT_EQ(FolderContents(), std::vector<std::string>{"a.s"});
 }
 
 TEST_F(ToolTest, ImageCoversTheRangeWithUnusedBytesAtFF) {

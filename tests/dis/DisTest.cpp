@@ -228,6 +228,10 @@ TEST(Dis, CommandWritesSourceAndRefusesBadArguments) {
     EXPECT_EQ(DisToolMain({dir.File("img.bin"), "--org", "8000", "--symbols", dir.File("bad.sym")},
                           out, err),
               1);
+
+    std::ostringstream version;
+    EXPECT_EQ(DisToolMain({"--version"}, version, err), 0);
+    EXPECT_EQ(version.str(), "ravo-dis " RAVO_VERSION "\n");
 }
 
 // Inputs that are not files, or far too large, are refused at once with one message and status

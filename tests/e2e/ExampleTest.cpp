@@ -64,15 +64,20 @@ const std::vector<Example> Examples = {
      1},
 };
 
+// The folder copied anywhere, each program assembled in it with the README's command and no
+// other option: nothing it includes lies outside it.
 TEST(Examples, EachAssemblesAsTheReadmeSaysAndShowsItsScreen) {
+    test::TempDir copy;
+    fs::copy(ExampleDir, copy.Path() / "examples", fs::copy_options::recursive);
     for (const Example& e : Examples) {
         SCOPED_TRACE(e.name);
         test::TempDir dir;
         dir.Write("smp0.bin", std::vector<unsigned char>(8192, 0));
-        const test::RunOutcome assembled =
-            test::RunTool(RAVO_ASM_EXE, dir.Path(),
-                          {ExampleDir + e.name + ".s", "-o", "rom.bin", "--range", "8000:FEFF"});
+        const test::RunOutcome assembled = test::RunTool(
+            RAVO_ASM_EXE, copy.Path() / "examples",
+            {e.name + ".s", "-o", "rom.bin", "--range", "8000:FEFF", "-l", e.name + ".lst"});
         ASSERT_EQ(assembled.status, 0) << assembled.err;
+        fs::rename(copy.Path() / "examples" / "rom.bin", dir.Path() / "rom.bin");
         Args args = {"--time", "2024-03-15T13:45:30", "--lcd-text"};
         args.insert(args.end(), e.args.begin(), e.args.end());
         std::string screen;

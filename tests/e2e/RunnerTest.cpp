@@ -53,6 +53,9 @@ TEST(RunArgs, GoodAndBadCommandLines) {
         {{"--lcd-text", "--lcd-png", "lcd.png", "--ms", "10"}, true},
         {{"--lcd-png"}, false},
         {{"--lcd-png", ""}, false},
+        {{"--rom", "mine.bin", "--steps", "1"}, true},
+        {{"--rom"}, false},
+        {{"--rom", ""}, false},
         {{"--verbose"}, false},
         {{"steps"}, false},
     };
@@ -75,6 +78,10 @@ TEST(RunArgs, GoodAndBadCommandLines) {
     EXPECT_TRUE(options->regs);
     EXPECT_FALSE(ParseRunArgs({"--regs", "--help"}, error, help));
     EXPECT_TRUE(help);
+    const auto version = ParseRunArgs({"--regs", "--version"}, error, help);
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(version->version);
+    EXPECT_FALSE(version->regs) << "nothing else is asked for";
 }
 
 // A character that no key types is named as it was given.
@@ -298,6 +305,7 @@ TEST(RavoRun, BadArgumentsExitWithStatusTwo) {
 // Started at a fixed time and shut down at once, the run leaves the clock image of that time.
 TEST(RavoRun, ShutDownWritesTheClockImage) {
     test::TempDir dir;
+    dir.Write("rom.bin", std::vector<unsigned char>(0x7602, 0xFF));
     const RunOutcome o = RunRavoRun(
         dir.Path(), {"--time", "2024-03-15T13:45:30", "--steps", "0", "--dump-ram", "F"});
     EXPECT_EQ(o.status, 0);
@@ -338,13 +346,13 @@ TEST(RavoRun, AWriteProtectedCartridgeIsReported) {
 // the exit status tells a script: 3. A missing file is a warning only.
 TEST(RavoRun, AFileThatCannotBeWrittenGivesStatusThree) {
     test::TempDir dir;
+    dir.Write("rom.bin", std::vector<unsigned char>(0x7602, 0xFF));
     std::filesystem::create_directory(dir.File("rtc.bin"));
     const RunOutcome o = RunRavoRun(dir.Path(), {"--steps", "0", "--regs"});
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.out.rfind("R0=", 0), 0u) << "the outputs still come";
-    EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin (" + Where(dir, "rom.bin") +
-                         ")\nravo-run: Cannot write the file rtc.bin: rtc.bin exists and is "
-                         "not a regular file (" +
+    EXPECT_EQ(o.err, "ravo-run: Cannot write the file rtc.bin: rtc.bin exists and is not a "
+                     "regular file (" +
                          Where(dir, "rtc.bin") + ")\n");
 }
 
@@ -549,13 +557,64 @@ TEST(RavoRun, AnUnwritableLcdPictureFails) {
     EXPECT_NE(o.err.find("cannot write no-such-folder/lcd.png"), std::string::npos) << o.err;
 }
 
-TEST(RavoRun, AMissingRomIsReportedAndTheRunGoesOn) {
+// Without a ROM image nothing runs and nothing is written; --rom names one anywhere, in place of
+// the folder's.
+TEST(RavoRun, ARunNeedsARomImage) {
+    test::TempDir elsewhere;
+    // At the reset address: mov #1234,r0, then a wait for ever.
+    std::vector<unsigned char> rom(0x7608, 0xFF);
+    const unsigned char code[] = {0xC0, 0x15, 0x34, 0x12, 0x01, 0x00, 0xFF, 0x01};
+    std::copy(std::begin(code), std::end(code), rom.begin() + 0x7600);
+    elsewhere.Write("mine.bin", rom);
+    const std::string mine = elsewhere.File("mine.bin");
+    struct Case {
+        const char* name;
+        bool folderRom;
+        std::vector<std::string> args;
+        int status;
+        std::string err; // "" for none; a beginning for status 2
+    };
+    const Case cases[] = {
+        {"no rom.bin", false, {"--ms", "20", "--regs", "--dump-ram", "ram.bin"}, 2,
+         "ravo-run: no ROM image: "},
+        {"no rom.bin, a state to start from", false, {"--load-state", "a.state", "--steps", "1"},
+         2, "ravo-run: no ROM image: "},
+        {"--rom naming nothing", false, {"--rom", "none.bin", "--steps", "1"}, 2,
+         "ravo-run: no ROM image: "},
+        {"--rom naming a folder", false, {"--rom", ".", "--steps", "1"}, 2,
+         "ravo-run: no ROM image: "},
+        {"--rom", false, {"--rom", mine, "--no-save", "--steps", "2", "--regs"}, 0, ""},
+        {"--rom over the folder's", true, {"--rom", mine, "--no-save", "--steps", "2", "--regs"},
+         0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        if (c.folderRom) dir.Write("rom.bin", std::vector<unsigned char>(0x7602, 0x00));
+        const RunOutcome o = RunRavoRun(dir.Path(), c.args);
+        EXPECT_EQ(o.status, c.status);
+        if (c.status == 2) {
+            EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
+            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
+            EXPECT_EQ(o.out, "");
+            EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "nothing written, no rtc.bin";
+        } else {
+            EXPECT_EQ(o.err, c.err);
+            EXPECT_EQ(o.out.rfind("R0=1234 ", 0), 0u) << o.out;
+        }
+    }
+    const RunOutcome o = RunRavoRun(elsewhere.Path(), {"--steps", "1"});
+    EXPECT_EQ(o.err, "ravo-run: no ROM image: " + Where(elsewhere, "rom.bin") +
+                         " is missing (assemble one there or name one with --rom FILE)\n");
+}
+
+TEST(RavoRun, SaysItsVersion) {
     test::TempDir dir;
-    const RunOutcome o = RunRavoRun(dir.Path(), {"--ms", "20", "--regs"});
+    const RunOutcome o = RunRavoRun(dir.Path(), {"--version"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "ravo-run: Failed to load the file rom.bin (" + Where(dir, "rom.bin") + ")\n")
-        << "the message names the file's full path";
-    EXPECT_EQ(o.out.rfind("R0=", 0), 0u);
+    EXPECT_EQ(o.out, "ravo-run " RAVO_VERSION "\n");
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 // ---------------------------------------------------------------------------------------------

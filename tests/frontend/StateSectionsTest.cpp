@@ -54,6 +54,7 @@ const std::map<std::string, std::string> NotMachineState = {
     {"Host", "the host's seams (messages, clock, dialogs)"},
     {"WorkDir", "the folder the files live in"},
     {"SaveFiles", "ravo-run --no-save"},
+    {"RomImageFile", "ravo-run --rom: where the ROM is read from; the ROM itself is in the state"},
     {"HoldImageWrites", "ravo-run --back: whether cartridge writes wait for the run's end"},
     {"CpuSpeed", "a setting of the folder (ravo.ini); a state does not carry it"},
     {"SaveRom", "a setting of the folder (ravo.ini)"},

@@ -185,6 +185,7 @@ TEST_F(Comforts, ZoomScalesTheFaceAndItsKeysNeverBeyondTheScreen) {
     EXPECT_EQ(form.size(), QSize(790, 312));
 }
 
+// --scale is for that start only; a zoom key pressed in it is kept as always.
 TEST_F(Comforts, TheZoomKeptStartsTheNextWindowUnlessTheCommandLineSaysOtherwise) {
     QSettings("Ravo", "ravo").setValue("zoom", 2);
     {
@@ -192,8 +193,23 @@ TEST_F(Comforts, TheZoomKeptStartsTheNextWindowUnlessTheCommandLineSaysOtherwise
         EXPECT_EQ(form.Zoom(), 2);
     }
     StartZoom = 3;
+    {
+        TMainForm form;
+        EXPECT_EQ(form.Zoom(), 3);
+    }
+    EXPECT_EQ(QSettings("Ravo", "ravo").value("zoom").toInt(), 2) << "--scale is not kept";
+    StartZoom = 0;
+    {
+        TMainForm form;
+        EXPECT_EQ(form.Zoom(), 2);
+    }
+    StartZoom = 3;
     TMainForm form;
-    EXPECT_EQ(form.Zoom(), 3);
+    Show(form);
+    Click(form, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(form.Zoom(), 2);
+    Click(form, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(QSettings("Ravo", "ravo").value("zoom").toInt(), 1) << "the zoom keys are kept";
 }
 
 TEST_F(Comforts, TheMenuListsEveryCommandWithItsKeyAndRunsIt) {

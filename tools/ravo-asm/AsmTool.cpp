@@ -71,6 +71,11 @@ std::optional<AsmToolOptions> ParseAsmArgs(const std::vector<std::string>& args,
             help = true;
             return std::nullopt;
         }
+        if (a == "--version") {
+            AsmToolOptions only;
+            only.version = true;
+            return only;
+        }
         if (a == "-o" || a == "-l" || a == "--range" || a == "--depfile" || a == "--symbols") {
             if (i + 1 >= args.size()) {
                 error = a + " needs a value";
@@ -147,6 +152,7 @@ std::string DepfileText(const std::string& target, const std::vector<std::string
 std::string AsmUsageText() {
     return "usage: ravo-asm SOURCE [-o IMAGE] [--range FIRST:LAST] [-l LISTING] [--depfile FILE]\n"
            "                [--symbols FILE]\n"
+           "       ravo-asm --help | --version\n"
            "  -o IMAGE            write the assembled bytes as a raw image\n"
            "  --range FIRST:LAST  the image covers these addresses (hexadecimal); bytes\n"
            "                      outside are errors, unused ones 0xFF. Without it the image\n"
@@ -170,6 +176,10 @@ int AsmToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!options) {
         err << "ravo-asm: " << error << "\n" << AsmUsageText();
         return 2;
+    }
+    if (options->version) {
+        out << "ravo-asm " RAVO_VERSION "\n";
+        return 0;
     }
 
     AsmOptions asmOptions;

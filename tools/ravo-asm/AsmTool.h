@@ -17,10 +17,11 @@ struct AsmToolOptions {
     std::string depfile; // empty: none; needs an image
     std::string symbols; // empty: no symbol file
     std::optional<AsmRange> range;
+    bool version = false; // --version: print the version, assemble nothing
 };
 
 // Parses the arguments (without the program name). On failure returns nothing and sets error;
-// "-h" or "--help" sets help instead.
+// "-h" or "--help" sets help instead; "--version" returns options with version set alone.
 std::optional<AsmToolOptions> ParseAsmArgs(const std::vector<std::string>& args, std::string& error,
                                            bool& help);
 

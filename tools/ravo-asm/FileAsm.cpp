@@ -139,6 +139,9 @@ void FileAssembler::FirstPass(std::size_t index) {
     AsmLine& l = lines_[index];
     l.radix = radix_;
     l.start = l.addr = addr_;
+    // Lines are read in order, so the line before this one is the last that moved the address.
+    if (addr_ & 1)
+        l.oddSince = index > 0 && lines_[index - 1].oddSince ? lines_[index - 1].oddSince : index;
 
     std::string& code = l.code;
     code = l.text.substr(0, CommentStart(l.text));
@@ -219,6 +222,7 @@ void FileAssembler::Include(std::size_t index, std::size_t pos) {
     std::string text, why;
     if (!LoadFile(path, text, why)) {
         Error(index, pos, "cannot include '" + path + "': " + why);
+        if (!errors_.empty() && errors_.back().line == index) errors_.back().missingFile = true;
         return;
     }
     totalBytes_ += text.size();
@@ -264,6 +268,24 @@ void FileAssembler::Advance(std::size_t line, std::uint32_t size) {
         l.size = AsmAddressEnd - addr_;
     }
     addr_ += l.size;
+}
+
+// One fault however many words and instructions follow at odd addresses (a stray byte before an
+// include makes every one of the included file odd): placed at the line that made the address
+// odd, where the fix goes.
+void FileAssembler::OddAddress(std::size_t line, const char* what) {
+    const AsmLine& l = lines_[line];
+    if (quiet_) return;
+    if (l.oddSince == 0) { // not reached: the address starts even
+        Error(line, l.stmt, std::string(what) + " at an odd address (put .even before them)");
+        return;
+    }
+    if (!oddReported_.insert(l.oddSince).second) return;
+    const std::size_t origin = l.oddSince - 1;
+    Error(origin, lines_[origin].stmt,
+          "the address is odd after this line (" + AsmHex(lines_[origin + 1].start, 4) + "), but " +
+              what + " at " + files_[static_cast<std::size_t>(l.file)].path + ":" +
+              std::to_string(l.number) + " must start at an even one (put .even after this line)");
 }
 
 void FileAssembler::Emit(std::size_t line, const std::vector<Byte>& bytes) {
@@ -387,7 +409,7 @@ void FileAssembler::DirectiveStatement(std::size_t line) {
         if (items.empty()) return; // reported by ValueList
         if (!Trailing(line, pos)) return;
         if (words && (l.addr & 1)) {
-            Error(line, l.stmt, "words at an odd address (put .even before them)");
+            OddAddress(line, "the words");
             return;
         }
         const std::int64_t low = words ? -0x8000 : -0x80, high = words ? 0xFFFF : 0xFF;
@@ -538,8 +560,11 @@ AsmResult FileAssembler::Run(const std::string& name, const std::string* given) 
     }
 
     if (!errors_.empty()) {
+        // In source order, but a file that could not be included first: the names it would
+        // have defined are undefined everywhere before it.
         std::stable_sort(errors_.begin(), errors_.end(), [](const Recorded& a, const Recorded& b) {
-            return std::tie(a.line, a.pos) < std::tie(b.line, b.pos);
+            return std::tuple(!a.missingFile, a.line, a.pos) <
+                   std::tuple(!b.missingFile, b.line, b.pos);
         });
         result.errorCount = errors_.size();
         for (std::size_t i = 0; i < errors_.size() && i < MaxAsmErrorsShown; ++i)

@@ -72,6 +72,8 @@ struct AsmLine {
     std::uint32_t addr = 0;  // where its bytes go
     std::uint32_t size = 0;  // how many it makes
     bool emitted = false;    // its bytes are in the image
+    // With an odd start: 1 + the line after which the address became odd (0 with an even start).
+    std::size_t oddSince = 0;
 };
 
 struct AsmSymbol {
@@ -175,6 +177,7 @@ class FileAssembler {
     void Assignment(std::size_t line);
     void Advance(std::size_t line, std::uint32_t size);
     void Emit(std::size_t line, const std::vector<Byte>& bytes);
+    void OddAddress(std::size_t line, const char* what);
     bool Trailing(std::size_t line, std::size_t pos);
 
     // -- expressions
@@ -223,9 +226,11 @@ class FileAssembler {
         std::size_t line; // index into lines_, or SIZE_MAX for a file as a whole
         std::size_t pos;
         AsmError error;
+        bool missingFile = false; // an include that failed: the likely cause of the rest
     };
     std::vector<Recorded> errors_;
     std::set<std::tuple<std::size_t, std::size_t, std::string>> seen_;
+    std::set<std::size_t> oddReported_; // the oddSince of each stretch of odd addresses reported
 };
 
 } // namespace ravo

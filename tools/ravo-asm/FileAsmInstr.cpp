@@ -95,7 +95,7 @@ void FileAssembler::InstructionStatement(std::size_t line) {
     }
     if (numberFault_ || numberUnknown_) return;
     if (l.addr & 1) {
-        Error(line, l.stmt, "instruction at an odd address (put .even before it)");
+        OddAddress(line, "the instruction");
         return;
     }
     const OperandFormat format =

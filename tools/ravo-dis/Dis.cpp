@@ -391,6 +391,7 @@ std::string DisassembleImage(const std::vector<Byte>& image, const DisOptions& o
 
 std::string DisUsageText() {
     return "usage: ravo-dis IMAGE --org ADDR [-o FILE] [--symbols FILE]... [--entry ADDR]...\n"
+           "       ravo-dis --help | --version\n"
            "Writes ravo-asm source for a raw memory image whose first byte is at ADDR\n"
            "(hexadecimal). Code is followed from the reset address F600 (when the image\n"
            "covers it), from every --entry and from every name marked code; what is not\n"
@@ -416,6 +417,10 @@ int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
         const std::string& a = args[i];
         if (a == "-h" || a == "--help") {
             out << DisUsageText();
+            return 0;
+        }
+        if (a == "--version") {
+            out << "ravo-dis " RAVO_VERSION "\n";
             return 0;
         }
         if (a == "--org" || a == "-o" || a == "--symbols" || a == "--entry") {

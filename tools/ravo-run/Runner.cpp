@@ -102,7 +102,8 @@ std::string UsageText() {
            "                [--type TEXT | --key NAME]... [--type-delay MS] [--key-ms MS]\n"
            "                [--trace FILE] [--no-save] [--no-names]\n"
            "                [--break ADDR]... [--watch ADDR[-ADDR][:r|w|rw]]... [--history N]\n"
-           "                [--load-state FILE] [--save-state FILE] [--back K]\n"
+           "                [--load-state FILE] [--save-state FILE] [--back K] [--rom FILE]\n"
+           "       ravo-run --help | --version\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
            "shuts it down as the emulator's window does. Like the window, a run writes the\n"
            "cartridge images smp0.bin and smp1.bin as the machine writes to them, and rtc.bin\n"
@@ -145,12 +146,17 @@ std::string UsageText() {
            "  --back K         keep the machine's past during the run, then step back K steps:\n"
            "                   every output above comes from that earlier machine, and the\n"
            "                   cartridge images hold what they held then\n"
+           "  --rom FILE       read the ROM image from FILE in place of the folder's rom.bin;\n"
+           "                   without either nothing runs\n"
+           "  --version        print the version and exit\n"
            "Several --type and --key options are typed in the order given. Every *.sym file of\n"
            "the folder names addresses: --trace and --history then show \"NAME:\" in place of\n"
            "a named address, and operand addresses by name.\n"
-           "Exit status: 0 done; 1 an output could not be written; 2 a bad argument or a state\n"
-           "that cannot be loaded; 3 a file of the folder could not be opened, read or written\n"
-           "(the run still went on); 4 --back reaches beyond the kept past (no output).\n";
+           "Exit status: 0 done; 1 an output could not be written; 2 a bad argument, no ROM\n"
+           "image, or a state that cannot be loaded (nothing runs, nothing is written); 3 a\n"
+           "file of the folder could not be opened, read or written (the run still went on);\n"
+           "4 --back reaches beyond the kept past (the run is taken back whole: no output,\n"
+           "and every file of the folder as it was before).\n";
 }
 
 std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std::string& error,
@@ -169,6 +175,10 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
         if (arg == "--help" || arg == "-h") {
             help = true;
             return std::nullopt;
+        } else if (arg == "--version") {
+            RunOptions only;
+            only.version = true;
+            return only;
         } else if (arg == "--regs") {
             options.regs = true;
         } else if (arg == "--no-names") {
@@ -248,6 +258,14 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
                     "--history needs a number of instructions up to 1000000, not \"" + *text + "\"";
                 return std::nullopt;
             }
+        } else if (arg == "--rom") {
+            const std::string* text = value();
+            if (!text) return std::nullopt;
+            if (text->empty()) {
+                error = "--rom needs a file name";
+                return std::nullopt;
+            }
+            options.rom = *text;
         } else if (arg == "--load-state" || arg == "--save-state") {
             const std::string* text = value();
             if (!text) return std::nullopt;
@@ -396,6 +414,18 @@ struct PendingOutput {
 } // namespace
 
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    // A machine without its ROM runs nothing a person means to run: refused before anything
+    // starts, so that no file of the folder (not the clock image) is written.
+    if (options.rom.empty() && !FileExists(WorkPath("rom.bin"))) {
+        err << "ravo-run: no ROM image: " << FullPath(WorkPath("rom.bin"))
+            << " is missing (assemble one there or name one with --rom FILE)\n";
+        return 2;
+    }
+    if (!options.rom.empty() && !FileExists(options.rom)) {
+        err << "ravo-run: no ROM image: " << FullPath(options.rom)
+            << " is missing or not a file\n";
+        return 2;
+    }
     // A state is read and checked whole before anything starts.
     SessionState start;
     if (!options.loadState.empty()) {
@@ -419,6 +449,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     FileErrorReported = false;
     ArmMessages(&PrintToStderr, &PrintToStderr);
     ArmSaveFiles(!options.noSave);
+    if (!options.rom.empty()) ArmRomImage(options.rom);
     if (options.time) ArmClock(*options.time);
     ArmTrace(trace.file);
     // The window's own history is of no use here: --history keeps a fuller one.

@@ -43,6 +43,8 @@ struct RunOptions {
     std::string loadState;
     std::string saveState;
     std::optional<std::uint64_t> back; // --back K: the outputs from K steps before the end
+    std::string rom;                   // --rom: the ROM image, in place of the folder's rom.bin
+    bool version = false;              // --version: print the version, run nothing
 };
 
 // The keys --type TEXT presses: a newline or the two characters "\n" are Enter, "\b" is
@@ -58,7 +60,7 @@ int NamedKey(const std::string& name);
 
 // Parses the arguments (without the program name). --break and --watch take names of Names,
 // so the folder's symbol files are read first. On failure returns nothing and sets error;
-// "--help" sets help instead.
+// "--help" sets help instead; "--version" returns options with version set and nothing else.
 std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std::string& error,
                                        bool& help);
 
@@ -69,8 +71,9 @@ std::string UsageText();
 std::optional<HostDateTime> ParseDateTime(const std::string& text);
 
 // Start-up from the working folder's files, the run, the shut-down, then the requested outputs.
-// Returns the process's exit status: 0; 1 when an output could not be written; 2 when the state
-// to start from cannot be loaded (nothing runs then); else 3 when a file of the folder could not
+// Returns the process's exit status: 0; 1 when an output could not be written; 2 when there is
+// no ROM image (no rom.bin in the folder and no --rom) or the state to start from cannot be
+// loaded (nothing runs then, nothing is written); else 3 when a file of the folder could not
 // be opened, read or written (the "Cannot ..." messages); 4 when --back reaches beyond the kept
 // past (no output is produced then).
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);

@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
             std::cerr << "ravo-run: " << error << " (see ravo-run --help)\n";
             return 2;
         }
+        if (options->version) {
+            std::cout << "ravo-run " RAVO_VERSION "\n";
+            return 0;
+        }
         const int status = ravo::RunHeadless(*options, std::cout, std::cerr);
         // A symbol file that could not be read is a file of the folder like any other.
         return status == 0 && unreadable ? 3 : status;
