@@ -19,7 +19,7 @@ namespace {
 bool Same(const std::vector<Symbol>& a, const std::vector<Symbol>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || a[i].address != b[i].address || a[i].code != b[i].code)
+        if (a[i].name != b[i].name || a[i].address != b[i].address || a[i].kind != b[i].kind)
             return false;
     return true;
 }

@@ -201,6 +201,14 @@ void DebugMargin::paintEvent(QPaintEvent*) {
             painter.setBrush(m.enabled ? QBrush(Qt::red) : QBrush(Qt::NoBrush));
             painter.drawEllipse(QRectF(0.5, top + (ch - 6) / 2.0, 5, 5));
         }
+        if (m.pc) {
+            // A triangle pointing at the instruction that runs next.
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 128, 0));
+            const double mid = top + ch / 2.0;
+            const QPointF arrow[] = {{0.5, mid - 3.5}, {5.5, mid}, {0.5, mid + 3.5}};
+            painter.drawPolygon(arrow, 3);
+        }
         if (m.cursor) {
             // A bar down the row's height at the margin's right edge.
             painter.fillRect(QRect(width() - 2, top + 1, 2, ch - 2), Qt::black);
@@ -493,9 +501,17 @@ void TDebugForm::resizeEvent(QResizeEvent* event) {
     LayOutBinGroup();
 }
 
-// The binary editor follows the window's right and bottom edges.
+// The listing and the binary editor share the height beyond the designed window: the listing
+// shows more rows and the binary editor, below it, follows the window's right and bottom edges.
 void TDebugForm::LayOutBinGroup() {
     Strip->setGeometry(0, height() - StripHeight, width(), StripHeight);
+    const int extra = std::max(0, height() - (DesignedHeight + 2 * grow_ + StripHeight)) / 2;
+    const int surface = DesignedSurface + grow_ + extra;
+    ListGroupBox->resize(ListGroupBox->width(), DesignedGroup + grow_ + extra);
+    ListPaintBox->resize(ListPaintBox->width(), surface);
+    ListMargin->resize(ListMargin->width(), surface);
+    ListScrollBar->resize(ListScrollBar->width(), surface);
+    BinGroupBox->move(BinGroupBox->x(), 176 + grow_ + extra);
     const int groupHeight =
         height() - StripHeight - BinGroupBox->y() - (DesignedHeight - 176 - DesignedGroup);
     BinGroupBox->resize(width() - 24, std::max(groupHeight, 40));
@@ -774,6 +790,12 @@ void TDebugForm::ShowHistory() {
     layout->addWidget(text);
     dialog.resize(480, 400);
     dialog.exec();
+    KeysBackToListing();
+}
+
+void TDebugForm::KeysBackToListing() {
+    activateWindow();
+    ListEdit->setFocus();
 }
 
 void ShowDebugForm() {

@@ -86,6 +86,7 @@ void TDebugForm::WireNames() {
         StopsEdited();
     });
 
+    connect(NameDialog, &QDialog::finished, this, [this] { KeysBackToListing(); });
     connect(NameDialog, &QDialog::accepted, this, [this] {
         const std::string text = NameEdit->text().trimmed().toStdString();
         if (!namingRow_) {
