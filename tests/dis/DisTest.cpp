@@ -107,8 +107,9 @@ TEST(Dis, OurFirmwareComesBackWithItsNames) {
         EXPECT_FALSE(codeAt(plain, find(handler)));
         EXPECT_TRUE(codeAt(tabled, find(handler)));
     }
-    // One number style: no immediate that reads as a name, no padded index word.
-    for (const std::string* source : {&plain, &tabled, &named}) {
+    // One number style: no immediate that reads as a name, no padded index word (the source
+    // without names, where every operand is a number or a label L...).
+    for (const std::string* source : {&plain, &tabled}) {
         EXPECT_FALSE(std::regex_search(*source, std::regex("#[A-F]")));
         EXPECT_FALSE(std::regex_search(*source, std::regex("[ ,@#]00[0-9A-F]*\\(")));
     }
@@ -165,9 +166,12 @@ TEST(Dis, EveryWordAsDataComesBack) {
             image.push_back(static_cast<Byte>(w));
             image.push_back(static_cast<Byte>(w >> 8));
         }
-        const std::string source = DisassembleImage(image, {0, {}, {}, ""});
-        ExpectRoundTrip(image, 0, source);
-        EXPECT_EQ(Count(source, "\n        .word ") + 4, Count(source, "\n")) << "all data";
+        // Above the vectors, which would lead into code, and below the reset address.
+        const std::string source = DisassembleImage(image, {0x100, {}, {}, ""});
+        ExpectRoundTrip(image, 0x100, source);
+        EXPECT_EQ(Count(source, "\n        .word ") + Count(source, "\n        .ascii ") + 4,
+                  Count(source, "\n"))
+            << "all data";
     }
 }
 
@@ -308,6 +312,9 @@ TEST(Dis, CommandWritesSourceAndRefusesBadArguments) {
         {"--org", "8000"},                      // no image
         {dir.File("img.bin"), "--org", "8000", "--entry", "Nowhere"},
         {dir.File("img.bin"), "--org", "8000", "--bogus"},
+        {dir.File("img.bin"), "--org", "8000", "--table", "8000"},
+        {dir.File("img.bin"), "--org", "8000", "--table", "8004-8000"},
+        {dir.File("img.bin"), "--org", "8000", "--table", "8000-"},
     };
     for (const auto& args : bad) EXPECT_EQ(DisToolMain(args, out, err), 2) << args.back();
     EXPECT_EQ(DisToolMain({dir.File("img.bin"), "--org", "FFFE"}, out, err), 1); // does not fit

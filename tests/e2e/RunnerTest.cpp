@@ -626,8 +626,9 @@ TEST(RavoRun, TheBuiltRunFolderStopsAtPutCharByName) {
             if (line.starts_with("PutChar ")) put = line.substr(8, 4);
     }
     ASSERT_EQ(put.size(), 4u) << "no PutChar in rom.sym";
-    const std::vector<std::string> args = {"--time", "2024-03-15T13:45:30", "--ms", "2000",
-                                           "--no-save", "--break", "PutChar"};
+    // A typed letter is put into the line through PutChar.
+    const std::vector<std::string> args = {"--time",    "2024-03-15T13:45:30", "--ms", "3000",
+                                           "--no-save", "--type", "a", "--break", "PutChar"};
     const RunOutcome o = RunRavoRun(dir.Path(), args);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");

@@ -490,9 +490,10 @@ TEST_F(DebugWindow, ATallerWindowListsMoreRowsAndKeysComeBackAfterADialog) {
     });
     QTest::mouseClick(form.HistoryButton, Qt::LeftButton);
     EXPECT_EQ(Focus(), form.ListEdit);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
     const int row = CursorRow;
-    Key(Qt::Key_F9); // a breakpoint at the cursor row
-    EXPECT_TRUE(ListRowAddress(row) && BreakpointAt(*ListRowAddress(row)));
+    QTest::keyClick(Focus(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(CursorRow, row + 1);
     ClearStops();
 }
 
@@ -549,7 +550,7 @@ TEST_F(DebugWindow, NamesInTheListingAndTheStrip) {
     QTest::keyClick(form.NameEdit, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.NameDialog->isVisible(); }));
     EXPECT_EQ(ListTop, 0x1100);
-    EXPECT_EQ(Row(form.ListPaintBox, 0), "Subroutine: rts   pc");
+    EXPECT_EQ(Row(form.ListPaintBox, 0), "1100: Subroutine: rts   pc");
 
     // Ctrl+N names the cursor row's address; the name goes to user.sym and wins.
     QTest::keyClick(form.ListEdit, Qt::Key_N, Qt::ControlModifier);
@@ -558,7 +559,7 @@ TEST_F(DebugWindow, NamesInTheListingAndTheStrip) {
     form.NameEdit->setText("Helper");
     QTest::keyClick(form.NameEdit, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.NameDialog->isVisible(); }));
-    EXPECT_EQ(Row(form.ListPaintBox, 0), "Helper:     rts   pc");
+    EXPECT_EQ(Row(form.ListPaintBox, 0), "1100: Helper:     rts   pc");
     QFile user(Path("user.sym"));
     ASSERT_TRUE(user.open(QIODevice::ReadOnly));
     EXPECT_EQ(user.readAll(), "; ravo symbols 1\nHelper 1100 code\n");
