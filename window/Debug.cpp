@@ -195,19 +195,13 @@ void DebugMargin::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     for (const MarginMark& m : MarginMarks(list_->Rows())) {
         const int top = m.row * ch;
+        // PC's row: the margin green beside it, under a breakpoint's dot and the cursor's bar.
+        if (m.pc) painter.fillRect(QRect(0, top, width(), ch), QColor(60, 180, 60));
         if (m.breakpoint) {
             // A filled dot, hollow while the breakpoint is disabled.
             painter.setPen(QColor(Qt::red));
             painter.setBrush(m.enabled ? QBrush(Qt::red) : QBrush(Qt::NoBrush));
             painter.drawEllipse(QRectF(0.5, top + (ch - 6) / 2.0, 5, 5));
-        }
-        if (m.pc) {
-            // A triangle pointing at the instruction that runs next.
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 128, 0));
-            const double mid = top + ch / 2.0;
-            const QPointF arrow[] = {{0.5, mid - 3.5}, {5.5, mid}, {0.5, mid + 3.5}};
-            painter.drawPolygon(arrow, 3);
         }
         if (m.cursor) {
             // A bar down the row's height at the margin's right edge.
