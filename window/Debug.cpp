@@ -35,6 +35,14 @@ constexpr int DesignedHeight = 373;
 constexpr int DesignedSurface = 137; // ten rows and a little
 constexpr int DesignedGroup = 161;
 constexpr int PanelRows = 10;
+// The designed places across: the listing's group and surface, the register group, and the
+// column of run controls right of it.
+constexpr int DesignedWidth = 625;
+constexpr int DesignedListGroupWidth = 313;
+constexpr int DesignedListWidth = 273;
+constexpr int DesignedListBarX = 288;
+constexpr int DesignedRegX = 328;
+constexpr int DesignedControlsX = 456;
 
 const QColor CaptionActive(Qt::blue);
 const QColor EditYellow(Qt::yellow);
@@ -258,12 +266,12 @@ void TDebugForm::BuildLayout() {
         g->setGeometry(x, y, w, h);
         return g;
     };
-    ListGroupBox = makeGroup(" Disassembly ", 8, 8, 313, group);
-    RegGroupBox = makeGroup(" Registers ", 328, 8, 121, group);
+    ListGroupBox = makeGroup(" Disassembly ", 8, 8, DesignedListGroupWidth, group);
+    RegGroupBox = makeGroup(" Registers ", DesignedRegX, 8, 121, group);
     BinGroupBox = makeGroup(" Binary Editor ", 8, 176 + grow_, 601, group);
-    StepGroupBox = makeGroup(" Single step ", 456, 8, 153, 49);
-    TraceGroupBox = makeGroup(" Number of steps (decimal) ", 456, 64, 153, 49);
-    BpGroupBox = makeGroup(" Breakpoint address ", 456, 120, 153, 49);
+    StepGroupBox = makeGroup(" Single step ", DesignedControlsX, 8, 153, 49);
+    TraceGroupBox = makeGroup(" Number of steps (decimal) ", DesignedControlsX, 64, 153, 49);
+    BpGroupBox = makeGroup(" Breakpoint address ", DesignedControlsX, 120, 153, 49);
 
     const auto makeBox = [&](DebugGroup* g, int w) {
         auto* b = new DebugPaintBox(g);
@@ -276,7 +284,7 @@ void TDebugForm::BuildLayout() {
         b->setPalette(p);
         return b;
     };
-    ListPaintBox = makeBox(ListGroupBox, 273);
+    ListPaintBox = makeBox(ListGroupBox, DesignedListWidth);
     RegPaintBox = makeBox(RegGroupBox, 81);
     BinPaintBox = makeBox(BinGroupBox, 561);
 
@@ -286,7 +294,7 @@ void TDebugForm::BuildLayout() {
         s->setFocusPolicy(Qt::NoFocus);
         return s;
     };
-    ListScrollBar = makeBar(ListGroupBox, 288);
+    ListScrollBar = makeBar(ListGroupBox, DesignedListBarX);
     RegScrollBar = makeBar(RegGroupBox, 97);
     RegScrollBar->setMaximum(0);
     BinScrollBar = makeBar(BinGroupBox, 577);
@@ -484,10 +492,22 @@ void TDebugForm::DebugCreate() {
     RefreshStrip();
     BpEdit->setMaxLength(WordDigits);
     WatchEdit->setMaxLength(2 * static_cast<int>(SymbolNameMax) + 1); // names as well
-    const int width = DebugWindowWidth();
-    resize(width, height());
+    FitListingToNames();
     LayOutBinGroup(); // a hidden window gets its resize event only when shown
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+// Names shown widen the listing's address column; the listing grows by as much, so that its
+// instructions keep their room, and the panels right of it and the window move over.
+void TDebugForm::FitListingToNames() {
+    const int extra = (ListTextColumn() - (WordDigits + 2)) * cellWidth_;
+    ListGroupBox->resize(DesignedListGroupWidth + extra, ListGroupBox->height());
+    ListPaintBox->resize(DesignedListWidth + extra, ListPaintBox->height());
+    ListScrollBar->move(DesignedListBarX + extra, ListScrollBar->y());
+    RegGroupBox->move(DesignedRegX + extra, RegGroupBox->y());
+    for (DebugGroup* g : {StepGroupBox, TraceGroupBox, BpGroupBox})
+        g->move(DesignedControlsX + extra, g->y());
+    resize(std::max(DebugWindowWidth(), DesignedWidth + extra), height());
 }
 
 void TDebugForm::resizeEvent(QResizeEvent* event) {

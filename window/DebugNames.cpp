@@ -64,6 +64,7 @@ void TDebugForm::BuildNames() {
 void TDebugForm::WireNames() {
     connect(NamesCheck, &QCheckBox::toggled, this, [this](bool on) {
         ArmNames(on);
+        FitListingToNames();
         ListPaintBox->update();
         ListMargin->update();
         RefreshStrip();
@@ -107,6 +108,7 @@ void TDebugForm::WireNames() {
             StopLabel->setText(QString::fromStdString("Named " + WordToText(namingAddress_, '0') +
                                                       " " + text + " in user.sym"));
             NamesCheck->setChecked(true); // a name just given is to be seen
+            FitListingToNames();                // and may be the longest
         }
         ListPaintBox->update();
         ListMargin->update();

@@ -535,8 +535,14 @@ TEST_F(DebugWindow, NamesInTheListingAndTheStrip) {
     EXPECT_TRUE(form.NamesCheck->isChecked());
     EXPECT_EQ(Row(form.ListPaintBox, 0), "1000: Main:       jsr   pc,@#Subroutine");
     EXPECT_EQ(Row(form.ListPaintBox, 1), "1004:             br    Main");
+    // The listing widens by the names' column: its instructions keep the room they have without.
+    const int textColumns = form.ListPaintBox->Columns() - ListTextColumn();
+    EXPECT_GT(form.width(), 625);
+    EXPECT_GE(form.RegGroupBox->x(), form.ListGroupBox->x() + form.ListGroupBox->width());
     form.NamesCheck->click();
     EXPECT_EQ(Row(form.ListPaintBox, 0), "1000: jsr   pc,@#1100");
+    EXPECT_EQ(form.ListPaintBox->Columns() - ListTextColumn(), textColumns);
+    EXPECT_EQ(form.width(), 625);
     form.NamesCheck->click();
 
     // Ctrl+G: the prompt completes a name; Enter lists from it.
