@@ -400,7 +400,7 @@ bool SaveBreakpointsFile(std::string& error) {
 std::string StopText(const StopReport& stop) {
     switch (stop.kind) {
     case StopKind::Breakpoint:
-        return "breakpoint " + Hex4(stop.address);
+        return "breakpoint " + AddressWithName(stop.address);
     case StopKind::Watchpoint: {
         const WatchHit& h = stop.watch;
         std::string text = "watchpoint " + Hex4(h.address);
@@ -551,8 +551,9 @@ std::vector<MarginMark> MarginMarks(int rows) {
         const auto a = ListRowAddress(r);
         if (!a) break;
         const Breakpoint* b = BreakpointAt(*a);
-        if (b || r == CursorRow)
-            marks.push_back({r, r == CursorRow, b != nullptr, b && b->enabled});
+        const bool pc = *a == Regs[PC];
+        if (b || r == CursorRow || pc)
+            marks.push_back({r, r == CursorRow, b != nullptr, b && b->enabled, pc});
     }
     return marks;
 }
@@ -563,7 +564,9 @@ std::vector<std::string> BreakpointRows() {
         const Disassembly d = DisassembleWords(
             b.address, {PeekWord(b.address), PeekWord(static_cast<Word>(b.address + 2)),
                         PeekWord(static_cast<Word>(b.address + 4))});
-        std::string row = WordToText(b.address, '0') + "  " + d.Mnemonic + " " + d.Operands;
+        std::string row = WordToText(b.address, '0');
+        if (const Symbol* s = ShownName(b.address)) row += " " + s->name;
+        row += "  " + d.Mnemonic + " " + d.Operands;
         rows.push_back(row);
     }
     return rows;
@@ -573,6 +576,7 @@ std::vector<std::string> WatchpointRows() {
     std::vector<std::string> rows;
     for (const Watchpoint& w : Watchpoints) {
         std::string row = WordToText(w.low, '0');
+        if (const Symbol* s = ShownName(w.low)) row += " " + s->name;
         if (w.high != w.low) row += "-" + WordToText(w.high, '0');
         rows.push_back(row + " " + AccessText(w.access));
     }

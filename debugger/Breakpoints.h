@@ -129,7 +129,8 @@ struct StopReport {
 // Why the last run ended, for the window and the runner.
 inline StopReport LastStop;
 
-// "breakpoint 1234", "watchpoint 0200 write 0012->0034 at PC F602", "watchpoint 0200 read at PC
+// "breakpoint 1234" ("breakpoint 1234 (NAME)" while names are shown and it has one),
+// "watchpoint 0200 write 0012->0034 at PC F602", "watchpoint 0200 read at PC
 // F602", "watchpoint 00C0 read by the interrupt through 00C0 at PC 8082" (an access of an
 // interrupt or trap entry, PC where it came in), "step over", "step out", "run to 1234": the
 // runner prints it after "stopped: ".
@@ -216,6 +217,7 @@ struct MarginMark {
     bool cursor;
     bool breakpoint;
     bool enabled; // of the breakpoint
+    bool pc = false; // the row of the instruction that runs next
 };
 std::vector<MarginMark> MarginMarks(int rows);
 

@@ -142,10 +142,13 @@ void SetListTop(Word a) {
 }
 
 int ListTextColumn() {
+    // The address, then " NAME:" on a named row.
     int width = WordDigits;
     if (NamesShown())
         for (const Symbol& sym : Names.All())
-            width = std::max(width, std::min(static_cast<int>(sym.name.size()), ListNameMax));
+            if (sym.kind != SymbolKind::Value)
+                width = std::max(width, WordDigits + 2 +
+                                            std::min(static_cast<int>(sym.name.size()), ListNameMax));
     return width + 2;
 }
 

@@ -32,7 +32,12 @@ struct ArrayWords {
     Word Next() const { return next; }
 };
 
-void AppendWord(std::string& out, Word value, char pad) { out += WordToText(value, pad); }
+void AppendWord(std::string& out, Word value, char pad) {
+    if (DisNumberText)
+        out += DisNumberText(value);
+    else
+        out += WordToText(value, pad);
+}
 
 // An operand that is an address: its name while a namer gives one.
 void AppendAddress(std::string& out, Word value, char pad = '0') {
@@ -270,6 +275,15 @@ int ReadNumber(bool& tooLarge) {
 bool ReadAnyNumber(bool& tooLarge) {
     tooLarge = false;
     if (AsmReadNumber) return AsmReadNumber(tooLarge);
+    Word value = 0;
+    std::size_t length = 0;
+    if (AsmReadName && !AtEnd() &&
+        AsmReadName(std::string_view(AsmText).substr(static_cast<std::size_t>(AsmPos - 1)), value,
+                    length)) {
+        AsmWords[static_cast<std::size_t>(AsmCount)] = value;
+        AsmPos += static_cast<int>(length);
+        return true;
+    }
     return ReadNumber(tooLarge) > 0;
 }
 

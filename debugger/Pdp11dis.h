@@ -90,6 +90,12 @@ struct Disassembly {
 using AddressNamer = const char* (*)(Word address);
 inline AddressNamer DisNameOf = nullptr;
 
+// How the disassembler writes the numbers of operands (immediates, index words, addresses
+// without a name, mark and trap numbers), when set; unset, WordToText in Radix. A tool that
+// writes source for an assembler gives its own style.
+using NumberWriter = std::string (*)(Word value);
+inline NumberWriter DisNumberText = nullptr;
+
 // The instruction at BusAddr, read through the bus; BusAddr is left at the next instruction.
 Disassembly DisassembleNext();
 
@@ -167,5 +173,11 @@ using AsmNumberReader = bool (*)(bool& outOfRange);
 using AsmNameEndTest = bool (*)();
 inline AsmNumberReader AsmReadNumber = nullptr;
 inline AsmNameEndTest AsmNameEnds = nullptr;
+
+// AsmReadName, when set (and AsmReadNumber is not), is asked first wherever the debugger's line
+// assembler reads a number: when a name it knows starts text, it gives the name's value and
+// length and the name stands for the number. Symbols.h sets it while the names switch is on.
+using AsmNameReader = bool (*)(std::string_view text, Word& value, std::size_t& length);
+inline AsmNameReader AsmReadName = nullptr;
 
 } // namespace ravo

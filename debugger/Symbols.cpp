@@ -8,6 +8,7 @@
 #include "debugger/Breakpoints.h"
 #include "debugger/Numbers.h"
 #include "debugger/Pdp11dis.h"
+#include "machine/Crc32.h"
 #include "machine/HostFile.h"
 
 namespace ravo {
@@ -50,6 +51,63 @@ std::string Quoted(std::string_view text) {
            " characters)";
 }
 
+std::optional<SymbolKind> KindOf(std::string_view word) {
+    const std::string lower = Lower(word);
+    if (lower == "code") return SymbolKind::Code;
+    if (lower == "data") return SymbolKind::Data;
+    if (lower == "value") return SymbolKind::Value;
+    return std::nullopt;
+}
+
+std::string_view KindText(SymbolKind kind) {
+    switch (kind) {
+    case SymbolKind::Code:
+        return "code";
+    case SymbolKind::Value:
+        return "value";
+    case SymbolKind::Data:
+        break;
+    }
+    return "data";
+}
+
+// "; rom crc32 XXXXXXXX", eight hexadecimal digits; anything else is a comment like any other.
+std::optional<std::uint32_t> RomCrcLine(std::string_view line) {
+    if (!line.starts_with(SymbolsRomCrcPrefix)) return std::nullopt;
+    const std::string_view digits = Trim(line.substr(SymbolsRomCrcPrefix.size()));
+    if (digits.size() != 8) return std::nullopt;
+    std::uint32_t crc = 0;
+    for (char c : digits) {
+        const int d = DigitValue(c);
+        if (d >= 16) return std::nullopt;
+        crc = crc << 4 | static_cast<std::uint32_t>(d);
+    }
+    return crc;
+}
+
+std::string Hex8(std::uint32_t v) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, v >>= 4) text[static_cast<std::size_t>(i)] = Digits[v & 15];
+    return text;
+}
+
+// A name of Names at the start of text for the line assembler; text that reads whole as digits
+// of Radix stays a number ("face" in hexadecimal).
+bool NameForAssembly(std::string_view text, Word& value, std::size_t& length) {
+    if (text.empty() || !IsNameStartChar(text[0])) return false;
+    std::size_t n = 1;
+    while (n < text.size() && IsNameChar(text[n])) ++n;
+    const std::string_view name = text.substr(0, n);
+    if (std::all_of(name.begin(), name.end(), [](char c) { return DigitValue(c) < Radix; }))
+        return false;
+    const Symbol* s = Names.Find(name);
+    if (!s) return false;
+    value = s->address;
+    length = n;
+    return true;
+}
+
 const char* NameForDisassembly(Word a) {
     const Symbol* s = Names.At(a);
     return s ? s->name.c_str() : nullptr;
@@ -57,13 +115,39 @@ const char* NameForDisassembly(Word a) {
 
 } // namespace
 
-bool IsSymbolName(std::string_view name) {
-    if (name.empty() || name.size() > SymbolNameMax || !IsNameStartChar(name[0])) return false;
-    return std::all_of(name.begin(), name.end(), IsNameChar);
+bool IsReservedName(std::string_view name) {
+    static constexpr std::string_view Reserved[] = {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7",
+                                                    "sp", "pc", "psw", "n", "z", "v", "c"};
+    const std::string lower = Lower(name);
+    return std::find(std::begin(Reserved), std::end(Reserved), lower) != std::end(Reserved);
 }
 
+std::string NameFault(std::string_view name) {
+    if (name.empty() || !IsNameStartChar(name[0]) ||
+        !std::all_of(name.begin(), name.end(), IsNameChar))
+        return Quoted(name) + " is no name (a letter, _, . or $ first, then also digits)";
+    if (name.size() > SymbolNameMax)
+        return Quoted(name) + " is too long for a name (at most " +
+               std::to_string(SymbolNameMax) + " characters)";
+    if (IsReservedName(name))
+        return Quoted(name) + " is no name: it already stands for a register or a flag";
+    return {};
+}
+
+bool IsSymbolName(std::string_view name) { return NameFault(name).empty(); }
+
 std::optional<std::vector<Symbol>> ParseSymbols(std::string_view text, std::string& error) {
-    std::vector<Symbol> symbols;
+    auto file = ParseSymbolFile(text, error);
+    if (!file) return std::nullopt;
+    return std::move(file->symbols);
+}
+
+std::optional<SymbolFile> ParseSymbolFile(std::string_view text, std::string& error,
+                                          std::vector<std::string>* warnings) {
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+    SymbolFile file;
+    std::vector<Symbol>& symbols = file.symbols;
     std::unordered_map<std::string, int> seen; // lower-case name -> line
     int number = 0;
     std::size_t pos = 0;
@@ -84,33 +168,47 @@ std::optional<std::vector<Symbol>> ParseSymbols(std::string_view text, std::stri
                             std::string(SymbolsHeader) + "\")");
             continue;
         }
+        if (const auto crc = RomCrcLine(line)) {
+            if (file.romCrc && *file.romCrc != *crc)
+                return fail("a second ROM CRC, which differs from the first");
+            file.romCrc = crc;
+            continue;
+        }
         const auto fields = Words(line.substr(0, std::min(line.find(';'), line.size())));
         if (fields.empty()) continue;
-        if (fields.size() < 2 || fields.size() > 3) return fail("expected NAME ADDRESS [code]");
-        if (!IsSymbolName(fields[0])) return fail(Quoted(fields[0]) + " is no name");
+        if (fields.size() < 2 || fields.size() > 3)
+            return fail("expected NAME NUMBER [code, data or value]");
+        if (IsReservedName(fields[0])) {
+            if (warnings)
+                warnings->push_back("line " + std::to_string(number) + ": " +
+                                    NameFault(fields[0]) + "; the line is left out");
+            continue;
+        }
+        if (const std::string fault = NameFault(fields[0]); !fault.empty()) return fail(fault);
         const auto address = ParseHexAddress(fields[1]);
-        if (!address) return fail(Quoted(fields[1]) + " is no hexadecimal address");
-        if (fields.size() == 3 && fields[2] != "code")
-            return fail(Quoted(fields[2]) + " where only \"code\" may stand");
+        if (!address) return fail(Quoted(fields[1]) + " is no hexadecimal number");
+        const auto kind = fields.size() == 3 ? KindOf(fields[2]) : SymbolKind::Data;
+        if (!kind) return fail(Quoted(fields[2]) + " where only code, data or value may stand");
         const auto [it, added] = seen.emplace(Lower(fields[0]), number);
         if (!added)
             return fail(Quoted(fields[0]) + " is already named on line " +
                         std::to_string(it->second));
-        symbols.push_back({std::string(fields[0]), *address, fields.size() == 3});
+        symbols.push_back({std::string(fields[0]), *address, *kind});
     }
     if (number == 0) {
         error = "line 1: not a symbol file (it is empty)";
         return std::nullopt;
     }
-    return symbols;
+    return file;
 }
 
-std::string SymbolsText(const std::vector<Symbol>& symbols) {
+std::string SymbolsText(const std::vector<Symbol>& symbols, std::optional<std::uint32_t> romCrc) {
     std::string text(SymbolsHeader);
     text += '\n';
+    if (romCrc) text += std::string(SymbolsRomCrcPrefix) + Hex8(*romCrc) + '\n';
     for (const Symbol& s : symbols) {
-        text += s.name + ' ' + NumToText(s.address, 16, '0').substr(7);
-        if (s.code) text += " code";
+        text += s.name + ' ' + NumToText(s.address, 16, '0').substr(7) + ' ';
+        text += KindText(s.kind);
         text += '\n';
     }
     return text;
@@ -136,7 +234,7 @@ void SymbolTable::Add(const Symbol& s) {
     const std::size_t index = symbols_.size();
     if (!byName_.emplace(Lower(s.name), index).second) return;
     symbols_.push_back(s);
-    byAddress_.emplace(s.address, index);
+    if (s.kind != SymbolKind::Value) byAddress_.emplace(s.address, index);
 }
 
 const Symbol* SymbolTable::At(Word a) const {
@@ -167,6 +265,7 @@ void LoadSymbolFolder(const std::string& folder, std::vector<std::string>& warni
         // user.sym first, the others by name.
         return std::make_pair(a != UserSymbolsFile, a) < std::make_pair(b != UserSymbolsFile, b);
     });
+    std::optional<std::vector<std::uint32_t>> romCrcs; // read when a file first asks
     for (const std::string& name : files) {
         std::string error;
         std::string text;
@@ -176,21 +275,41 @@ void LoadSymbolFolder(const std::string& folder, std::vector<std::string>& warni
             warnings.push_back(name + ": " + error);
             continue;
         }
-        const auto symbols = ParseSymbols(text, error);
-        if (!symbols) {
+        std::vector<std::string> lineWarnings;
+        const auto file = ParseSymbolFile(text, error, &lineWarnings);
+        if (!file) {
             warnings.push_back(name + ": " + error);
             continue;
         }
-        for (const Symbol& s : *symbols) Names.Add(s);
+        if (file->romCrc) {
+            if (!romCrcs) romCrcs = RomImageCrcs(folder);
+            if (std::find(romCrcs->begin(), romCrcs->end(), *file->romCrc) == romCrcs->end()) {
+                warnings.push_back(name + ": made for another ROM (CRC-32 " +
+                                   Hex8(*file->romCrc) + "), its names are left out");
+                continue;
+            }
+        }
+        for (const std::string& w : lineWarnings) warnings.push_back(name + ": " + w);
+        for (const Symbol& s : file->symbols) Names.Add(s);
     }
+}
+
+std::vector<std::uint32_t> RomImageCrcs(const std::string& folder) {
+    std::vector<std::uint32_t> crcs;
+    for (std::string_view image : RomImageFiles) {
+        const std::string path = FolderPath(folder, image);
+        if (!FileExists(path)) continue;
+        std::string bytes, error;
+        // No image is larger than the address space; a larger file matches no CRC.
+        if (!ReadWholeFile(path, std::size_t{1} << 16, bytes, error)) continue;
+        crcs.push_back(Crc32(0, reinterpret_cast<const Byte*>(bytes.data()), bytes.size()));
+    }
+    return crcs;
 }
 
 bool NameAddress(const std::string& folder, const std::string& name, Word a, bool code,
                  std::string& error) {
-    if (!IsSymbolName(name)) {
-        error = Quoted(name) + " is no name (a letter, _, . or $ first, then also digits)";
-        return false;
-    }
+    if (error = NameFault(name); !error.empty()) return false;
     const std::string path = FolderPath(folder, UserSymbolsFile);
     // The file is a person's: their comments and order stay, only the lines of this name or
     // this address go, and the new line comes last.
@@ -215,7 +334,7 @@ bool NameAddress(const std::string& folder, const std::string& name, Word a, boo
         }
         text = kept;
     }
-    text += name + " " + NumToText(a, 16, '0').substr(7) + (code ? " code" : "") + "\n";
+    text += name + " " + NumToText(a, 16, '0').substr(7) + (code ? " code" : " data") + "\n";
     if (!ReplaceFile(path, reinterpret_cast<const Byte*>(text.data()), text.size(), error)) {
         error = std::string(UserSymbolsFile) + ": " + error;
         return false;
@@ -246,6 +365,7 @@ std::optional<Word> RadixAddressOrName(std::string_view text) {
 void ShowNames(bool on) {
     NamesOn = on;
     DisNameOf = on ? &NameForDisassembly : nullptr;
+    AsmReadName = on ? &NameForAssembly : nullptr;
 }
 
 bool NamesShown() { return NamesOn; }
@@ -253,8 +373,15 @@ bool NamesShown() { return NamesOn; }
 const Symbol* ShownName(Word a) { return NamesOn ? Names.At(a) : nullptr; }
 
 std::string AddressColumn(Word a) {
-    if (const Symbol* s = ShownName(a)) return s->name + ":";
-    return WordToText(a, '0') + ":";
+    std::string text = WordToText(a, '0') + ":";
+    if (const Symbol* s = ShownName(a)) text += " " + s->name + ":";
+    return text;
+}
+
+std::string AddressWithName(Word a) {
+    std::string text = NumToText(a, 16, '0').substr(7);
+    if (const Symbol* s = ShownName(a)) text += " (" + s->name + ")";
+    return text;
 }
 
 } // namespace ravo

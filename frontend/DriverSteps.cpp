@@ -224,9 +224,10 @@ std::string RegsLine() {
 }
 
 std::string TraceAddress(Word pc) {
-    if (const Symbol* s = ShownName(pc)) return s->name + ":";
     char hex[8];
     std::snprintf(hex, sizeof hex, "%04X", pc);
+    // The address always leads, so that a trace is searched by address with names shown or not.
+    if (const Symbol* s = ShownName(pc)) return hex + (" " + s->name + ":");
     return hex;
 }
 

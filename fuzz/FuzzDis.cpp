@@ -1,6 +1,7 @@
 // ravo-dis on any image, with any entry points and names. Checks: the source assembles, over
 // the image's range, to exactly the image; it never needs the last resort of writing the whole
-// image as data; the debugger's base and the disassembler's name hook are as they were.
+// image as data; the debugger's base and the disassembler's name and number hooks are as they
+// were.
 //
 // Input: bytes 0-1 the origin (little-endian), byte 2 the number of entries (taken modulo 17)
 // and two bytes for each, then a byte with the number of names (modulo 9) and three bytes for
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Word address = in.Word16();
         const Byte pick = in.Byte8();
         options.symbols.push_back(
-            {NameChoices[(pick >> 1) % std::size(NameChoices)], address, (pick & 1) != 0});
+            {NameChoices[(pick >> 1) % std::size(NameChoices)], address,
+             (pick & 1) != 0 ? SymbolKind::Code : SymbolKind::Data});
     }
     std::vector<Byte> image(in.Rest(), in.Rest() + in.RestSize());
     if (image.size() > 0x10000u - options.org) image.resize(0x10000u - options.org);
@@ -47,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SetRadix(10);
     const std::string source = DisassembleImage(image, options);
-    if (Radix != 10 || DisNameOf) Fail("the debugger's base or the name hook changed");
+    if (Radix != 10 || DisNameOf || DisNumberText)
+        Fail("the debugger's base, the name hook or the number style changed");
     SetRadix(16);
     if (source.find("the image is written as data") != std::string::npos)
         Fail("the code did not assemble back and all was written as data");

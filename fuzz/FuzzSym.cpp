@@ -1,6 +1,6 @@
 // The symbol file reader on any text, as a ".sym" file:
-// - a text that parses writes back (SymbolsText) to a text that parses to the same symbols, and
-//   writes back to itself;
+// - a text that parses writes back (SymbolsText) to a text that parses to the same symbols and
+//   ROM CRC, and writes back to itself;
 // - the same text with CR LF line ends parses the same;
 // - a refusal names a line of the text, and its message stays short whatever the text holds;
 // - the file read from disk (capped, read whole) gives what the text gives.
@@ -19,7 +19,7 @@ namespace {
 bool Same(const std::vector<Symbol>& a, const std::vector<Symbol>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || a[i].address != b[i].address || a[i].code != b[i].code)
+        if (a[i].name != b[i].name || a[i].address != b[i].address || a[i].kind != b[i].kind)
             return false;
     return true;
 }
@@ -44,12 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("line %d of a text of %zu lines", line, lines);
         if (error.size() > 400) Fail("a message of %zu characters", error.size());
     } else {
-        const std::string written = SymbolsText(*symbols);
+        // The ROM's CRC line comes back with the symbols.
+        std::string fileError;
+        const auto file = ParseSymbolFile(text, fileError);
+        if (!file || !Same(file->symbols, *symbols)) Fail("the file reads other symbols");
+        const std::string written = SymbolsText(*symbols, file->romCrc);
         std::string again;
-        const auto back = ParseSymbols(written, again);
+        const auto back = ParseSymbolFile(written, again);
         if (!back) Fail("the written text does not parse: %s", again.c_str());
-        if (!Same(*back, *symbols)) Fail("the written text parses to other symbols");
-        if (SymbolsText(*back) != written) Fail("writing back is not stable");
+        if (!Same(back->symbols, *symbols)) Fail("the written text parses to other symbols");
+        if (back->romCrc != file->romCrc) Fail("the ROM's CRC does not come back");
+        if (SymbolsText(back->symbols, back->romCrc) != written) Fail("writing back is not stable");
     }
     // A text holding CRs of its own would gain a second one before its line ends.
     if (text.find('\r') == std::string_view::npos) {

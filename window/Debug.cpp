@@ -35,6 +35,14 @@ constexpr int DesignedHeight = 373;
 constexpr int DesignedSurface = 137; // ten rows and a little
 constexpr int DesignedGroup = 161;
 constexpr int PanelRows = 10;
+// The designed places across: the listing's group and surface, the register group, and the
+// column of run controls right of it.
+constexpr int DesignedWidth = 625;
+constexpr int DesignedListGroupWidth = 313;
+constexpr int DesignedListWidth = 273;
+constexpr int DesignedListBarX = 288;
+constexpr int DesignedRegX = 328;
+constexpr int DesignedControlsX = 456;
 
 const QColor CaptionActive(Qt::blue);
 const QColor EditYellow(Qt::yellow);
@@ -195,6 +203,8 @@ void DebugMargin::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     for (const MarginMark& m : MarginMarks(list_->Rows())) {
         const int top = m.row * ch;
+        // PC's row: the margin green beside it, under a breakpoint's dot and the cursor's bar.
+        if (m.pc) painter.fillRect(QRect(0, top, width(), ch), QColor(60, 180, 60));
         if (m.breakpoint) {
             // A filled dot, hollow while the breakpoint is disabled.
             painter.setPen(QColor(Qt::red));
@@ -256,12 +266,12 @@ void TDebugForm::BuildLayout() {
         g->setGeometry(x, y, w, h);
         return g;
     };
-    ListGroupBox = makeGroup(" Disassembly ", 8, 8, 313, group);
-    RegGroupBox = makeGroup(" Registers ", 328, 8, 121, group);
+    ListGroupBox = makeGroup(" Disassembly ", 8, 8, DesignedListGroupWidth, group);
+    RegGroupBox = makeGroup(" Registers ", DesignedRegX, 8, 121, group);
     BinGroupBox = makeGroup(" Binary Editor ", 8, 176 + grow_, 601, group);
-    StepGroupBox = makeGroup(" Single step ", 456, 8, 153, 49);
-    TraceGroupBox = makeGroup(" Number of steps (decimal) ", 456, 64, 153, 49);
-    BpGroupBox = makeGroup(" Breakpoint address ", 456, 120, 153, 49);
+    StepGroupBox = makeGroup(" Single step ", DesignedControlsX, 8, 153, 49);
+    TraceGroupBox = makeGroup(" Number of steps (decimal) ", DesignedControlsX, 64, 153, 49);
+    BpGroupBox = makeGroup(" Breakpoint address ", DesignedControlsX, 120, 153, 49);
 
     const auto makeBox = [&](DebugGroup* g, int w) {
         auto* b = new DebugPaintBox(g);
@@ -274,7 +284,7 @@ void TDebugForm::BuildLayout() {
         b->setPalette(p);
         return b;
     };
-    ListPaintBox = makeBox(ListGroupBox, 273);
+    ListPaintBox = makeBox(ListGroupBox, DesignedListWidth);
     RegPaintBox = makeBox(RegGroupBox, 81);
     BinPaintBox = makeBox(BinGroupBox, 561);
 
@@ -284,7 +294,7 @@ void TDebugForm::BuildLayout() {
         s->setFocusPolicy(Qt::NoFocus);
         return s;
     };
-    ListScrollBar = makeBar(ListGroupBox, 288);
+    ListScrollBar = makeBar(ListGroupBox, DesignedListBarX);
     RegScrollBar = makeBar(RegGroupBox, 97);
     RegScrollBar->setMaximum(0);
     BinScrollBar = makeBar(BinGroupBox, 577);
@@ -482,10 +492,22 @@ void TDebugForm::DebugCreate() {
     RefreshStrip();
     BpEdit->setMaxLength(WordDigits);
     WatchEdit->setMaxLength(2 * static_cast<int>(SymbolNameMax) + 1); // names as well
-    const int width = DebugWindowWidth();
-    resize(width, height());
+    FitListingToNames();
     LayOutBinGroup(); // a hidden window gets its resize event only when shown
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+// Names shown widen the listing's address column; the listing grows by as much, so that its
+// instructions keep their room, and the panels right of it and the window move over.
+void TDebugForm::FitListingToNames() {
+    const int extra = (ListTextColumn() - (WordDigits + 2)) * cellWidth_;
+    ListGroupBox->resize(DesignedListGroupWidth + extra, ListGroupBox->height());
+    ListPaintBox->resize(DesignedListWidth + extra, ListPaintBox->height());
+    ListScrollBar->move(DesignedListBarX + extra, ListScrollBar->y());
+    RegGroupBox->move(DesignedRegX + extra, RegGroupBox->y());
+    for (DebugGroup* g : {StepGroupBox, TraceGroupBox, BpGroupBox})
+        g->move(DesignedControlsX + extra, g->y());
+    resize(std::max(DebugWindowWidth(), DesignedWidth + extra), height());
 }
 
 void TDebugForm::resizeEvent(QResizeEvent* event) {
@@ -493,9 +515,17 @@ void TDebugForm::resizeEvent(QResizeEvent* event) {
     LayOutBinGroup();
 }
 
-// The binary editor follows the window's right and bottom edges.
+// The listing and the binary editor share the height beyond the designed window: the listing
+// shows more rows and the binary editor, below it, follows the window's right and bottom edges.
 void TDebugForm::LayOutBinGroup() {
     Strip->setGeometry(0, height() - StripHeight, width(), StripHeight);
+    const int extra = std::max(0, height() - (DesignedHeight + 2 * grow_ + StripHeight)) / 2;
+    const int surface = DesignedSurface + grow_ + extra;
+    ListGroupBox->resize(ListGroupBox->width(), DesignedGroup + grow_ + extra);
+    ListPaintBox->resize(ListPaintBox->width(), surface);
+    ListMargin->resize(ListMargin->width(), surface);
+    ListScrollBar->resize(ListScrollBar->width(), surface);
+    BinGroupBox->move(BinGroupBox->x(), 176 + grow_ + extra);
     const int groupHeight =
         height() - StripHeight - BinGroupBox->y() - (DesignedHeight - 176 - DesignedGroup);
     BinGroupBox->resize(width() - 24, std::max(groupHeight, 40));
@@ -774,6 +804,12 @@ void TDebugForm::ShowHistory() {
     layout->addWidget(text);
     dialog.resize(480, 400);
     dialog.exec();
+    KeysBackToListing();
+}
+
+void TDebugForm::KeysBackToListing() {
+    activateWindow();
+    ListEdit->setFocus();
 }
 
 void ShowDebugForm() {

@@ -155,6 +155,10 @@ class TDebugForm : public QWidget {
     void DebugHide();
     void BuildLayout();
     void LayOutBinGroup();
+    void FitListingToNames();
+    // After a dialog of the window closes: the window active again and the keys back in the
+    // listing, so that Ctrl+Down and the rest work without a click.
+    void KeysBackToListing();
     void WirePanels();
     void WireRunControls();
     void BuildStrip();

@@ -64,6 +64,7 @@ void TDebugForm::BuildNames() {
 void TDebugForm::WireNames() {
     connect(NamesCheck, &QCheckBox::toggled, this, [this](bool on) {
         ArmNames(on);
+        FitListingToNames();
         ListPaintBox->update();
         ListMargin->update();
         RefreshStrip();
@@ -86,6 +87,7 @@ void TDebugForm::WireNames() {
         StopsEdited();
     });
 
+    connect(NameDialog, &QDialog::finished, this, [this] { KeysBackToListing(); });
     connect(NameDialog, &QDialog::accepted, this, [this] {
         const std::string text = NameEdit->text().trimmed().toStdString();
         if (!namingRow_) {
@@ -106,6 +108,7 @@ void TDebugForm::WireNames() {
             StopLabel->setText(QString::fromStdString("Named " + WordToText(namingAddress_, '0') +
                                                       " " + text + " in user.sym"));
             NamesCheck->setChecked(true); // a name just given is to be seen
+            FitListingToNames();                // and may be the longest
         }
         ListPaintBox->update();
         ListMargin->update();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AsmFixture.h"
+#include "machine/Crc32.h"
 #include "tools/ravo-asm/AsmTool.h"
 
 namespace ravo {
@@ -185,10 +186,19 @@ TEST_F(ToolTest, Listing) {
     EXPECT_EQ(out.str(), ReadText("prog.lst"));
 }
 
-// Every label and symbol that is an address, by address; a label is code when an instruction
-// stands at it, on its line or on a later one with nothing but labels and symbols between.
-TEST_F(ToolTest, SymbolFileNamesEveryLabelAndSymbol) {
+// Every label and symbol that is a 16-bit number, by number, with its kind: a label is code when
+// an instruction stands at it, on its line or on a later one with nothing but labels and symbols
+// between, else data; a symbol is data when an instruction reaches memory through it (absolute,
+// relative, deferred, an index base), else a value, which a debugger never shows for an address.
+// With -o the file carries the image's CRC-32.
+TEST_F(ToolTest, SymbolFileNamesEveryLabelAndSymbolWithItsKind) {
     dir.Write("a.s", "Cursor = 200\n"
+                     "Line = 210\n"
+                     "Rel = 220\n"
+                     "Ptr = 230\n"
+                     "MsgRow = 4\n"
+                     "CmdWrite = 0C0\n"
+                     "Sum = 20\n"
                      "Big = 0FFFF+1\n"
                      "Minus = -1\n"
                      "        .org 8000\n"
@@ -196,17 +206,35 @@ TEST_F(ToolTest, SymbolFileNamesEveryLabelAndSymbol) {
                      "Loop:\n"
                      "Count = 3\n"
                      "        sob r0,Loop\n"
+                     "        mov #MsgRow+1,@#Cursor\n"
+                     "        movb # CmdWrite,Line(r1)\n"
+                     "        add Rel,@Ptr\n"
+                     "        mov #Sum+Count,r2\n"
+                     "        emt Sum\n"
                      "Text:   .ascii \"Hi\"\n"
                      "End:\n");
     ASSERT_EQ(Run({dir.File("a.s"), "-o", dir.File("a.bin"), "--symbols", dir.File("a.sym")}), 0)
         << err.str();
+    const auto image = dir.Read("a.bin");
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", Crc32(0, image.data(), image.size()));
     EXPECT_EQ(ReadText("a.sym"), "; ravo symbols 1\n"
-                                 "Count 0003\n"
-                                 "Cursor 0200\n"
+                                 "; rom crc32 " + std::string(crc) + "\n"
+                                 "Count 0003 value\n"
+                                 "MsgRow 0004 value\n"
+                                 "Sum 0020 value\n"
+                                 "CmdWrite 00C0 value\n"
+                                 "Cursor 0200 data\n"
+                                 "Line 0210 data\n"
+                                 "Rel 0220 data\n"
+                                 "Ptr 0230 data\n"
                                  "Start 8000 code\n"
                                  "Loop 8004 code\n"
-                                 "Text 8006\n"
-                                 "End 8008\n");
+                                 "Text 801E data\n"
+                                 "End 8020 data\n");
+    // Without an image there is nothing to tie the names to.
+    ASSERT_EQ(Run({dir.File("a.s"), "--symbols", dir.File("b.sym")}), 0) << err.str();
+    EXPECT_EQ(ReadText("b.sym").find("; rom crc32"), std::string::npos);
 }
 
 TEST_F(ToolTest, SameSourceGivesTheSameFiles) {

@@ -10,6 +10,7 @@
 #include "debugger/Breakpoints.h"
 #include "debugger/History.h"
 #include "debugger/Panels.h"
+#include "debugger/Symbols.h"
 #include "machine/Host.h"
 #include "machine/RunControl.h"
 #include "processor/cpu.h"
@@ -565,6 +566,36 @@ TEST(WatchText, RangesAndAccesses) {
     SetRadix(16);
 }
 
+// With names shown, the lists and the stop line give the name after the address; the stop line
+// without a name is as it always was.
+TEST_F(StopsTest, ListsAndTheStopLineNameTheirAddresses) {
+    Names.Add({"Loop", 0x1004, SymbolKind::Code});
+    Names.Add({"Cursor", 0x0200, SymbolKind::Data});
+    ShowNames(true);
+    ToggleBreakpoint(0x1004);
+    ToggleBreakpoint(0x1006);
+    const auto w = ParseWatch("0200-0201:w");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(AddWatchpoint(*w));
+    const auto breaks = BreakpointRows();
+    ASSERT_EQ(breaks.size(), 2u);
+    EXPECT_TRUE(breaks[0].starts_with("1004 Loop  ")) << breaks[0];
+    EXPECT_TRUE(breaks[1].starts_with("1006  ")) << breaks[1];
+    EXPECT_EQ(WatchpointRows(), std::vector<std::string>{"0200 Cursor-0201 w"});
+    StopReport stop;
+    stop.kind = StopKind::Breakpoint;
+    stop.address = 0x1004;
+    EXPECT_EQ(StopText(stop), "breakpoint 1004 (Loop)");
+    stop.address = 0x1006;
+    EXPECT_EQ(StopText(stop), "breakpoint 1006");
+    ShowNames(false);
+    stop.address = 0x1004;
+    EXPECT_EQ(StopText(stop), "breakpoint 1004");
+    EXPECT_TRUE(BreakpointRows()[0].starts_with("1004  "));
+    Names.Clear();
+    ClearStops();
+}
+
 TEST_F(StopsTest, TheCursorRowAndTheMargin) {
     SetListTop(0x1000);
     constexpr int Rows = 10;
@@ -581,11 +612,14 @@ TEST_F(StopsTest, TheCursorRowAndTheMargin) {
     EXPECT_TRUE(BreakpointAt(0x1004));
     EXPECT_TRUE(MarginClick(2, false, Rows));
     EXPECT_EQ(CursorRow, 2);
+    // PC's row keeps its mark while the cursor is elsewhere.
     const auto marks = MarginMarks(Rows);
-    ASSERT_EQ(marks.size(), 2u);
-    EXPECT_TRUE(marks[0].breakpoint && marks[0].enabled && !marks[0].cursor);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_TRUE(marks[0].breakpoint && marks[0].enabled && !marks[0].cursor && !marks[0].pc);
     EXPECT_EQ(marks[1].row, 2);
-    EXPECT_TRUE(marks[1].cursor && !marks[1].breakpoint);
+    EXPECT_TRUE(marks[1].cursor && !marks[1].breakpoint && !marks[1].pc);
+    EXPECT_EQ(marks[2].row, 3);
+    EXPECT_TRUE(marks[2].pc && !marks[2].cursor && !marks[2].breakpoint);
 
     // Ctrl+Up at the top scrolls the listing by a word; Ctrl+Down at the bottom by the first
     // instruction.

@@ -2,6 +2,8 @@
 // disassembly, the listing and the history with names, and exactly their plain text without.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -11,7 +13,9 @@
 #include "debugger/Breakpoints.h"
 #include "debugger/History.h"
 #include "debugger/Panels.h"
+#include "debugger/Pdp11dis.h"
 #include "debugger/Symbols.h"
+#include "machine/Crc32.h"
 #include "support/TempDir.h"
 
 namespace ravo {
@@ -30,30 +34,36 @@ TEST(SymbolFile, ReadsWhatItWrites) {
     ASSERT_EQ(symbols->size(), 3u);
     EXPECT_EQ((*symbols)[0].name, "PutChar");
     EXPECT_EQ((*symbols)[0].address, 0x8010);
-    EXPECT_TRUE((*symbols)[0].code);
+    EXPECT_TRUE((*symbols)[0].Code());
     EXPECT_EQ((*symbols)[1].address, 0x200);
-    EXPECT_FALSE((*symbols)[1].code);
+    EXPECT_FALSE((*symbols)[1].Code());
     EXPECT_EQ((*symbols)[2].name, "$tmp");
 
     const std::string written = SymbolsText(*symbols);
-    EXPECT_EQ(written, "; ravo symbols 1\nPutChar 8010 code\nCursor 0200\n$tmp 0007\n");
+    EXPECT_EQ(written,
+              "; ravo symbols 1\nPutChar 8010 code\nCursor 0200 data\n$tmp 0007 data\n");
     const auto again = ParseSymbols(written, error);
     ASSERT_TRUE(again);
     EXPECT_EQ(SymbolsText(*again), written);
 }
 
 TEST(SymbolFile, RefusesAFaultAnywhereWithItsLine) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"", "line 1: not a symbol file (it is empty)"},
         {"PutChar 8010\n", "line 1: not a symbol file"},
         {"; ravo symbols 2\n", "line 1: not a symbol file"},
-        {"; ravo symbols 1\nPutChar\n", "line 2: expected NAME ADDRESS [code]"},
-        {"; ravo symbols 1\nA 1 code x\n", "line 2: expected NAME ADDRESS [code]"},
+        {"; ravo symbols 1\nPutChar\n", "line 2: expected NAME NUMBER [code, data or value]"},
+        {"; ravo symbols 1\nA 1 code x\n", "line 2: expected NAME NUMBER [code, data or value]"},
         {"; ravo symbols 1\n1st 8000\n", "line 2: \"1st\" is no name"},
         {"; ravo symbols 1\na-b 8000\n", "line 2: \"a-b\" is no name"},
-        {"; ravo symbols 1\nA 10000\n", "line 2: \"10000\" is no hexadecimal address"},
-        {"; ravo symbols 1\nA 80G0\n", "line 2: \"80G0\" is no hexadecimal address"},
-        {"; ravo symbols 1\nA 8000 data\n", "line 2: \"data\" where only \"code\" may stand"},
+        {"; ravo symbols 1\nA 10000\n", "line 2: \"10000\" is no hexadecimal number"},
+        {"; ravo symbols 1\nA 80G0\n", "line 2: \"80G0\" is no hexadecimal number"},
+        {"; ravo symbols 1\nA 8000 date\n", "line 2: \"date\" where only code, data or value"},
+        {"; ravo symbols 1\n" + std::string(65, 'a') + " 8000\n",
+         "line 2: \"" + std::string(40, 'a') +
+             "...\" (65 characters) is too long for a name (at most 64 characters)"},
+        {"; ravo symbols 1\n; rom crc32 12345678\n; rom crc32 12345679\n",
+         "line 3: a second ROM CRC"},
         {"; ravo symbols 1\nA 1\n\nB 2\na 3\n", "line 5: \"a\" is already named on line 2"},
     };
     for (const auto& [text, message] : cases) {
@@ -66,11 +76,51 @@ TEST(SymbolFile, RefusesAFaultAnywhereWithItsLine) {
     EXPECT_TRUE(IsSymbolName(std::string(SymbolNameMax, 'a')));
 }
 
+// A name that is already a register or a flag word would be read as that word: the line is a
+// warning with its file and number, and the rest of the file is read. Kinds come in any case;
+// a byte-order mark before the first line is no fault.
+TEST(SymbolFile, ReservedNamesAreLeftOutKindsInAnyCaseAndAMarkSkipped) {
+    const std::string text = "\xEF\xBB\xBF; ravo symbols 1\n"
+                             "r0 8000 code\n"
+                             "Good 8002 CODE\n"
+                             "SP 1\n"
+                             "Psw 2 Value\n"
+                             "Table 8100 Data\n"
+                             "c 3\n"
+                             "MsgRow 0004 value\n"
+                             "R7x 9000\n";
+    std::string error;
+    std::vector<std::string> warnings;
+    const auto file = ParseSymbolFile(text, error, &warnings);
+    ASSERT_TRUE(file) << error;
+    EXPECT_FALSE(file->romCrc);
+    ASSERT_EQ(file->symbols.size(), 4u);
+    EXPECT_EQ(file->symbols[0].name, "Good");
+    EXPECT_EQ(file->symbols[0].kind, SymbolKind::Code);
+    EXPECT_EQ(file->symbols[1].kind, SymbolKind::Data);
+    EXPECT_EQ(file->symbols[2].kind, SymbolKind::Value);
+    EXPECT_EQ(file->symbols[3].name, "R7x");
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "line 2: \"r0\" is no name: it already stands for a register or a flag; "
+                  "the line is left out",
+                  "line 4: \"SP\" is no name: it already stands for a register or a flag; "
+                  "the line is left out",
+                  "line 5: \"Psw\" is no name: it already stands for a register or a flag; "
+                  "the line is left out",
+                  "line 7: \"c\" is no name: it already stands for a register or a flag; "
+                  "the line is left out"}));
+    for (const char* word : {"r0", "R5", "r7", "sp", "PC", "psw", "N", "z", "V", "c"})
+        EXPECT_FALSE(IsSymbolName(word)) << word;
+    for (const char* word : {"r8", "r", "pcx", "nz", "sp1", "Cursor"})
+        EXPECT_TRUE(IsSymbolName(word)) << word;
+}
+
 TEST(SymbolTable, FirstNameOfAnAddressShowsAndANameStandsForOneAddress) {
     SymbolTable t;
-    t.Add({"Start", 0x8000, true});
-    t.Add({"Reset", 0x8000, true});  // a second name for 8000: found, not shown
-    t.Add({"start", 0x9000, false}); // the same name again: dropped
+    t.Add({"Start", 0x8000, SymbolKind::Code});
+    t.Add({"Reset", 0x8000, SymbolKind::Code});  // a second name for 8000: found, not shown
+    t.Add({"start", 0x9000, SymbolKind::Data}); // the same name again: dropped
     ASSERT_NE(t.At(0x8000), nullptr);
     EXPECT_EQ(t.At(0x8000)->name, "Start");
     EXPECT_EQ(t.At(0x9000), nullptr);
@@ -100,7 +150,7 @@ TEST_F(SymbolFolder, UserSymWinsThenTheFirstFileReadAndABadFileIsLeftOut) {
     std::vector<std::string> warnings;
     LoadSymbolFolder(dir.Path().string(), warnings);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "broken.sym: line 3: expected NAME ADDRESS [code]");
+    EXPECT_EQ(warnings[0], "broken.sym: line 3: expected NAME NUMBER [code, data or value]");
     EXPECT_EQ(Names.At(0x8000)->name, "Entry"); // user.sym
     EXPECT_EQ(Names.At(0x8010)->name, "Print"); // extra.sym is read before rom.sym
     EXPECT_EQ(Names.At(0x9000)->name, "Only");
@@ -119,6 +169,103 @@ TEST_F(SymbolFolder, UserSymWinsThenTheFirstFileReadAndABadFileIsLeftOut) {
     EXPECT_FALSE(ParseWatch("Main-Only:r")); // without names, numbers only
 }
 
+// A file with a ROM CRC line names that ROM's code only: on another program's code its names
+// would mislead. The CRC is compared with rom.bin or romt.bin as the files are.
+TEST_F(SymbolFolder, AFileForAnotherRomIsLeftOutWithOneWarning) {
+    const std::string rom = "\x12\x34\x56";
+    const std::string romt = "\x01\x02";
+    dir.Write("rom.bin", rom);
+    dir.Write("romt.bin", romt);
+    const auto crcOf = [](const std::string& bytes) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X",
+                      Crc32(0, reinterpret_cast<const Byte*>(bytes.data()), bytes.size()));
+        return std::string(text);
+    };
+    dir.Write("rom.sym", "; ravo symbols 1\n; rom crc32 " + crcOf(rom) + "\nMain 8000 code\n");
+    dir.Write("test.sym", "; ravo symbols 1\n; rom crc32 " + crcOf(romt) + "\nProbe 4000 code\n");
+    dir.Write("other.sym", "; ravo symbols 1\n; rom crc32 " + crcOf("other") +
+                               "\nWrong 8000 code\nX 1\n");
+    dir.Write("plain.sym", std::string("; ravo symbols 1\nMine 9000\nr1 2\n"));
+    std::vector<std::string> warnings;
+    LoadSymbolFolder(dir.Path().string(), warnings);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "other.sym: made for another ROM (CRC-32 " + crcOf("other") +
+                                "), its names are left out",
+                            "plain.sym: line 3: \"r1\" is no name: it already stands for a "
+                            "register or a flag; the line is left out"}));
+    EXPECT_EQ(Names.At(0x8000)->name, "Main");
+    EXPECT_EQ(Names.Find("Probe")->address, 0x4000);
+    EXPECT_EQ(Names.Find("Mine")->address, 0x9000);
+    EXPECT_EQ(Names.Find("Wrong"), nullptr);
+    EXPECT_EQ(Names.Find("X"), nullptr);
+    // Without the ROM no file that asks for one is read.
+    std::filesystem::remove(dir.File("rom.bin"));
+    warnings.clear();
+    LoadSymbolFolder(dir.Path().string(), warnings);
+    EXPECT_EQ(Names.Find("Main"), nullptr);
+    EXPECT_EQ(warnings.size(), 3u);
+}
+
+// A value is a number by its name, never an address: typed in a field or the instruction field
+// it stands for its number, but the disassembly and the listing never show it.
+TEST_F(SymbolFolder, AValueIsTypedByNameButNeverShownForAnAddress) {
+    Names.Add({"MsgRow", 0x0004, SymbolKind::Value});
+    Names.Add({"CmdWrite", 0x00C0, SymbolKind::Value});
+    Names.Add({"Cursor", 0x0200, SymbolKind::Data});
+    Names.Add({"PutChar", 0x1010, SymbolKind::Code});
+    Names.Add({"Face", 0x2000, SymbolKind::Data});
+    ShowNames(true);
+    EXPECT_EQ(AddressOrName("MsgRow"), 0x0004);
+    EXPECT_EQ(RadixAddressOrName("cmdwrite"), 0x00C0);
+    EXPECT_EQ(ShownName(0x00C0), nullptr);
+    EXPECT_EQ(AddressColumn(0x0004), "0004:");
+    // mov #80EE,@#C0 is a write to the clock's vector, not to a command.
+    const std::array<Word, 3> words = {0x15DF, 0x80EE, 0x00C0};
+    EXPECT_EQ(DisassembleWords(0x1000, words).Operands, "#80EE,@#C0");
+
+    // The instruction field: names where numbers go, as the listing shows them; text that reads
+    // whole as a number stays one.
+    const std::pair<const char*, std::vector<Word>> lines[] = {
+        {"jsr pc,PutChar", {0x09F7, 0x000C}},          // relative from 1000
+        {"mov #MsgRow,@#Cursor", {0x15DF, 0x0004, 0x0200}},
+        {"movb Cursor(r1),r0", {0x9C40, 0x0200}},
+        {"mov #Face,r0", {0x15C0, 0xFACE}},             // FACE is a number in hexadecimal
+        {"mov #Faces,r0", {}},                          // no such name
+    };
+    for (const auto& [line, expected] : lines) {
+        SCOPED_TRACE(line);
+        BusAddr = 0x1000;
+        SetAsmText(line);
+        Assemble();
+        if (expected.empty()) {
+            EXPECT_NE(AsmPos, 0);
+            continue;
+        }
+        ASSERT_EQ(AsmPos, 0);
+        ASSERT_EQ(AsmCount, static_cast<int>(expected.size()));
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(AsmWords[i], expected[i]);
+    }
+    ShowNames(false);
+    BusAddr = 0x1000;
+    SetAsmText("jsr pc,PutChar");
+    Assemble();
+    EXPECT_NE(AsmPos, 0) << "names are read only while they are shown";
+}
+
+// Ctrl+N gives names through NameAddress: a register or flag word is refused, a name too long
+// says how long a name may be.
+TEST_F(SymbolFolder, NamingRefusesWordsAndSaysTheLimit) {
+    std::string error;
+    EXPECT_FALSE(NameAddress(dir.Path().string(), "R0", 0x8000, true, error));
+    EXPECT_EQ(error, "\"R0\" is no name: it already stands for a register or a flag");
+    EXPECT_FALSE(NameAddress(dir.Path().string(), "z", 0x8000, true, error));
+    EXPECT_FALSE(NameAddress(dir.Path().string(), std::string(65, 'L'), 0x8000, true, error));
+    EXPECT_NE(error.find("too long for a name (at most 64 characters)"), std::string::npos)
+        << error;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("user.sym")));
+}
+
 TEST_F(SymbolFolder, NamingAnAddressKeepsUserSymAndRefusesToSpoilIt) {
     std::string error;
     ASSERT_TRUE(NameAddress(dir.Path().string(), "Loop", 0x8020, true, error)) << error;
@@ -131,13 +278,13 @@ TEST_F(SymbolFolder, NamingAnAddressKeepsUserSymAndRefusesToSpoilIt) {
     ASSERT_TRUE(NameAddress(dir.Path().string(), "Table", 0x0310, false, error)) << error;
     const auto read = dir.Read("user.sym");
     EXPECT_EQ(std::string(read.begin(), read.end()),
-              "; ravo symbols 1\n; my notes\nKeep 1000\nAgain 8020 code\nTable 0310\n");
+              "; ravo symbols 1\n; my notes\nKeep 1000\nAgain 8020 code\nTable 0310 data\n");
     EXPECT_EQ(Names.At(0x8020)->name, "Again"); // the table follows the file
 
     EXPECT_FALSE(NameAddress(dir.Path().string(), "no good", 0x8000, true, error));
     dir.Write("user.sym", std::string("; ravo symbols 1\nbroken\n"));
     EXPECT_FALSE(NameAddress(dir.Path().string(), "Fine", 0x8000, true, error));
-    EXPECT_EQ(error, "user.sym: line 2: expected NAME ADDRESS [code]");
+    EXPECT_EQ(error, "user.sym: line 2: expected NAME NUMBER [code, data or value]");
     const auto kept = dir.Read("user.sym");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "; ravo symbols 1\nbroken\n");
 }
@@ -153,7 +300,7 @@ TEST_F(SymbolFolder, NamingInAFileOfCrLfLinesReplacesTheOldName) {
     EXPECT_EQ(Names.Find("Keep")->address, 0x1002);
     const auto read = dir.Read("user.sym");
     EXPECT_EQ(std::string(read.begin(), read.end()),
-              "; ravo symbols 1\r\nAgain 8020 code\nkeep 1002\n");
+              "; ravo symbols 1\r\nAgain 8020 code\nkeep 1002 data\n");
 }
 
 // Symbol files that cannot be read whole are refused with their reason, before a byte is read:
@@ -173,7 +320,9 @@ TEST_F(SymbolFolder, FilesThatCannotBeReadSayWhy) {
         {"zero.sym", "it is a device, not a regular file"},
         {"huge.sym", "it is too large (8388609 bytes, at most 8388608)"},
         {"none.sym", "cannot read it: No such file or directory"},
-        {"long.sym", "line 2: \"" + std::string(40, 'x') + "...\" (1000001 characters) is no name"},
+        {"long.sym", "line 2: \"" + std::string(40, 'x') +
+                         "...\" (1000001 characters) is no name (a letter, _, . or $ first, "
+                         "then also digits)"},
     };
     for (const auto& [name, message] : cases) {
         SCOPED_TRACE(name);
@@ -204,9 +353,9 @@ void PutProgram() {
 
 TEST_F(SymbolFolder, NamesChangeOnlyAddressesAndOnlyWhileShown) {
     PutProgram();
-    Names.Add({"PutChar", 0x1010, true});
-    Names.Add({"Cursor", 0x0200, false});
-    Names.Add({"Main", 0x1000, true});
+    Names.Add({"PutChar", 0x1010, SymbolKind::Code});
+    Names.Add({"Cursor", 0x0200, SymbolKind::Data});
+    Names.Add({"Main", 0x1000, SymbolKind::Code});
     const auto texts = [] {
         std::vector<std::string> out;
         for (Word a = 0x1000; a < 0x1016;) {
@@ -224,8 +373,8 @@ TEST_F(SymbolFolder, NamesChangeOnlyAddressesAndOnlyWhileShown) {
     EXPECT_EQ(texts(), plain); // loaded but not shown: the plain text
     ShowNames(true);
     const std::vector<std::string> named = {
-        "Main: jsr pc,PutChar", "1004: mov  @#Cursor,r0", "1008: mov  #200,r1",
-        "100C: br Main",        "100E: mov  Cursor,r2",   "1012: mov  0200(r3),r4",
+        "1000: Main: jsr pc,PutChar", "1004: mov  @#Cursor,r0", "1008: mov  #200,r1",
+        "100C: br Main",              "100E: mov  Cursor,r2",   "1012: mov  0200(r3),r4",
     };
     EXPECT_EQ(texts(), named);
     ShowNames(false);
@@ -234,8 +383,8 @@ TEST_F(SymbolFolder, NamesChangeOnlyAddressesAndOnlyWhileShown) {
 
 TEST_F(SymbolFolder, ListingAndHistoryShowNamesAsTheSwitchSays) {
     PutProgram();
-    Names.Add({"Main", 0x1000, true});
-    Names.Add({"AVeryLongNameIndeed", 0x1004, true});
+    Names.Add({"Main", 0x1000, SymbolKind::Code});
+    Names.Add({"AVeryLongNameIndeed", 0x1004, SymbolKind::Code});
     SetListTop(0x1000);
     const auto row = [](const std::vector<Cell>& cells, int r) {
         std::string text;
@@ -250,21 +399,23 @@ TEST_F(SymbolFolder, ListingAndHistoryShowNamesAsTheSwitchSays) {
     EXPECT_EQ(ListTextColumn(), 6);
     ShowNames(true);
     const auto cells = ListPaint(3);
-    EXPECT_EQ(ListTextColumn(), ListNameMax + 2);
-    EXPECT_EQ(row(cells, 0), "Main:         jsr   pc,1010");
-    EXPECT_EQ(row(cells, 1), "AVeryLongNa~: mov   @#200,r0");
-    EXPECT_EQ(row(cells, 2), "1008:         mov   #200,r1");
+    // A named row keeps its address: the listing is searched by address with names or without.
+    const int column = WordDigits + 2 + ListNameMax + 2;
+    EXPECT_EQ(ListTextColumn(), column);
+    EXPECT_EQ(row(cells, 0), "1000: Main:         jsr   pc,1010");
+    EXPECT_EQ(row(cells, 1), "1004: AVeryLongNa~: mov   @#200,r0");
+    EXPECT_EQ(row(cells, 2), "1008:               mov   #200,r1");
     // A click on the instruction opens it where it is drawn.
-    const auto place = ListMouseDown(ListNameMax + 3, 1, 40, 3);
+    const auto place = ListMouseDown(column + 1, 1, 40, 3);
     ASSERT_TRUE(place);
-    EXPECT_EQ(place->column, ListNameMax + 2);
+    EXPECT_EQ(place->column, column);
     EXPECT_EQ(EditTarget, 0x1004);
     EditMode = EditNone;
 
     ClearHistory();
     Regs[PC] = 0x1004;
     HistoryStep();
-    EXPECT_EQ(HistoryLines().back(), "AVeryLongNameIndeed: 17C0 0200       mov  @#200,r0");
+    EXPECT_EQ(HistoryLines().back(), "1004: AVeryLongNameIndeed: 17C0 0200       mov  @#200,r0");
     ShowNames(false);
     EXPECT_EQ(HistoryLines().back(), "1004: 17C0 0200       mov  @#200,r0");
 }

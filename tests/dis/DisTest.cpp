@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <iterator>
+#include <cstring>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,10 +55,11 @@ TEST(Dis, OurFirmwareComesBackWithItsNames) {
     options.symbols = *symbols;
     const std::string source = DisassembleImage(rom, options);
     ExpectRoundTrip(rom, 0x8000, source);
+    const std::string& named = source;
 
     // Every code name of the firmware labels a line, and calls go to names.
     for (const Symbol& s : *symbols) {
-        if (s.code && s.address >= 0x8000 && AsmTakesName(s.name)) {
+        if (s.Code() && s.address >= 0x8000 && AsmTakesName(s.name)) {
             EXPECT_NE(source.find("\n" + s.name + ":\n"), std::string::npos) << s.name;
         }
     }
@@ -67,6 +70,49 @@ TEST(Dis, OurFirmwareComesBackWithItsNames) {
     const std::string plain = DisassembleImage(rom, {0x8000, {}, {}, "rom.bin"});
     ExpectRoundTrip(rom, 0x8000, plain);
     EXPECT_GT(Count(plain, "jsr pc,L"), 20u);
+
+    // The handlers are reached only through the vector table the start-up copies: with the
+    // table named, each comes out as code.
+    const auto find = [&](const char* name) {
+        for (const Symbol& s : *symbols)
+            if (s.name == name) return s.address;
+        ADD_FAILURE() << name;
+        return Word{0};
+    };
+    // The firmware's variables are data, its constants values (shown nowhere as addresses).
+    const auto kind = [&](const char* name) {
+        for (const Symbol& s : *symbols)
+            if (s.name == name) return s.kind;
+        ADD_FAILURE() << name;
+        return SymbolKind::Code;
+    };
+    for (const char* name : {"Cursor", "Line"}) EXPECT_EQ(kind(name), SymbolKind::Data) << name;
+    for (const char* name : {"MsgRow", "CmdWrite", "LineMax"})
+        EXPECT_EQ(kind(name), SymbolKind::Value) << name;
+
+    const Word table = find("Vectors");
+    const DisRange range{table, static_cast<Word>(find("KeyTable") - 1)};
+    const std::string tabled = DisassembleImage(rom, {0x8000, {}, {}, "rom.bin", {range}});
+    ExpectRoundTrip(rom, 0x8000, tabled);
+    const auto codeAt = [](const std::string& source, Word a) {
+        char label[16];
+        std::snprintf(label, sizeof label, "\nL%04X:\n", a);
+        const std::size_t at = source.find(label);
+        if (at == std::string::npos) return false;
+        const std::size_t line = at + std::strlen(label);
+        return source.compare(line, 9, "        .") != 0;
+    };
+    for (const char* handler : {"Fault", "Ignore", "ClockIsr", "KeyIsr"}) {
+        SCOPED_TRACE(handler);
+        EXPECT_FALSE(codeAt(plain, find(handler)));
+        EXPECT_TRUE(codeAt(tabled, find(handler)));
+    }
+    // One number style: no immediate that reads as a name, no padded index word (the source
+    // without names, where every operand is a number or a label L...).
+    for (const std::string* source : {&plain, &tabled}) {
+        EXPECT_FALSE(std::regex_search(*source, std::regex("#[A-F]")));
+        EXPECT_FALSE(std::regex_search(*source, std::regex("[ ,@#]00[0-9A-F]*\\(")));
+    }
 }
 
 TEST(Dis, RandomImagesComeBack) {
@@ -80,9 +126,11 @@ TEST(Dis, RandomImagesComeBack) {
         for (int i = 0; i < 64; ++i)
             options.entries.push_back(static_cast<Word>(0x8000 + random() % 0x7F00));
         // Names of every kind, also ones ravo-asm does not take, and one at an odd address.
-        options.symbols = {{"r3", 0x8100, true},       {"face", 0x8200, true},
-                           {"a.b", 0x8300, false},     {"$x", 0x8301, false},
-                           {"Outside", 0x1234, false}, {"L8400", 0x8500, true}};
+        using enum SymbolKind;
+        options.symbols = {{"r3", 0x8100, Code},       {"face", 0x8200, Code},
+                           {"a.b", 0x8300, Data},      {"$x", 0x8301, Data},
+                           {"Outside", 0x1234, Data},  {"L8400", 0x8500, Code},
+                           {"Twelve", 0x8400, Value}};
         const std::string source = DisassembleImage(image, options);
         ExpectRoundTrip(image, 0x8000, source);
         EXPECT_GT(Count(source, "        .word"), 10u);
@@ -118,9 +166,12 @@ TEST(Dis, EveryWordAsDataComesBack) {
             image.push_back(static_cast<Byte>(w));
             image.push_back(static_cast<Byte>(w >> 8));
         }
-        const std::string source = DisassembleImage(image, {0, {}, {}, ""});
-        ExpectRoundTrip(image, 0, source);
-        EXPECT_EQ(Count(source, "\n        .word ") + 4, Count(source, "\n")) << "all data";
+        // Above the vectors, which would lead into code, and below the reset address.
+        const std::string source = DisassembleImage(image, {0x100, {}, {}, ""});
+        ExpectRoundTrip(image, 0x100, source);
+        EXPECT_EQ(Count(source, "\n        .word ") + Count(source, "\n        .ascii ") + 4,
+                  Count(source, "\n"))
+            << "all data";
     }
 }
 
@@ -133,6 +184,17 @@ std::vector<Byte> BlankThen(Byte b) {
 
 // Small images that show the corners: what runs off the end, an odd size, a name inside an
 // instruction, text, and blank runs.
+// 0x110 bytes from 0: vector 04 holds 0100, where clr r0; rti stands; the rest is 0.
+std::vector<Byte> VectorImage() {
+    std::vector<Byte> image(0x110, 0);
+    image[0x04] = 0x00;
+    image[0x05] = 0x01;
+    image[0x100] = 0x00;
+    image[0x101] = 0x0A;
+    image[0x102] = 0x02;
+    return image;
+}
+
 TEST(Dis, CornersComeBack) {
     struct Case {
         const char* what;
@@ -141,6 +203,7 @@ TEST(Dis, CornersComeBack) {
         std::vector<Word> entries;
         std::vector<Symbol> symbols;
         std::vector<const char*> expected; // texts the source must hold
+        std::vector<DisRange> tables = {};
     } cases[] = {
         {"operands run off the end", 0x8000, {0xC0, 0x15}, {0x8000}, {}, {".word 15C0"}},
         {"odd size", 0x8000, {0x00, 0x0A, 0x00, 0x00, 0x7F}, {0x8000}, {}, {"clr r0", ".byte 7F"}},
@@ -149,13 +212,13 @@ TEST(Dis, CornersComeBack) {
          0x8000,
          {0xC0, 0x15, 0x34, 0x12, 0x87, 0x00},
          {0x8000},
-         {{"Inside", 0x8002, false}, {"Start", 0x8000, true}},
+         {{"Inside", 0x8002, SymbolKind::Data}, {"Start", 0x8000, SymbolKind::Code}},
          {"Inside = 8002", "Start:", "rts pc"}},
         {"branch to itself and a call by name",
          0x8000,
          {0xFF, 0x01, 0xF7, 0x09, 0xFA, 0xFF},
          {0x8000, 0x8002},
-         {{"Here", 0x8000, false}},
+         {{"Here", 0x8000, SymbolKind::Data}},
          {"br Here", "jsr pc,Here"}},
         {"a word whose text gives another word",
          0x8000,
@@ -163,7 +226,35 @@ TEST(Dis, CornersComeBack) {
          {0x8000},
          {},
          {".word 8                         ; 8000  go (does not assemble back)"}},
-        {"text", 0x8000, {'H', 'e', 'l', 'l', 'o', 0}, {}, {}, {"\"Hello.\""}},
+        {"text", 0x8000, {'H', 'e', 'l', 'l', 'o', 0}, {}, {}, {".ascii \"Hello\"", ".byte 0"}},
+        {"text with a quote and a backslash",
+         0x8001,
+         {'a', '"', 'b', 'c', 'd', 'e', '\\', 'f', 'g', 'h', 'i', 'j'},
+         {},
+         {},
+         {".byte 61", ".ascii \"fghij\""}},
+        // Numbers one way: a 0 before a leading letter, in immediates, index words and data.
+        {"one number style",
+         0x8000,
+         {0xC0, 0x15, 0x0B, 0x00, 0x42, 0x1C, 0x0B, 0x00, 0x87, 0x00, 0xAB, 0x00},
+         {0x8000},
+         {},
+         {"mov #0B,r0", "mov 0B(r1),r2", ".word 0AB"}},
+        // A handler reached only through its vector (04 holds 0100).
+        {"vectors",
+         0x0000,
+         VectorImage(),
+         {},
+         {},
+         {"L0100:", "clr r0", "rti"}},
+        // Handlers reached only through a table of their addresses at 8000.
+        {"table",
+         0x8000,
+         {0x06, 0x80, 0x0A, 0x80, 0x00, 0x00, 0x00, 0x0A, 0x87, 0x00, 0x81, 0x0A, 0x87, 0x00},
+         {},
+         {},
+         {"L8006:", "clr r0", "L800A:", "inc r1", "rts pc"},
+         {{0x8000, 0x8003}}},
         {"blank run at the end",
          0x8000,
          std::vector<Byte>(100, 0xFF),
@@ -185,7 +276,8 @@ TEST(Dis, CornersComeBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string source = DisassembleImage(c.image, {c.org, c.entries, c.symbols, ""});
+        const std::string source =
+            DisassembleImage(c.image, {c.org, c.entries, c.symbols, "", c.tables});
         ExpectRoundTrip(c.image, c.org, source);
         for (const char* e : c.expected)
             EXPECT_NE(source.find(e), std::string::npos) << e << "\n" << source;
@@ -220,6 +312,9 @@ TEST(Dis, CommandWritesSourceAndRefusesBadArguments) {
         {"--org", "8000"},                      // no image
         {dir.File("img.bin"), "--org", "8000", "--entry", "Nowhere"},
         {dir.File("img.bin"), "--org", "8000", "--bogus"},
+        {dir.File("img.bin"), "--org", "8000", "--table", "8000"},
+        {dir.File("img.bin"), "--org", "8000", "--table", "8004-8000"},
+        {dir.File("img.bin"), "--org", "8000", "--table", "8000-"},
     };
     for (const auto& args : bad) EXPECT_EQ(DisToolMain(args, out, err), 2) << args.back();
     EXPECT_EQ(DisToolMain({dir.File("img.bin"), "--org", "FFFE"}, out, err), 1); // does not fit

@@ -692,6 +692,39 @@ TEST(RavoRun, HistoryPrintsTheLastInstructionsAsTheTraceDoes) {
                          "PSW=00E0\n");
 }
 
+// The run folder as the build lays it out (copied, so that the run leaves it as it was): the
+// firmware's names belong to its ROM and stop the run by name, and the stop line says the name.
+// With another ROM in the folder the names are left out with one warning.
+TEST(RavoRun, TheBuiltRunFolderStopsAtPutCharByName) {
+    test::TempDir dir;
+    for (const auto& entry : std::filesystem::directory_iterator(RAVO_RUN_DIR))
+        if (entry.is_regular_file())
+            std::filesystem::copy_file(entry.path(), dir.Path() / entry.path().filename());
+    std::string put;
+    {
+        std::ifstream sym(dir.File("rom.sym"));
+        for (std::string line; std::getline(sym, line);)
+            if (line.starts_with("PutChar ")) put = line.substr(8, 4);
+    }
+    ASSERT_EQ(put.size(), 4u) << "no PutChar in rom.sym";
+    // A typed letter is put into the line through PutChar.
+    const std::vector<std::string> args = {"--time",    "2024-03-15T13:45:30", "--ms", "3000",
+                                           "--no-save", "--type", "a", "--break", "PutChar"};
+    const RunOutcome o = RunRavoRun(dir.Path(), args);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "stopped: breakpoint " + put + " (PutChar)\n");
+
+    auto rom = dir.Read("rom.bin");
+    rom[0x100] ^= 1;
+    dir.Write("rom.bin", rom);
+    const RunOutcome other = RunRavoRun(dir.Path(), args);
+    EXPECT_EQ(other.status, 2);
+    EXPECT_TRUE(other.err.starts_with("ravo-run: rom.sym: made for another ROM (CRC-32 "))
+        << other.err;
+    EXPECT_NE(other.err.find("\"PutChar\""), std::string::npos) << other.err;
+}
+
 // The same program with the folder's names: stops by name, and names in the trace and history.
 TEST(RavoRun, NamesOfTheFolderInOptionsTraceAndHistory) {
     test::TempDir dir;
@@ -705,13 +738,13 @@ TEST(RavoRun, NamesOfTheFolderInOptionsTraceAndHistory) {
     const RunOutcome b = RunRavoRun(dir.Path(), {"--steps", "10", "--no-save", "--break", "load"});
     EXPECT_EQ(b.status, 0);
     EXPECT_TRUE(b.err.starts_with(warning)) << b.err;
-    EXPECT_EQ(b.out, "stopped: breakpoint F60C\n");
+    EXPECT_EQ(b.out, "stopped: breakpoint F60C (Fetch)\n");
     const RunOutcome w =
         RunRavoRun(dir.Path(), {"--steps", "10", "--no-save", "--watch", "Var-Hi:r"});
     EXPECT_EQ(w.out, "stopped: watchpoint 0200 read at PC F60C\n");
     // Text that reads as hexadecimal stays a number; an unknown name is a bad argument.
     const RunOutcome n = RunRavoRun(dir.Path(), {"--steps", "10", "--no-save", "--break", "F60C"});
-    EXPECT_EQ(n.out, "stopped: breakpoint F60C\n");
+    EXPECT_EQ(n.out, "stopped: breakpoint F60C (Fetch)\n");
     for (const char* option : {"--break", "--watch"}) {
         const RunOutcome u = RunRavoRun(dir.Path(), {"--steps", "1", option, "Nowhere"});
         EXPECT_EQ(u.status, 2);
@@ -737,8 +770,9 @@ TEST(RavoRun, NamesOfTheFolderInOptionsTraceAndHistory) {
         return lines;
     };
     EXPECT_EQ(traced({}),
-              (std::vector<std::string>{"Set:  movb  #56,@#Hi", "F606  mov   #1234,@#Var",
-                                        "Fetch:  mov   @#Var,r0", "Fetch:  mov   @#Var,r0"}));
+              (std::vector<std::string>{"F600 Set:  movb  #56,@#Hi", "F606  mov   #1234,@#Var",
+                                        "F60C Fetch:  mov   @#Var,r0",
+                                        "F60C Fetch:  mov   @#Var,r0"}));
     EXPECT_EQ(traced({"--no-names"}),
               (std::vector<std::string>{"F600  movb  #56,@#201", "F606  mov   #1234,@#200",
                                         "F60C  mov   @#200,r0", "F60C  mov   @#200,r0"}));

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -465,6 +466,37 @@ TEST_F(DebugWindow, TheStripsKeysAndControls) {
     ClearHistory();
 }
 
+// The listing grows with the window (the binary editor keeps its rows below it), and after the
+// History dialog closes the keys work in the listing again, wherever the focus was before.
+TEST_F(DebugWindow, ATallerWindowListsMoreRowsAndKeysComeBackAfterADialog) {
+    for (Word a = 0x1000; a < 0x1100; a += 2) PutWord(&Ram[a], 0x0A80); // inc r0
+    Regs[PC] = 0x1004;
+    ClearStops();
+    TDebugForm form;
+    Open(form);
+    EXPECT_EQ(form.ListPaintBox->Rows(), 10);
+    form.resize(form.width(), form.height() + 20 * form.CellHeight());
+    QApplication::processEvents();
+    EXPECT_EQ(form.ListPaintBox->Rows(), 20);
+    EXPECT_EQ(form.ListMargin->height(), form.ListPaintBox->height());
+    EXPECT_GE(form.BinPaintBox->Rows(), 10);
+    EXPECT_GE(form.BinGroupBox->y(), form.ListGroupBox->y() + form.ListGroupBox->height());
+    EXPECT_EQ(Row(form.ListPaintBox, 19), "102A: inc   r0");
+
+    QTest::mouseClick(form.WatchEdit, Qt::LeftButton);
+    ASSERT_EQ(Focus(), form.WatchEdit);
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+    });
+    QTest::mouseClick(form.HistoryButton, Qt::LeftButton);
+    EXPECT_EQ(Focus(), form.ListEdit);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    const int row = CursorRow;
+    QTest::keyClick(Focus(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(CursorRow, row + 1);
+    ClearStops();
+}
+
 // Names from the folder's files: shown by default, the switch gives the plain text back, Ctrl+G
 // lists from a name, Ctrl+N names the cursor row into user.sym, and the strip's field takes
 // names for breakpoints and watchpoints.
@@ -501,10 +533,16 @@ TEST_F(DebugWindow, NamesInTheListingAndTheStrip) {
     TDebugForm form;
     Open(form);
     EXPECT_TRUE(form.NamesCheck->isChecked());
-    EXPECT_EQ(Row(form.ListPaintBox, 0), "Main:       jsr   pc,@#Subroutine");
-    EXPECT_EQ(Row(form.ListPaintBox, 1), "1004:       br    Main");
+    EXPECT_EQ(Row(form.ListPaintBox, 0), "1000: Main:       jsr   pc,@#Subroutine");
+    EXPECT_EQ(Row(form.ListPaintBox, 1), "1004:             br    Main");
+    // The listing widens by the names' column: its instructions keep the room they have without.
+    const int textColumns = form.ListPaintBox->Columns() - ListTextColumn();
+    EXPECT_GT(form.width(), 625);
+    EXPECT_GE(form.RegGroupBox->x(), form.ListGroupBox->x() + form.ListGroupBox->width());
     form.NamesCheck->click();
     EXPECT_EQ(Row(form.ListPaintBox, 0), "1000: jsr   pc,@#1100");
+    EXPECT_EQ(form.ListPaintBox->Columns() - ListTextColumn(), textColumns);
+    EXPECT_EQ(form.width(), 625);
     form.NamesCheck->click();
 
     // Ctrl+G: the prompt completes a name; Enter lists from it.
@@ -518,7 +556,7 @@ TEST_F(DebugWindow, NamesInTheListingAndTheStrip) {
     QTest::keyClick(form.NameEdit, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.NameDialog->isVisible(); }));
     EXPECT_EQ(ListTop, 0x1100);
-    EXPECT_EQ(Row(form.ListPaintBox, 0), "Subroutine: rts   pc");
+    EXPECT_EQ(Row(form.ListPaintBox, 0), "1100: Subroutine: rts   pc");
 
     // Ctrl+N names the cursor row's address; the name goes to user.sym and wins.
     QTest::keyClick(form.ListEdit, Qt::Key_N, Qt::ControlModifier);
@@ -527,7 +565,7 @@ TEST_F(DebugWindow, NamesInTheListingAndTheStrip) {
     form.NameEdit->setText("Helper");
     QTest::keyClick(form.NameEdit, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.NameDialog->isVisible(); }));
-    EXPECT_EQ(Row(form.ListPaintBox, 0), "Helper:     rts   pc");
+    EXPECT_EQ(Row(form.ListPaintBox, 0), "1100: Helper:     rts   pc");
     QFile user(Path("user.sym"));
     ASSERT_TRUE(user.open(QIODevice::ReadOnly));
     EXPECT_EQ(user.readAll(), "; ravo symbols 1\nHelper 1100 code\n");

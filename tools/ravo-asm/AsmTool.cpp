@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "debugger/Numbers.h"
+#include "machine/Crc32.h"
 #include "machine/HostFile.h"
 
 namespace ravo {
@@ -161,7 +162,8 @@ std::string AsmUsageText() {
            "                      (\"-l -\" prints it)\n"
            "  --depfile FILE      write the files the image depends on, for make and ninja\n"
            "  --symbols FILE      write a symbol file: every label and symbol with its\n"
-           "                      address, labels of instructions marked code\n"
+           "                      number and kind (code, data or value); with -o also\n"
+           "                      the image's CRC-32, which ties the names to it\n"
            "Errors go to stderr as file:line:column: message; then nothing is written.\n";
 }
 
@@ -219,7 +221,11 @@ int AsmToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
             return 1;
     }
     if (symbols) {
-        const std::string text = SymbolsText(result.symbols);
+        // Written with -o, the file names the image it belongs to, so that a debugger never
+        // puts these names on another program's code.
+        std::optional<std::uint32_t> crc;
+        if (image) crc = Crc32(0, result.image.data(), result.image.size());
+        const std::string text = SymbolsText(result.symbols, crc);
         if (!WriteWhole(*symbols, "symbol file", reinterpret_cast<const Byte*>(text.data()),
                         text.size(), err))
             return 1;

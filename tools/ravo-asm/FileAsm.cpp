@@ -519,17 +519,23 @@ std::vector<Symbol> FileAssembler::Symbols() const {
         }
         return false;
     };
-    std::vector<std::pair<const AsmSymbol*, bool>> kept;
+    // A label is code or data; a symbol is data when an instruction reaches memory through it,
+    // otherwise a value (a constant, a count, a command byte), never shown as an address.
+    const auto kindOf = [&](const AsmSymbol& s) {
+        if (s.label) return labelsCode(s) ? SymbolKind::Code : SymbolKind::Data;
+        return s.memory ? SymbolKind::Data : SymbolKind::Value;
+    };
+    std::vector<std::pair<const AsmSymbol*, SymbolKind>> kept;
     for (const auto& [key, s] : symbols_)
-        // Names for what is no address, or too long for a symbol file, are left out.
+        // Names for what is no 16-bit number, or that a symbol file does not take, are left out.
         if (s.state == AsmSymbol::Known && s.value >= 0 && s.value <= 0xFFFF &&
             IsSymbolName(s.name))
-            kept.push_back({&s, s.label && labelsCode(s)});
+            kept.push_back({&s, kindOf(s)});
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
         return std::tie(a.first->value, a.first->line) < std::tie(b.first->value, b.first->line);
     });
     std::vector<Symbol> out;
-    for (const auto& [s, code] : kept) out.push_back({s->name, static_cast<Word>(s->value), code});
+    for (const auto& [s, kind] : kept) out.push_back({s->name, static_cast<Word>(s->value), kind});
     return out;
 }
 

@@ -53,8 +53,9 @@ struct AsmResult {
     Word origin = 0;
     std::vector<Byte> image;
     std::string listing; // on success, when asked for
-    // On success, when asked for: every label and symbol whose value is an address (0..FFFF),
-    // by address and then in source order; labels that an instruction follows are code.
+    // On success, when asked for: every label and symbol whose value is 0..FFFF, by value and
+    // then in source order; labels that an instruction follows are code, other labels data;
+    // a symbol is data when an instruction uses it as a memory operand, else a value.
     std::vector<Symbol> symbols;
     // Every file read, as named, the source first, each once: what the result depends on.
     std::vector<std::string> files;

@@ -84,6 +84,7 @@ struct AsmSymbol {
     std::int64_t value = 0;
     std::size_t line = 0;   // where it is defined
     std::size_t column = 0; // where an assignment's expression starts in that line's code
+    bool memory = false;    // an instruction uses it as a memory operand, not an immediate
 };
 
 // An expression's value. ok is false when the text is no expression; known is false when a
@@ -218,6 +219,10 @@ class FileAssembler {
     bool numberFault_ = false;   // a number that was reported as wrong
     bool numberUnknown_ = false; // a number without a value
     std::size_t currentLine_ = 0;
+    // The names each operand of the current instruction read directly, with where its number
+    // starts: after the instruction, those outside an immediate are memory operands.
+    std::vector<std::pair<std::size_t, AsmSymbol*>> operandNames_;
+    bool collectNames_ = false;
 
     std::array<Byte, AsmAddressEnd> image_;
     std::array<std::uint32_t, AsmAddressEnd> owner_; // 1 + the line that made each byte, or 0

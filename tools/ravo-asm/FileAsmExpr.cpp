@@ -132,6 +132,7 @@ AsmValue FileAssembler::NameValue(AsmCursor& c, std::size_t at, std::string_view
         v.known = false;
         if (pass_ == 2) Fail(c, at, "undefined symbol '" + std::string(name) + "'");
     } else {
+        if (collectNames_ && symbolDepth_ == 0) operandNames_.push_back({numberStart_, &it->second});
         v = SymbolValue(it->second);
         if (v.circular && !v.known)
             Fail(c, at, "'" + std::string(name) + "' is defined through itself");

@@ -78,9 +78,12 @@ void FileAssembler::InstructionStatement(std::size_t line) {
     currentLine_ = line;
     numberStart_ = numberEnd_ = 0;
     numberFault_ = numberUnknown_ = false;
+    operandNames_.clear();
     AsmText = l.code;
     BusAddr = static_cast<Word>(pass_ == 1 ? addr_ : l.addr);
+    collectNames_ = pass_ == 2;
     Assemble();
+    collectNames_ = false;
     if (pass_ == 1) {
         Advance(line, static_cast<std::uint32_t>(2 * AsmCount));
         return;
@@ -104,6 +107,15 @@ void FileAssembler::InstructionStatement(std::size_t line) {
         Error(line, numberStart_, "branch target at an odd address");
         return;
     }
+    if (format != FmtBranch && format != FmtSob && format != FmtPriority && format != FmtMark &&
+        format != FmtTrap && format != FmtConditions)
+        for (const auto& [at, symbol] : operandNames_) {
+            // "#X" is an immediate, "@#X" an absolute address; X, @X and X(Rn) reach memory.
+            std::size_t hash = l.code.find_last_not_of(" \t", at - 1);
+            const bool immediate = at > 0 && hash != std::string::npos && l.code[hash] == '#' &&
+                                   (hash == 0 || l.code[hash - 1] != '@');
+            if (!immediate) symbol->memory = true;
+        }
     std::vector<Byte> bytes;
     for (int i = 0; i < AsmCount; ++i) {
         bytes.push_back(static_cast<Byte>(AsmWords[static_cast<std::size_t>(i)]));

@@ -23,6 +23,9 @@ namespace ravo {
 namespace {
 
 constexpr Word ResetAddress = 0xF600; // where the processor starts
+// The trap and interrupt vectors: each holds the address of its handler, then a PSW.
+constexpr Word Vectors[] = {0x04, 0x08, 0x0C, 0x10, 0x18, 0x1C, 0x40, 0xC0, 0xC4, 0xC8};
+constexpr std::size_t AsciiRunMin = 4; // printable bytes in a row that become .ascii
 constexpr int WordsPerLine = 8;
 constexpr std::size_t BlankRunMin = 32; // 0xFF runs this long become .blkb
 constexpr int MaxRetries = 16;
@@ -39,6 +42,11 @@ std::string AsmNumber(unsigned value) {
     std::string text = Hex(value, 1);
     return text[0] > '9' ? "0" + text : text;
 }
+
+std::string AsmWordNumber(Word value) { return AsmNumber(value); }
+
+// A byte .ascii writes as itself: printable, and no quote or backslash, which need escapes.
+bool PlainText(Byte b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; }
 
 std::string PadTo(std::string text, std::size_t column) {
     text.resize(std::max(text.size() + 1, column), ' ');
@@ -116,7 +124,8 @@ std::string Disassembler::UniqueName(std::string name) {
 
 void Disassembler::TakeNames() {
     for (const Symbol& s : options_.symbols) {
-        if (names_.count(s.address)) continue; // the first name of an address wins
+        // A value is no address; the first name of an address wins.
+        if (s.kind == SymbolKind::Value || names_.count(s.address)) continue;
         std::string name = s.name;
         if (!AsmTakesName(name)) {
             for (char& c : name)
@@ -241,6 +250,20 @@ void Disassembler::EmitData(std::string& out, std::uint32_t from, std::uint32_t 
             }
             continue;
         }
+        // Text reads better as text; a run ends where the data does, so no label falls in it.
+        std::uint32_t plain = a;
+        while (plain < to && PlainText(ByteAt(plain)) && !rejected_.count(plain)) ++plain;
+        if (plain - a >= AsciiRunMin) {
+            const std::uint32_t n = std::min<std::uint32_t>(plain - a, 64);
+            out += PadTo("        .ascii \"" +
+                             std::string(reinterpret_cast<const char*>(&image_[a - org_]), n) +
+                             "\"",
+                         CommentColumn) +
+                   "; " + Hex(a, 4) + "\n";
+            lineAddress_.push_back(~0u);
+            a += n;
+            continue;
+        }
         if ((a & 1) || a + 1 >= to) {
             line(".byte " + AsmNumber(ByteAt(a)), a, 1);
             ++a;
@@ -254,6 +277,10 @@ void Disassembler::EmitData(std::string& out, std::uint32_t from, std::uint32_t 
             std::uint32_t r = a;
             while (r < to && ByteAt(r) == 0xFF) ++r;
             if (i > 0 && r - a >= BlankRunMin) break;
+            // Stop before text, which gets its own line.
+            r = a;
+            while (r < to && PlainText(ByteAt(r))) ++r;
+            if (i > 0 && r - a >= AsciiRunMin) break;
             text += (i ? "," : "") + AsmNumber(WordAt(a));
         }
         line(text, start, a - start);
@@ -315,8 +342,16 @@ std::string Disassembler::Run() {
     std::deque<std::uint32_t> entries;
     if (InImage(ResetAddress)) entries.push_back(ResetAddress);
     for (Word e : options_.entries) entries.push_back(e);
+    // A handler is reached only through its vector, or a table that fills the vectors. A vector
+    // of 0 is one nothing was put in.
+    for (Word v : Vectors)
+        if (InImage(v) && InImage(v + 1u) && WordAt(v) != 0) entries.push_back(WordAt(v));
+    for (const DisRange& t : options_.tables)
+        for (std::uint32_t w = t.first & ~1u; w + 1 <= t.last; w += 2)
+            if (InImage(w) && InImage(w + 1) && InImage(WordAt(w)) && !(WordAt(w) & 1))
+                entries.push_back(WordAt(w));
     for (const Symbol& s : options_.symbols)
-        if (s.code) entries.push_back(s.address);
+        if (s.Code()) entries.push_back(s.address);
     for (std::uint32_t e : entries)
         if (InImage(e)) targets_.insert(e);
     Follow(entries);
@@ -384,31 +419,40 @@ bool AsmTakesName(const std::string& name) {
 
 std::string DisassembleImage(const std::vector<Byte>& image, const DisOptions& options) {
     const int radixWas = Radix;
+    const NumberWriter writerWas = DisNumberText;
+    // Operands as the data: the text of every instruction, also the one checked, in one style.
+    DisNumberText = &AsmWordNumber;
     std::string source = Disassembler(image, options).Run();
+    DisNumberText = writerWas;
     SetRadix(radixWas);
     return source;
 }
 
 std::string DisUsageText() {
     return "usage: ravo-dis IMAGE --org ADDR [-o FILE] [--symbols FILE]... [--entry ADDR]...\n"
+           "                [--table FIRST-LAST]...\n"
            "       ravo-dis --help | --version\n"
            "Writes ravo-asm source for a raw memory image whose first byte is at ADDR\n"
-           "(hexadecimal). Code is followed from the reset address F600 (when the image\n"
-           "covers it), from every --entry and from every name marked code; what is not\n"
-           "reached is written as data. The source assembles back to the same bytes with\n"
-           "ravo-asm FILE -o IMAGE --range FIRST:LAST.\n"
+           "(hexadecimal). Code is followed from the reset address F600 and the handlers\n"
+           "of the trap and interrupt vectors (where the image covers them), from every\n"
+           "--entry, every table and every name marked code; what is not reached is\n"
+           "written as data, runs of text as .ascii. The source assembles back to the\n"
+           "same bytes with ravo-asm FILE -o IMAGE --range FIRST:LAST.\n"
            "  --org ADDR      the address of the image's first byte\n"
            "  -o FILE         write the source to FILE (default: standard output)\n"
            "  --symbols FILE  names for addresses, from a symbol file (.sym); the first\n"
            "                  file given wins on a shared address\n"
            "  --entry ADDR    code starts here too (hexadecimal, or a name of the symbol\n"
-           "                  files)\n";
+           "                  files)\n"
+           "  --table FIRST-LAST  a table of addresses (hexadecimal, both ends included):\n"
+           "                  each word in it that is an address inside the image is code\n";
 }
 
 int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string imagePath, outPath;
     std::optional<Word> org;
     std::vector<std::string> symbolFiles, entryTexts;
+    std::vector<DisRange> tables;
     const auto bad = [&](const std::string& why) {
         err << "ravo-dis: " << why << "\n" << DisUsageText();
         return 2;
@@ -423,7 +467,7 @@ int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
             out << "ravo-dis " RAVO_VERSION "\n";
             return 0;
         }
-        if (a == "--org" || a == "-o" || a == "--symbols" || a == "--entry") {
+        if (a == "--org" || a == "-o" || a == "--symbols" || a == "--entry" || a == "--table") {
             if (i + 1 >= args.size() || args[i + 1].empty()) return bad(a + " needs a value");
             const std::string& v = args[++i];
             if (a == "--org") {
@@ -434,6 +478,15 @@ int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
                 outPath = v;
             } else if (a == "--symbols") {
                 symbolFiles.push_back(v);
+            } else if (a == "--table") {
+                const std::size_t dash = v.find('-');
+                const auto first = ParseHexAddress(v.substr(0, dash));
+                const auto last = dash == std::string::npos ? std::nullopt
+                                                            : ParseHexAddress(v.substr(dash + 1));
+                if (!first || !last || *last < *first)
+                    return bad("--table needs FIRST-LAST, two hexadecimal addresses, not '" + v +
+                               "'");
+                tables.push_back({*first, *last});
             } else {
                 entryTexts.push_back(v);
             }
@@ -460,6 +513,7 @@ int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
 
     DisOptions options;
     options.org = *org;
+    options.tables = tables;
     options.imageName = std::filesystem::path(imagePath).filename().string();
     for (const std::string& path : symbolFiles) {
         std::string error;

@@ -1,5 +1,8 @@
-// ravo-dis: a memory image back to ravo-asm source. Code is followed from entry points, branch
-// and jump targets get labels, what is not reached is written as data, and the source assembles
+// ravo-dis: a memory image back to ravo-asm source. Code is followed from entry points (the
+// reset address, the machine's vectors and tables of addresses where the image holds them),
+// branch and jump targets get labels, what is not reached is written as data (printable runs as
+// .ascii), every number is written one way (hexadecimal, a 0 before a leading letter), and the
+// source assembles
 // back to the same bytes: before it is handed out it is assembled, and every instruction that
 // did not come back as it was is written as data instead.
 #pragma once
@@ -13,11 +16,19 @@
 
 namespace ravo {
 
+// An address range, both ends included.
+struct DisRange {
+    Word first = 0;
+    Word last = 0;
+};
+
 struct DisOptions {
     Word org = 0;                // the address of the image's first byte
-    std::vector<Word> entries;   // where code starts, besides the reset address
+    std::vector<Word> entries;   // where code starts, besides the reset address and vectors
     std::vector<Symbol> symbols; // names to use; those marked code are entry points too
     std::string imageName;       // for the heading comment
+    // Tables of addresses: each word of one that is an address inside the image is code.
+    std::vector<DisRange> tables;
 };
 
 // The image as ravo-asm source. The image must fit below 0x10000 from org.
