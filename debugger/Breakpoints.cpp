@@ -418,6 +418,10 @@ std::string StopText(const StopReport& stop) {
         return "step out";
     case StopKind::RunTo:
         return "run to " + Hex4(stop.address);
+    case StopKind::WaitEnd:
+        return "wait ended";
+    case StopKind::TimeLimit:
+        return "time limit";
     case StopKind::None:
         break;
     }
@@ -432,6 +436,11 @@ bool StepsOver(Word w) {
 
 bool StartStepOver() {
     const Word pc = Regs[PC];
+    if (WaitFlag) {
+        Pending = {StopKind::StepOver, pc, static_cast<Word>(Regs[SP])};
+        StopsChanged();
+        return true;
+    }
     if (!StepsOver(PeekWord(pc))) return false;
     Pending = {StopKind::StepOver, static_cast<Word>(pc + 2 * InstructionLength(pc)),
                static_cast<Word>(Regs[SP])};
@@ -441,6 +450,11 @@ bool StartStepOver() {
 
 void StartStepOut() {
     Pending = {StopKind::StepOut, 0, 0, 0};
+    StopsChanged();
+}
+
+void StartWaitEnd() {
+    Pending = {StopKind::WaitEnd, 0, 0};
     StopsChanged();
 }
 
@@ -471,6 +485,9 @@ bool StopAfterStepCheck() {
         stop.address = pc;
     } else if (Pending.kind == StopKind::StepOut && StepOutReturned()) {
         stop.kind = StopKind::StepOut;
+        stop.address = pc;
+    } else if (Pending.kind == StopKind::WaitEnd && !WaitFlag) {
+        stop.kind = StopKind::WaitEnd;
         stop.address = pc;
     } else if (Pending.kind == StopKind::RunTo && pc == Pending.target) {
         stop.kind = StopKind::RunTo;

@@ -117,7 +117,9 @@ bool SaveBreakpointsFile(std::string& error);
 // ---------------------------------------------------------------------------------------------
 // Running to a stop
 
-enum class StopKind { None, Breakpoint, Watchpoint, StepOver, StepOut, RunTo };
+// WaitEnd: the wait after a WAIT ended (a step on a waiting processor); TimeLimit: a bounded run
+// used up its time without a stop.
+enum class StopKind { None, Breakpoint, Watchpoint, StepOver, StepOut, RunTo, WaitEnd, TimeLimit };
 
 struct StopReport {
     StopKind kind = StopKind::None;
@@ -131,8 +133,8 @@ inline StopReport LastStop;
 
 // "breakpoint 1234", "watchpoint 0200 write 0012->0034 at PC F602", "watchpoint 0200 read at PC
 // F602", "watchpoint 00C0 read by the interrupt through 00C0 at PC 8082" (an access of an
-// interrupt or trap entry, PC where it came in), "step over", "step out", "run to 1234": the
-// runner prints it after "stopped: ".
+// interrupt or trap entry, PC where it came in), "step over", "step out", "run to 1234", "wait
+// ended", "time limit": the runner prints it after "stopped: ".
 std::string StopText(const StopReport& stop);
 
 // Whether the instruction word is one that step over runs through (JSR, EMT, TRAP, IOT, BPT and
@@ -141,8 +143,13 @@ bool StepsOver(Word instruction);
 
 // Step over the instruction at PC. True: a run is set up (the window hides and the run loop
 // runs until PC reaches the next instruction at the same or a higher SP); false: the
-// instruction is an ordinary one and the caller single-steps instead.
+// instruction is an ordinary one and the caller single-steps instead. On a waiting processor
+// (PC already after the WAIT) the run goes on until the wait has ended and the handler has
+// returned to PC.
 bool StartStepOver();
+// A step on a waiting processor: runs until the wait ends, at the first instruction of the
+// handler it entered.
+void StartWaitEnd();
 // Step out: runs until the current subroutine or handler returns. From here on each JSR and
 // each interrupt or trap entry opens a level and each RTS, RTI or RTT closes one; the run stops
 // after the return that closes a level opened before, on the caller's next instruction.

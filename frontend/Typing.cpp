@@ -1,6 +1,8 @@
 #include "frontend/Typing.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 
 #include "frontend/Face.h"
 
@@ -99,6 +101,94 @@ void AdvancePaste(std::uint32_t ms) {
         Pasted.holding = true;
     }
     Pasted.wait = PasteKeyMs;
+}
+
+namespace {
+
+// The Cyrillic capitals in the order of their codes 0x60..0x7F, which are the codes of the Latin
+// keys they share (@, A..Z, [, \, ], ^, _) plus 0x20.
+constexpr char32_t CyrillicKeys[] = U"ЮАБЦДЕФГХИЙКЛМНОПЯРСТУЖВЬЫЗШЭЩЧЪ";
+
+// The key of the host keyboard that types a Cyrillic letter after РУС, or 0 for another character.
+char LatinKeyOf(char32_t c) {
+    if (c >= U'а' && c <= U'я') c -= 0x20;
+    for (int i = 0; CyrillicKeys[i]; ++i)
+        if (CyrillicKeys[i] == c) return static_cast<char>(0x40 + i);
+    return 0;
+}
+
+std::string NoKeyTypes(const std::string& option, const std::string& text, std::size_t i,
+                       std::size_t length, char32_t c) {
+    std::string shown = text.substr(i, length);
+    if (c == 0xFFFD || c < 0x20 || c == 0x7F) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i]));
+        shown = hex;
+    }
+    std::string message = option + ": no key types \"" + shown + "\"";
+    if (const char latin = LatinKeyOf(c)) {
+        message += "; Cyrillic letters are typed on the Latin keys after РУС: --key pageup, "
+                   "then \"";
+        message.push_back(latin);
+        message += "\" for ";
+        message += shown;
+        message += " (--key pagedown goes back to Latin)";
+    }
+    return message;
+}
+
+} // namespace
+
+bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string& error,
+               const std::string& option) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            const char e = text[++i];
+            if (e == 'n') {
+                keys.push_back({0, VkReturn});
+                continue;
+            }
+            if (e == 'b') {
+                keys.push_back({0, VkBack});
+                continue;
+            }
+            if (e != '\\') {
+                std::size_t length;
+                const char32_t shown = DecodeUtf8(text, i, length);
+                error = option + " does not know the escape \"\\" +
+                        (shown == 0xFFFD ? std::string("?") : text.substr(i, length)) + "\"";
+                return false;
+            }
+            c = e;
+        }
+        InputKey key;
+        if (static_cast<unsigned char>(c) < 0x80 &&
+            KeyOfTyped(static_cast<unsigned char>(c), key)) {
+            keys.push_back(key);
+        } else {
+            std::size_t length;
+            const char32_t full = DecodeUtf8(text, i, length);
+            error = NoKeyTypes(option, text, i, length, full);
+            return false;
+        }
+    }
+    return true;
+}
+
+int NamedKey(const std::string& name) {
+    static constexpr std::pair<const char*, int> Names[] = {
+        {"enter", VkReturn},  {"backspace", VkBack}, {"space", VkSpace}, {"up", VkUp},
+        {"down", VkDown},     {"left", VkLeft},      {"right", VkRight}, {"pageup", VkPrior},
+        {"pagedown", VkNext}, {"f6", VkF6},          {"f7", VkF7},       {"f8", VkF8},
+        {"f9", VkF9},
+    };
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const auto& [n, vk] : Names)
+        if (lower == n) return vk;
+    return 0;
 }
 
 } // namespace ravo

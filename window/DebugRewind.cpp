@@ -54,6 +54,7 @@ void TDebugForm::RefreshRewindRow() {
                                  .arg(MachineSteps - PastOldestStep())
                                  .arg(static_cast<double>(PastBytes()) / (1 << 20), 0, 'f', 1)
                            : QString());
+    RefreshWaitLabel();
 }
 
 // The panels, the listing's cursor and the face's LCD show the earlier machine.
