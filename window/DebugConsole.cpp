@@ -42,13 +42,13 @@ class ConsoleEdit : public QLineEdit {
 void TDebugForm::BuildConsole() {
     ConsoleOutput = new QPlainTextEdit(this);
     ConsoleOutput->setReadOnly(true);
-    ConsoleOutput->setFont(PanelFont());
+    ConsoleOutput->setFont(ListPaintBox->font());
     ConsoleOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
     ConsoleOutput->setFocusPolicy(Qt::ClickFocus);
     ConsoleOutput->setPlaceholderText(QStringLiteral("Console: type help below"));
     auto* input = new ConsoleEdit(this);
     ConsoleInput = input;
-    ConsoleInput->setFont(PanelFont());
+    ConsoleInput->setFont(ListPaintBox->font());
     ConsoleInput->setPlaceholderText(QStringLiteral("> command (help lists them)"));
     connect(ConsoleInput, &QLineEdit::returnPressed, this, [this, input] {
         const QString line = ConsoleInput->text();
