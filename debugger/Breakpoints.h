@@ -144,11 +144,12 @@ bool StepsOver(Word instruction);
 // Step over the instruction at PC. True: a run is set up (the window hides and the run loop
 // runs until PC reaches the next instruction at the same or a higher SP); false: the
 // instruction is an ordinary one and the caller single-steps instead. On a waiting processor
-// (PC already after the WAIT) the run goes on until the wait has ended and the handler has
-// returned to PC.
+// (PC already after the WAIT) the run goes on until the wait has ended and the handler of the
+// interrupt that ended it has returned (after the WAIT, or after the instructions that let a
+// held-back request in).
 bool StartStepOver();
-// A step on a waiting processor: runs until the wait ends, at the first instruction of the
-// handler it entered.
+// A step on a waiting processor: runs until the wait has ended and the interrupt is entered, at
+// the first instruction of its handler.
 void StartWaitEnd();
 // Step out: runs until the current subroutine or handler returns. From here on each JSR and
 // each interrupt or trap entry opens a level and each RTS, RTI or RTT closes one; the run stops

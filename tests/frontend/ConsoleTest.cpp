@@ -145,6 +145,29 @@ TEST_F(ConsoleTest, AWaitingStepBackGoesBackAnInstructionNotAWaitingStep) {
     EXPECT_FALSE(WaitFlag);
 }
 
+// An idle loop that waits with requests held back, so that none comes between its test and the
+// WAIT: the request that ends the wait is taken only after the next instruction lets it in.
+TEST_F(ConsoleTest, AWaitWithTheRequestHeldBackStepsToTheHandlerAndOverItsReturn) {
+    RunConsole("step 4"); // the stack, the vector and the priority set up
+    // 1000 mtps #80   1004 wait   1006 mtps #0   100A br 1000
+    for (const char* line : {"set 1000 8D17", "set 1002 0080", "set 1004 0001", "set 1006 8D17",
+                             "set 1008 0000", "set 100A 01FA", "set pc 1000"})
+        RunConsole(line);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"step 2", {"at 1006  mtps  #0 (waiting)"}},
+        {"step", {"at F700  inc   r0"}},
+        {"back", {"at 100A  br    1000"}},
+        {"back", {"at 1006  mtps  #0 (waiting)"}},
+        {"over", {"stopped: step over", "at 100A  br    1000"}},
+        {"step 2", {"at 1004  wait"}},
+        {"over", {"stopped: step over", "at 100A  br    1000"}},
+    };
+    for (const auto& [command, lines] : cases) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(RunConsole(command), lines);
+    }
+}
+
 TEST_F(ConsoleTest, ChecksNameTheCommandAndEveryCommandHasHelp) {
     EXPECT_EQ(CheckConsoleLine("go"), "");
     EXPECT_EQ(CheckConsoleLine("  # note"), "");
