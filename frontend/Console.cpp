@@ -89,8 +89,7 @@ std::string Arity(const Args& a, std::size_t low, std::size_t high) {
 // it: a stop ends the run here instead of showing the debug window, and the run controls are as
 // they were afterwards (the window's stay stopped). A run that was bounded and met no stop ends
 // with the time limit, and a stop set up for it is let go.
-void RunWithTimers(std::uint64_t ms, bool bounded,
-                   const std::vector<KeyMoment>& keys = {}) {
+void RunWithTimers(std::uint64_t ms, bool bounded, const std::vector<KeyMoment>& keys = {}) {
     const bool stopped = RunStopped;
     const int delay = RunDelay;
     const auto show = Host.ShowDebugger;
@@ -152,8 +151,8 @@ std::string CheckWatch(const Args& a) {
     if (auto e = Arity(a, 2, 2); !e.empty()) return e;
     if (a.words[1] != "r" && a.words[1] != "w" && a.words[1] != "rw")
         return "not r, w or rw: " + Quoted(a.words[1]);
-    return WatchOf(a) ? "" : "not ADDR or ADDR-ADDR (hexadecimal or known names): " +
-                                 Quoted(a.words[0]);
+    return WatchOf(a) ? ""
+                      : "not ADDR or ADDR-ADDR (hexadecimal or known names): " + Quoted(a.words[0]);
 }
 
 void RunWatch(const Args& a, std::vector<std::string>& out) {
@@ -375,14 +374,18 @@ struct Row {
 // The one table of commands.
 const Row Rows[] = {
     {{"break", "ADDR", "a breakpoint at ADDR"}, &CheckBreak, &RunBreak},
-    {{"delete", "ADDR", "removes the breakpoint and the watchpoints at ADDR"}, &CheckBreak,
+    {{"delete", "ADDR", "removes the breakpoint and the watchpoints at ADDR"},
+     &CheckBreak,
      &RunDelete},
-    {{"watch", "ADDR[-ADDR] r|w|rw", "a watchpoint on reads, writes or both"}, &CheckWatch,
+    {{"watch", "ADDR[-ADDR] r|w|rw", "a watchpoint on reads, writes or both"},
+     &CheckWatch,
      &RunWatch},
     {{"go", "[MS]", "runs to a stop, or for MS ms of machine time (at most 60000 without MS)"},
-     &CheckGo, &RunGo},
+     &CheckGo,
+     &RunGo},
     {{"step", "[N]", "N instructions (1); on a waiting processor, to the handler"},
-     &CheckOptionalCount, &RunStep},
+     &CheckOptionalCount,
+     &RunStep},
     {{"over", "", "steps over a call, trap or wait"}, &CheckNothing, &RunOver},
     {{"out", "", "runs until the routine or handler returns"}, &CheckNothing, &RunOut},
     {{"back", "[N]", "back N instructions (1) in the kept past"}, &CheckOptionalCount, &RunBack},
@@ -390,12 +393,16 @@ const Row Rows[] = {
     {{"mem", "ADDR [N]", "N bytes (16) from ADDR"}, &CheckMemory, &RunMem},
     {{"dis", "ADDR [N]", "N instructions (8) from ADDR"}, &CheckDisCount, &RunDis},
     {{"set", "REG|ADDR VALUE", "a register (R0..R5, SP, PC, PSW) or the word at ADDR"},
-     &CheckSet, &RunSet},
-    {{"type", "TEXT", "types TEXT on the keyboard (\\n Enter, \\b Backspace)"}, &CheckType,
+     &CheckSet,
+     &RunSet},
+    {{"type", "TEXT", "types TEXT on the keyboard (\\n Enter, \\b Backspace)"},
+     &CheckType,
      &RunType},
-    {{"key", "NAME", "presses enter, backspace, space, up, down, left, right, pageup, pagedown, "
-                     "f6..f9"},
-     &CheckKey, &RunKey},
+    {{"key", "NAME",
+      "presses enter, backspace, space, up, down, left, right, pageup, pagedown, "
+      "f6..f9"},
+     &CheckKey,
+     &RunKey},
     {{"state", "save|load FILE", "saves or loads the machine's state"}, &CheckState, &RunState},
     {{"names", "on|off", "names of the symbol files in listings"}, &CheckNames, &RunNames},
     {{"help", "", "this list"}, &CheckNothing, &RunHelp},

@@ -181,7 +181,7 @@ class TDebugForm : public QWidget {
     void BuildRewindRow();
     void BuildConsole();
     void LayOutConsole();
-    void AfterConsoleRun();
+    void AfterConsoleRun(); // after a command or a step back: everything shows the machine anew
     void AfterRewind();
     bool PanelKeyDone(DebugPaintBox* box, DebugEdit* edit, KeyOutcome outcome, PanelKey key);
     static void SyncBar(QScrollBar* bar, const ScrollState& state);

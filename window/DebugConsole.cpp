@@ -81,7 +81,8 @@ void TDebugForm::RunConsoleCommand(const QString& line) {
     AfterConsoleRun();
 }
 
-// The panels, the listing's cursor and the face's LCD show the machine as the command left it.
+// The panels, the listing's cursor, the strip and the face's LCD show the machine as a command
+// or a step back left it.
 void TDebugForm::AfterConsoleRun() {
     ForgetPaintedLcd();
     LcdChanged = true;

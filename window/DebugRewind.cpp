@@ -59,11 +59,7 @@ void TDebugForm::RefreshRewindRow() {
 
 // The panels, the listing's cursor and the face's LCD show the earlier machine.
 void TDebugForm::AfterRewind() {
-    ForgetPaintedLcd();
-    LcdChanged = true;
-    SetListTop(ReadRegister(PC));
-    CursorToPc(ListPaintBox->Rows());
-    RefreshRewindRow();
+    AfterConsoleRun();
     ActivatePanel(StepGroupBox, StepGroupBox);
 }
 

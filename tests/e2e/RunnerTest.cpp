@@ -16,6 +16,7 @@
 #include "frontend/Session.h"
 #include "machine/Rtc.h"
 #include "support/RavoRun.h"
+#include "support/RomImage.h"
 #include "support/TempDir.h"
 #include "tools/ravo-run/Runner.h"
 
@@ -684,18 +685,11 @@ TEST(RavoRun, BadStopsAreBadArguments) {
 //   F700 inc r0         F702 rti
 TEST(RavoRun, CommandsRunAfterTheRunEchoedAndABadOneStopsThemAll) {
     test::TempDir dir;
-    std::vector<unsigned char> rom(0x7F00, 0xFF);
-    const auto put = [&rom](unsigned a, std::initializer_list<unsigned> words) {
-        for (unsigned w : words) {
-            rom[a - 0x8000] = static_cast<unsigned char>(w);
-            rom[a - 0x8000 + 1] = static_cast<unsigned char>(w >> 8);
-            a += 2;
-        }
-    };
-    put(0xF600, {0x15C6, 0x3000, 0x15DF, 0xF700, 0x0040, 0x0A1F, 0x0042, 0x15DF, 0x0010, 0xEA16,
-                 0x0BDF, 0xEA18, 0x8D17, 0x0000, 0x0001, 0x0A81, 0x01FD});
-    put(0xF700, {0x0A80, 0x0002});
-    dir.Write("rom.bin", rom);
+    test::RomImage rom;
+    rom.Put(0xF600, {0x15C6, 0x3000, 0x15DF, 0xF700, 0x0040, 0x0A1F, 0x0042, 0x15DF, 0x0010,
+                     0xEA16, 0x0BDF, 0xEA18, 0x8D17, 0x0000, 0x0001, 0x0A81, 0x01FD});
+    rom.Put(0xF700, {0x0A80, 0x0002});
+    dir.Write("rom.bin", rom.bytes);
     dir.Write("good.txt", "# to the WAIT, which runs\nstep 6\n\nstep\nstep\n  back  \nregs\n");
     const RunOutcome o =
         RunRavoRun(dir.Path(), {"--no-save", "--steps", "1", "--commands", "good.txt", "--regs"});

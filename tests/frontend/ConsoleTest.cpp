@@ -16,6 +16,7 @@
 #include "machine/Past.h"
 #include "machine/Rtc.h"
 #include "support/DeviceFixture.h"
+#include "support/RomImage.h"
 
 namespace ravo {
 namespace {
@@ -31,19 +32,12 @@ class ConsoleTest : public test::DeviceFixture {
   protected:
     void SetUp() override {
         DeviceFixture::SetUp();
-        std::vector<unsigned char> rom(0x7F00, 0xFF);
-        const auto put = [&rom](unsigned a, std::initializer_list<unsigned> words) {
-            for (unsigned w : words) {
-                rom[a - 0x8000] = static_cast<unsigned char>(w);
-                rom[a - 0x8000 + 1] = static_cast<unsigned char>(w >> 8);
-                a += 2;
-            }
-        };
-        put(0xF600, {0x15C6, 0x3000, 0x15DF, 0xF700, 0x0040, 0x0A1F, 0x0042, 0x8D17, 0x0000,
-                     0x09DF, 0xF680, 0x0001, 0x0A81, 0x01FD});
-        put(0xF680, {0x0A82, 0x0087});
-        put(0xF700, {0x0A80, 0x0002});
-        dir.Write("rom.bin", rom);
+        test::RomImage rom;
+        rom.Put(0xF600, {0x15C6, 0x3000, 0x15DF, 0xF700, 0x0040, 0x0A1F, 0x0042, 0x8D17, 0x0000,
+                         0x09DF, 0xF680, 0x0001, 0x0A81, 0x01FD});
+        rom.Put(0xF680, {0x0A82, 0x0087});
+        rom.Put(0xF700, {0x0A80, 0x0002});
+        dir.Write("rom.bin", rom.bytes);
         scope = std::make_unique<RunScope>();
         ArmMessages(&Quiet, &Quiet);
         ArmSaveFiles(false);
@@ -74,8 +68,7 @@ TEST_F(ConsoleTest, ATableOfCommandsAndTheLinesTheyPrint) {
     const Case cases[] = {
         {"step 4", {"at F612  jsr   pc,@#F680"}},
         {"over", {"stopped: step over", "at F616  wait"}},
-        {"regs",
-         {"R0=0000 R1=0000 R2=0001 R3=0000 R4=0000 R5=0000 SP=3000 PC=F616 PSW=0000"}},
+        {"regs", {"R0=0000 R1=0000 R2=0001 R3=0000 R4=0000 R5=0000 SP=3000 PC=F616 PSW=0000"}},
         // The WAIT runs; then a step waits for the clock and stops in its handler.
         {"step", {"at F618  inc   r1 (waiting)"}},
         {"step", {"at F700  inc   r0"}},
@@ -98,8 +91,7 @@ TEST_F(ConsoleTest, ATableOfCommandsAndTheLinesTheyPrint) {
         {"mem 40 4", {"0040: 00 F7 00 00"}},
         {"set 0200 1234", {"0200: 1234"}},
         {"mem 01FE 20",
-         {"01FE: 00 00 34 12 00 00 00 00 00 00 00 00 00 00 00 00",
-          "020E: 00 00 00 00"}},
+         {"01FE: 00 00 34 12 00 00 00 00 00 00 00 00 00 00 00 00", "020E: 00 00 00 00"}},
         {"dis F612 3", {"F612  jsr   pc,@#F680", "F616  wait", "F618  inc   r1"}},
         {"set r3 BEEF",
          {"R0=0002 R1=0002 R2=0001 R3=BEEF R4=0000 R5=0000 SP=3000 PC=F618 PSW=0100"}},
