@@ -127,12 +127,14 @@ std::string NoKeyTypes(const std::string& option, const std::string& text, std::
     }
     std::string message = option + ": no key types \"" + shown + "\"";
     if (const char latin = LatinKeyOf(c)) {
-        message += "; Cyrillic letters are typed on the Latin keys after РУС: --key pageup, "
+        // The key that presses a named key: ravo-run's option, or the console's command.
+        const std::string key = option.starts_with("--") ? "--key" : "key";
+        message += "; Cyrillic letters are typed on the Latin keys after РУС: " + key + " pageup, "
                    "then \"";
         message.push_back(latin);
         message += "\" for ";
         message += shown;
-        message += " (--key pagedown goes back to Latin)";
+        message += " (" + key + " pagedown goes back to Latin)";
     }
     return message;
 }
