@@ -25,6 +25,10 @@ struct RunStop {
     Word target = 0; // step over, run to: the PC to reach
     Word sp = 0;     // step over: at this SP or above
     int levels = 0;  // step out: calls and entries opened since it started, less those closed
+    // A step over on a waiting processor: it stops when the handler of the interrupt that
+    // follows the wait has returned, levels counting from that entry on.
+    bool waitOver = false;
+    bool entered = false; // the interrupt has come
 } Pending;
 
 // Step out hears of interrupt and trap entries from the processor: while one is under way its
@@ -60,9 +64,7 @@ bool IsReturn(Word w) { return (w & 0xFFF8) == 0x0080 || w == 0x0002 || w == 0x0
 // The levels the step just taken opened and closed; true when it closed one that stood when the
 // step out started. A step enters an interrupt in place of an instruction, or runs one, which
 // may end in a trap; a JSR through a register traps without calling.
-bool StepOutReturned() {
-    const auto seen = StepOutSeen;
-    StepOutSeen.told = false;
+bool LevelClosed(const decltype(StepOutSeen)& seen) {
     if (seen.told && seen.event == StepEvent::Waited) return false;
     if (seen.told && seen.event == StepEvent::Interrupt) {
         ++Pending.levels;
@@ -74,6 +76,36 @@ bool StepOutReturned() {
     if (IsReturn(instruction) && --Pending.levels < 0) return true;
     if (trapped) ++Pending.levels;
     return false;
+}
+
+bool StepOutReturned() {
+    const auto seen = StepOutSeen;
+    StepOutSeen.told = false;
+    return LevelClosed(seen);
+}
+
+// Whether the step just taken entered an interrupt.
+bool InterruptEntered() {
+    const auto seen = StepOutSeen;
+    StepOutSeen.told = false;
+    return seen.told && seen.event == StepEvent::Interrupt;
+}
+
+// A step over on a waiting processor: the wait ends with an interrupt (at once, or once the
+// program lets the held-back request in), whose handler then runs until it returns.
+bool WaitOverReturned() {
+    const auto seen = StepOutSeen;
+    StepOutSeen.told = false;
+    if (!Pending.entered) {
+        Pending.entered = seen.told && seen.event == StepEvent::Interrupt;
+        return false;
+    }
+    return LevelClosed(seen);
+}
+
+// The run hears of interrupt entries from the processor.
+bool Observing(const RunStop& stop) {
+    return stop.kind == StopKind::StepOut || stop.kind == StopKind::WaitEnd || stop.waitOver;
 }
 
 std::string Hex4(Word w) {
@@ -206,7 +238,7 @@ void StopsChanged() {
     for (const Breakpoint& b : Breakpoints)
         if (b.enabled) BreakMap[b.address >> 3] |= static_cast<std::uint8_t>(1u << (b.address & 7));
     RunStopPending = Pending.kind != StopKind::None;
-    ObserveForStepOut(Pending.kind == StopKind::StepOut);
+    ObserveForStepOut(Observing(Pending));
     StopsArmed = AnyEnabled() || count > 0 || RunStopPending;
 }
 
@@ -418,6 +450,10 @@ std::string StopText(const StopReport& stop) {
         return "step out";
     case StopKind::RunTo:
         return "run to " + Hex4(stop.address);
+    case StopKind::WaitEnd:
+        return "wait ended";
+    case StopKind::TimeLimit:
+        return "time limit";
     case StopKind::None:
         break;
     }
@@ -432,6 +468,13 @@ bool StepsOver(Word w) {
 
 bool StartStepOver() {
     const Word pc = Regs[PC];
+    // A WAIT, or a processor waiting after one: the wait ends with an interrupt, whose handler
+    // returns after the WAIT (or after the instructions that let a held-back request in).
+    if (WaitFlag || PeekWord(pc) == 0x0001) {
+        Pending = {StopKind::StepOver, pc, static_cast<Word>(Regs[SP]), 0, true};
+        StopsChanged();
+        return true;
+    }
     if (!StepsOver(PeekWord(pc))) return false;
     Pending = {StopKind::StepOver, static_cast<Word>(pc + 2 * InstructionLength(pc)),
                static_cast<Word>(Regs[SP])};
@@ -441,6 +484,11 @@ bool StartStepOver() {
 
 void StartStepOut() {
     Pending = {StopKind::StepOut, 0, 0, 0};
+    StopsChanged();
+}
+
+void StartWaitEnd() {
+    Pending = {StopKind::WaitEnd, 0, 0};
     StopsChanged();
 }
 
@@ -464,13 +512,16 @@ bool StopAfterStepCheck() {
         stop.address = LastWatchHit.address;
         stop.newValue = WatchNewValue();
         LastWatchHit.hit = false;
-    } else if (Pending.kind == StopKind::StepOver && pc == Pending.target &&
-               Regs[SP] >= Pending.sp && !WaitFlag) {
-        // A WAIT leaves PC on the next instruction at once: its step over ends with the wait.
+    } else if (Pending.kind == StopKind::StepOver &&
+               (Pending.waitOver ? WaitOverReturned()
+                                 : pc == Pending.target && Regs[SP] >= Pending.sp)) {
         stop.kind = StopKind::StepOver;
         stop.address = pc;
     } else if (Pending.kind == StopKind::StepOut && StepOutReturned()) {
         stop.kind = StopKind::StepOut;
+        stop.address = pc;
+    } else if (Pending.kind == StopKind::WaitEnd && InterruptEntered()) {
+        stop.kind = StopKind::WaitEnd;
         stop.address = pc;
     } else if (Pending.kind == StopKind::RunTo && pc == Pending.target) {
         stop.kind = StopKind::RunTo;

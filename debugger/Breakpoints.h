@@ -117,7 +117,9 @@ bool SaveBreakpointsFile(std::string& error);
 // ---------------------------------------------------------------------------------------------
 // Running to a stop
 
-enum class StopKind { None, Breakpoint, Watchpoint, StepOver, StepOut, RunTo };
+// WaitEnd: the wait after a WAIT ended (a step on a waiting processor); TimeLimit: a bounded run
+// used up its time without a stop.
+enum class StopKind { None, Breakpoint, Watchpoint, StepOver, StepOut, RunTo, WaitEnd, TimeLimit };
 
 struct StopReport {
     StopKind kind = StopKind::None;
@@ -132,8 +134,8 @@ inline StopReport LastStop;
 // "breakpoint 1234" ("breakpoint 1234 (NAME)" while names are shown and it has one),
 // "watchpoint 0200 write 0012->0034 at PC F602", "watchpoint 0200 read at PC
 // F602", "watchpoint 00C0 read by the interrupt through 00C0 at PC 8082" (an access of an
-// interrupt or trap entry, PC where it came in), "step over", "step out", "run to 1234": the
-// runner prints it after "stopped: ".
+// interrupt or trap entry, PC where it came in), "step over", "step out", "run to 1234", "wait
+// ended", "time limit": the runner prints it after "stopped: ".
 std::string StopText(const StopReport& stop);
 
 // Whether the instruction word is one that step over runs through (JSR, EMT, TRAP, IOT, BPT and
@@ -142,8 +144,14 @@ bool StepsOver(Word instruction);
 
 // Step over the instruction at PC. True: a run is set up (the window hides and the run loop
 // runs until PC reaches the next instruction at the same or a higher SP); false: the
-// instruction is an ordinary one and the caller single-steps instead.
+// instruction is an ordinary one and the caller single-steps instead. On a waiting processor
+// (PC already after the WAIT) the run goes on until the wait has ended and the handler of the
+// interrupt that ended it has returned (after the WAIT, or after the instructions that let a
+// held-back request in).
 bool StartStepOver();
+// A step on a waiting processor: runs until the wait has ended and the interrupt is entered, at
+// the first instruction of its handler.
+void StartWaitEnd();
 // Step out: runs until the current subroutine or handler returns. From here on each JSR and
 // each interrupt or trap entry opens a level and each RTS, RTI or RTT closes one; the run stops
 // after the return that closes a level opened before, on the caller's next instruction.

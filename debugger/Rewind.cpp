@@ -4,6 +4,9 @@
 #include "debugger/History.h"
 #include "processor/cpu.h"
 
+#include <optional>
+#include <vector>
+
 namespace ravo {
 
 namespace {
@@ -40,7 +43,45 @@ int SearchStep() {
     return 1;
 }
 
+// The count of instructions: the steps of a stretch that ran an instruction or entered an
+// interrupt, by the moment before each (a step that starts and ends waiting ran nothing).
+std::vector<std::uint64_t> RanFrom;
+
+int CountingStep() {
+    const bool waiting = WaitFlag;
+    const std::uint64_t before = MachineSteps;
+    CpuStep();
+    if (!(waiting && WaitFlag) && before < SearchLimit) RanFrom.push_back(before);
+    return 1;
+}
+
 } // namespace
+
+bool StepBackInstructions(std::uint64_t n, PastRunInfo* info) {
+    if (!PastRecording || n == 0) return n == 0;
+    const PastMoment now = PastNow();
+    SearchLimit = now.step;
+    // Newest stretch first, until the stretches seen hold n instructions.
+    std::optional<std::uint64_t> target;
+    std::uint64_t wanted = n;
+    PastMoment end = now;
+    for (std::size_t k = PastSnapshotCount(); k-- > 0 && !target;) {
+        const PastMoment from = PastSnapshotMoment(k);
+        if (from.step > end.step || from.entry > end.entry) continue;
+        RanFrom.clear();
+        PastReplay(k, end, &CountingStep);
+        if (RanFrom.size() >= wanted)
+            target = RanFrom[RanFrom.size() - wanted];
+        else
+            wanted -= RanFrom.size();
+        end = from;
+    }
+    RanFrom = {};
+    PastMoment moment;
+    if (target && PastMomentAt(*target, true, moment) && GoTo(moment, info)) return true;
+    GoTo(now, nullptr); // back where it stood
+    return false;
+}
 
 bool StepBackSteps(std::uint64_t k, bool withLaterInput, PastRunInfo* info) {
     const std::uint64_t now = PastNow().step;

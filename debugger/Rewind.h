@@ -17,8 +17,14 @@ namespace ravo {
 // with it. info: the session's run info at that moment.
 bool StepBackSteps(std::uint64_t k, bool withLaterInput, PastRunInfo* info = nullptr);
 
-// The state just before the last step.
-inline bool StepBack() { return StepBackSteps(1, true); }
+// The machine just before the n-th last instruction that ran (an interrupt entry counts as one,
+// a step spent waiting after WAIT does not), with what came in before it: back 1 lands on the
+// previous instruction, however long the processor waited since. False, and nothing changes,
+// when the kept past does not hold n of them. info as for StepBackSteps.
+bool StepBackInstructions(std::uint64_t n, PastRunInfo* info = nullptr);
+
+// The state just before the last instruction.
+inline bool StepBack() { return StepBackInstructions(1); }
 
 enum class RewindResult { Done, NotKept, NoStops, NoHit };
 

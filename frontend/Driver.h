@@ -195,6 +195,10 @@ std::string RegsLine();
 // one, otherwise four hexadecimal digits.
 std::string TraceAddress(Word pc);
 
+// The instruction at pc, held in words, as a trace line starts: its address and the
+// instruction (padded to the registers' column).
+std::string InstructionLine(Word pc, const std::array<Word, 3>& words);
+
 // One trace line: the instruction at pc, held in words, and the registers and PSW as it left
 // them; or, for an interrupt entry, its vector.
 std::string TraceLine(Word pc, const std::array<Word, 3>& words);

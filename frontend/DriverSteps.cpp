@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "debugger/History.h"
 #include "debugger/Pdp11dis.h"
 #include "debugger/Symbols.h"
 #include "frontend/Driver.h"
@@ -151,8 +152,10 @@ std::uint64_t RunStretch(std::uint64_t count) {
     if (RecordOn) return RunWatchedStepsOf<&RecordedStep>(count);
     if (StopsArmed) {
         if (TraceFile) return RunWatchedStepsOf<&TracedStep>(count);
+        if (HistoryOn) return RunWatchedStepsOf<&HistoryStep>(count);
         return RunWatchedStepsOf<&PlainStep>(count);
     }
+    if (HistoryOn && !TraceFile) return RunWatchedStepsOf<&HistoryStep>(count);
     if (TraceFile) {
         for (std::uint64_t i = 0; i < count; ++i) TracedStep();
     } else {
@@ -231,11 +234,15 @@ std::string TraceAddress(Word pc) {
     return hex;
 }
 
-std::string TraceLine(Word pc, const std::array<Word, 3>& words) {
+std::string InstructionLine(Word pc, const std::array<Word, 3>& words) {
     const Disassembly d = DisassembleWords(pc, words);
     char head[64];
-    std::snprintf(head, sizeof head, "  %-6s%-24s ", d.Mnemonic.c_str(), d.Operands.c_str());
-    return TraceAddress(pc) + head + RegsLine();
+    std::snprintf(head, sizeof head, "  %-6s%-24s", d.Mnemonic.c_str(), d.Operands.c_str());
+    return TraceAddress(pc) + head;
+}
+
+std::string TraceLine(Word pc, const std::array<Word, 3>& words) {
+    return InstructionLine(pc, words) + " " + RegsLine();
 }
 
 std::string InterruptTraceLine(Word pc, Word vector) {

@@ -1,6 +1,8 @@
 #include "frontend/Typing.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 
 #include "frontend/Face.h"
 #include "frontend/KeyHold.h"
@@ -175,6 +177,64 @@ void AdvancePaste(std::uint32_t ms) {
         Pasted.holding = true;
     }
     Pasted.wait = PasteKeyMs;
+}
+
+namespace {
+
+std::string NoKeyTypes(const std::string& option, const std::string& text, std::size_t i,
+                       std::size_t length, char32_t c) {
+    std::string shown = text.substr(i, length);
+    if (c == 0xFFFD || c < 0x20 || c == 0x7F) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i]));
+        shown = hex;
+    }
+    return option + ": no key types \"" + shown + "\"";
+}
+
+} // namespace
+
+bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string& error,
+               const std::string& option) {
+    bool cyrillic = false;
+    for (std::size_t i = 0, length = 1; i < text.size(); i += length) {
+        char32_t c = DecodeUtf8(text, i, length);
+        if (c == '\\' && i + 1 < text.size()) {
+            const char e = text[++i];
+            if (e == 'n' || e == 'b') {
+                keys.push_back({0, e == 'n' ? VkReturn : VkBack});
+                length = 1;
+                continue;
+            }
+            if (e != '\\') {
+                const char32_t shown = DecodeUtf8(text, i, length);
+                error = option + " does not know the escape \"\\" +
+                        (shown == 0xFFFD ? std::string("?") : text.substr(i, length)) + "\"";
+                return false;
+            }
+        }
+        if (!AppendTypedKeys(c, cyrillic, keys)) {
+            error = NoKeyTypes(option, text, i, length, c);
+            return false;
+        }
+    }
+    EndTypedKeys(cyrillic, keys);
+    return true;
+}
+
+int NamedKey(const std::string& name) {
+    static constexpr std::pair<const char*, int> Names[] = {
+        {"enter", VkReturn},  {"backspace", VkBack}, {"space", VkSpace}, {"up", VkUp},
+        {"down", VkDown},     {"left", VkLeft},      {"right", VkRight}, {"pageup", VkPrior},
+        {"pagedown", VkNext}, {"f6", VkF6},          {"f7", VkF7},       {"f8", VkF8},
+        {"f9", VkF9},
+    };
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const auto& [n, vk] : Names)
+        if (lower == n) return vk;
+    return 0;
 }
 
 } // namespace ravo

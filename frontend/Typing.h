@@ -88,4 +88,17 @@ bool Pasting();
 // Machine time passes by ms: the paste presses and lets go of its keys as they fall due.
 void AdvancePaste(std::uint32_t ms);
 
+// The keys a typed text presses (ravo-run's --type, the console's type): a newline or the two
+// characters "\n" are Enter, "\b" is Backspace, a space is the space bar, "\\" a backslash;
+// every other character must be in the host keyboard's map (letters in either case), a Cyrillic
+// letter (typed after РУС, with ЛАТ after the last of a run) or a sign printed above a key (typed
+// after the sign key). False with error set, starting with option, for a character that is none
+// of these.
+bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string& error,
+               const std::string& option = "--type");
+
+// The virtual key a name presses (--key NAME, the console's key): enter, backspace, space, up,
+// down, left, right, pageup, pagedown, f6, f7, f8, f9 (in any case); 0 for another name.
+int NamedKey(const std::string& name);
+
 } // namespace ravo

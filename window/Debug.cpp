@@ -235,6 +235,7 @@ TDebugForm::TDebugForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_QuitOnClose, false);
     BuildLayout();
     BuildStrip();
+    BuildConsole();
     BuildNames();
     WirePanels();
     WireRunControls();
@@ -357,7 +358,7 @@ void TDebugForm::BuildLayout() {
     ListMargin = new DebugMargin(ListGroupBox, ListPaintBox);
     ListMargin->setGeometry(1, 16, 7, surface);
 
-    resize(625, DesignedHeight + 2 * grow_ + StripHeight);
+    resize(625, DesignedHeight + 2 * grow_ + StripHeight + ConsoleHeight);
 }
 
 void TDebugForm::WirePanels() {
@@ -519,15 +520,17 @@ void TDebugForm::resizeEvent(QResizeEvent* event) {
 // shows more rows and the binary editor, below it, follows the window's right and bottom edges.
 void TDebugForm::LayOutBinGroup() {
     Strip->setGeometry(0, height() - StripHeight, width(), StripHeight);
-    const int extra = std::max(0, height() - (DesignedHeight + 2 * grow_ + StripHeight)) / 2;
+    const int extra =
+        std::max(0, height() - (DesignedHeight + 2 * grow_ + StripHeight + ConsoleHeight)) / 2;
     const int surface = DesignedSurface + grow_ + extra;
     ListGroupBox->resize(ListGroupBox->width(), DesignedGroup + grow_ + extra);
     ListPaintBox->resize(ListPaintBox->width(), surface);
     ListMargin->resize(ListMargin->width(), surface);
     ListScrollBar->resize(ListScrollBar->width(), surface);
     BinGroupBox->move(BinGroupBox->x(), 176 + grow_ + extra);
-    const int groupHeight =
-        height() - StripHeight - BinGroupBox->y() - (DesignedHeight - 176 - DesignedGroup);
+    LayOutConsole();
+    const int groupHeight = height() - StripHeight - ConsoleHeight - BinGroupBox->y() -
+                            (DesignedHeight - 176 - DesignedGroup);
     BinGroupBox->resize(width() - 24, std::max(groupHeight, 40));
     BinPaintBox->resize(BinGroupBox->width() - 40, BinGroupBox->height() - 24);
     BinScrollBar->setGeometry(BinGroupBox->width() - 24, 16, 16, BinGroupBox->height() - 24);
@@ -762,6 +765,7 @@ void TDebugForm::ToggleAtCursor() {
 }
 
 void TDebugForm::SingleStep() {
+    if (WaitFlag) return RunWaiting(false);
     const bool hit = SingleStepWatched();
     CursorToPc(ListPaintBox->Rows());
     StopLabel->setText(hit ? QString::fromStdString("Stopped: " + StopText(LastStop)) : QString());
@@ -773,6 +777,7 @@ void TDebugForm::SingleStep() {
 // The runs hide the window as the trace and breakpoint buttons do; the run loop shows it again
 // when they arrive, and F3 on the face stops them.
 void TDebugForm::StepOver() {
+    if (WaitFlag) return RunWaiting(true);
     if (!StartStepOver()) return SingleStep();
     hide();
 }

@@ -17,6 +17,7 @@ class QComboBox;
 class QDialog;
 class QLabel;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -136,6 +137,19 @@ class TDebugForm : public QWidget {
     void StopsEdited();
     void RefreshStrip();
 
+    // The console (DebugConsole.cpp): the debugger's commands typed at a line below the panels,
+    // their output above it, the lines typed before under Up and Down; and the strip's note
+    // that the processor waits.
+    static constexpr int ConsoleHeight = 150;
+    QPlainTextEdit* ConsoleOutput;
+    QLineEdit* ConsoleInput;
+    QLabel* WaitLabel;
+    void RunConsoleCommand(const QString& line);
+    // F11 and F10 on a waiting processor: the bounded run until the wait ends (over: until the
+    // handler has returned).
+    void RunWaiting(bool over);
+    void RefreshWaitLabel();
+
     int CellWidth() const { return cellWidth_; }
     int CellHeight() const { return cellHeight_; }
 
@@ -169,6 +183,9 @@ class TDebugForm : public QWidget {
     bool namingRow_ = false; // the prompt names the cursor row (else it goes to a name)
     Word namingAddress_ = 0;
     void BuildRewindRow();
+    void BuildConsole();
+    void LayOutConsole();
+    void AfterConsoleRun(); // after a command or a step back: everything shows the machine anew
     void AfterRewind();
     bool PanelKeyDone(DebugPaintBox* box, DebugEdit* edit, KeyOutcome outcome, PanelKey key);
     static void SyncBar(QScrollBar* bar, const ScrollState& state);

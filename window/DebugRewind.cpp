@@ -54,15 +54,12 @@ void TDebugForm::RefreshRewindRow() {
                                  .arg(MachineSteps - PastOldestStep())
                                  .arg(static_cast<double>(PastBytes()) / (1 << 20), 0, 'f', 1)
                            : QString());
+    RefreshWaitLabel();
 }
 
 // The panels, the listing's cursor and the face's LCD show the earlier machine.
 void TDebugForm::AfterRewind() {
-    ForgetPaintedLcd();
-    LcdChanged = true;
-    SetListTop(ReadRegister(PC));
-    CursorToPc(ListPaintBox->Rows());
-    RefreshRewindRow();
+    AfterConsoleRun();
     ActivatePanel(StepGroupBox, StepGroupBox);
 }
 

@@ -17,6 +17,7 @@
 #include "frontend/Session.h"
 #include "machine/Rtc.h"
 #include "support/RavoRun.h"
+#include "support/RomImage.h"
 #include "support/TempDir.h"
 #include "tools/ravo-run/Runner.h"
 
@@ -790,6 +791,42 @@ TEST(RavoRun, BadStopsAreBadArguments) {
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.out, "");
     }
+}
+
+// A program that waits for the clock's periodic interrupt in a loop, and a file of commands run
+// on it: each echoed, the waiting step reaching the handler, the step back an instruction.
+//   F600 mov #3000,sp   F604 mov #F700,@#40   F60A clr @#42   F60E mov #10,@#EA16 (periodic on)
+//   F614 tst @#EA18     F618 mtps #0          F61C wait       F61E inc r1      F620 br F61C
+//   F700 inc r0         F702 rti
+TEST(RavoRun, CommandsRunAfterTheRunEchoedAndABadOneStopsThemAll) {
+    test::TempDir dir;
+    test::RomImage rom;
+    rom.Put(0xF600, {0x15C6, 0x3000, 0x15DF, 0xF700, 0x0040, 0x0A1F, 0x0042, 0x15DF, 0x0010,
+                     0xEA16, 0x0BDF, 0xEA18, 0x8D17, 0x0000, 0x0001, 0x0A81, 0x01FD});
+    rom.Put(0xF700, {0x0A80, 0x0002});
+    dir.Write("rom.bin", rom.bytes);
+    dir.Write("good.txt", "# to the WAIT, which runs\nstep 6\n\nstep\nstep\n  back  \nregs\n");
+    const RunOutcome o =
+        RunRavoRun(dir.Path(), {"--no-save", "--steps", "1", "--commands", "good.txt", "--regs"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "> step 6\n"
+                     "at F61E  inc   r1 (waiting)\n"
+                     "> step\n"
+                     "at F700  inc   r0\n"
+                     "> step\n"
+                     "at F702  rti\n"
+                     "> back\n"
+                     "at F700  inc   r0\n"
+                     "> regs\n"
+                     "R0=0000 R1=0000 R2=0000 R3=0000 R4=0000 R5=0000 SP=2FFC PC=F700 PSW=0000\n"
+                     "R0=0000 R1=0000 R2=0000 R3=0000 R4=0000 R5=0000 SP=2FFC PC=F700 PSW=0000\n");
+
+    dir.Write("bad.txt", "step\nmem 40 4\nstep x\n");
+    const RunOutcome bad = RunRavoRun(dir.Path(), {"--no-save", "--commands", "bad.txt", "--regs"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "") << "nothing runs";
+    EXPECT_EQ(bad.err, "ravo-run: --commands bad.txt line 3: step: not a number from 1 to "
+                       "1000000: \"x\" (see ravo-run --help)\n");
 }
 
 } // namespace

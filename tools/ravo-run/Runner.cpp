@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "debugger/Pdp11dis.h"
 #include "debugger/Symbols.h"
 #include "debugger/Rewind.h"
+#include "frontend/Console.h"
 #include "frontend/Face.h"
 #include "frontend/LcdPicture.h"
 #include "frontend/Driver.h"
@@ -149,6 +151,10 @@ std::string UsageText() {
            "  --rom FILE       read the ROM image from FILE in place of the folder's rom.bin;\n"
            "                   without either nothing runs\n"
            "  --version        print the version and exit\n"
+           "  --commands FILE  run the debugger's commands of FILE (- for standard input),\n"
+           "                   one a line, after the run and before the outputs, each echoed\n"
+           "                   as \"> COMMAND\" before its output; the file is checked whole\n"
+           "                   first, and the past is kept from the start (see docs/debugger.md)\n"
            "Several --type and --key options are typed in the order given. Every *.sym file of\n"
            "the folder names addresses: --trace and --history then show \"NAME:\" in place of\n"
            "a named address, and operand addresses by name.\n"
@@ -158,6 +164,43 @@ std::string UsageText() {
            "4 --back reaches beyond the kept past (the run is taken back whole: no output,\n"
            "and every file of the folder as it was before).\n";
 }
+
+namespace {
+
+// The largest file of commands read.
+constexpr std::size_t CommandsFileMax = std::size_t{16} << 20;
+
+// The console's lines of the file (standard input for "-"), each checked: an unknown command or
+// a bad argument is named with its line, and nothing runs.
+bool ReadCommands(const std::string& file, RunOptions& options, std::string& error) {
+    if (file.empty()) {
+        error = "--commands needs a file name";
+        return false;
+    }
+    std::string text;
+    if (file == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else if (!ReadWholeFile(file, CommandsFileMax, text, error)) {
+        error = "--commands cannot read " + file + ": " + error;
+        return false;
+    }
+    options.commandsFile = file;
+    options.commands.clear();
+    std::size_t start = 0;
+    for (int number = 1; start < text.size(); ++number) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (const std::string why = CheckConsoleLine(line); !why.empty()) {
+            error = "--commands " + file + " line " + std::to_string(number) + ": " + why;
+            return false;
+        }
+        options.commands.push_back(std::move(line));
+    }
+    return true;
+}
+
+} // namespace
 
 std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std::string& error,
                                        bool& help) {
@@ -274,6 +317,10 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
                 return std::nullopt;
             }
             (arg == "--load-state" ? options.loadState : options.saveState) = *text;
+        } else if (arg == "--commands") {
+            const std::string* text = value();
+            if (!text) return std::nullopt;
+            if (!ReadCommands(*text, options, error)) return std::nullopt;
         } else if (arg == "--time") {
             const std::string* text = value();
             if (!text) return std::nullopt;
@@ -297,61 +344,6 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
         return std::nullopt;
     }
     return options;
-}
-
-namespace {
-
-std::string NoKeyTypes(const std::string& text, std::size_t i, std::size_t length, char32_t c) {
-    std::string shown = text.substr(i, length);
-    if (c == 0xFFFD || c < 0x20 || c == 0x7F) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i]));
-        shown = hex;
-    }
-    return "--type: no key types \"" + shown + "\"";
-}
-
-} // namespace
-
-bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string& error) {
-    bool cyrillic = false;
-    for (std::size_t i = 0, length = 1; i < text.size(); i += length) {
-        char32_t c = DecodeUtf8(text, i, length);
-        if (c == '\\' && i + 1 < text.size()) {
-            const char e = text[++i];
-            if (e == 'n' || e == 'b') {
-                keys.push_back({0, e == 'n' ? VkReturn : VkBack});
-                continue;
-            }
-            if (e != '\\') {
-                const char32_t shown = DecodeUtf8(text, i, length);
-                error = "--type does not know the escape \"\\" +
-                        (shown == 0xFFFD ? std::string("?") : text.substr(i, length)) + "\"";
-                return false;
-            }
-        }
-        if (!AppendTypedKeys(c, cyrillic, keys)) {
-            error = NoKeyTypes(text, i, length, c);
-            return false;
-        }
-    }
-    EndTypedKeys(cyrillic, keys);
-    return true;
-}
-
-int NamedKey(const std::string& name) {
-    static constexpr std::pair<const char*, int> Names[] = {
-        {"enter", VkReturn},  {"backspace", VkBack}, {"space", VkSpace}, {"up", VkUp},
-        {"down", VkDown},     {"left", VkLeft},      {"right", VkRight}, {"pageup", VkPrior},
-        {"pagedown", VkNext}, {"f6", VkF6},          {"f7", VkF7},       {"f8", VkF8},
-        {"f9", VkF9},
-    };
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const auto& [n, vk] : Names)
-        if (lower == n) return vk;
-    return 0;
 }
 
 namespace {
@@ -459,8 +451,9 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     for (const std::string& text : options.watches) watches.push_back(*ParseWatch(text, true));
     ArmStops(options.breaks, watches);
     ArmNames(!options.noNames && !Names.Empty());
-    // With --back the cartridge images get the bytes of the moment the run ends at.
-    ArmPast(options.back.has_value(), true);
+    // With --back the cartridge images get the bytes of the moment the run ends at. The console
+    // may go back from the start on.
+    ArmPast(options.back.has_value() || !options.commandsFile.empty(), options.back.has_value());
 
     if (options.loadState.empty())
         OpenMachine();
@@ -472,6 +465,18 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     else if (options.ms)
         RunFor(*options.ms, TypedKeyMoments(options.input, options.typeDelayMs, options.keyMs),
                options.steps);
+
+    if (!options.commandsFile.empty()) {
+        // The run's stop is told before the commands, each of which tells its own.
+        if (LastStop.kind != StopKind::None) out << "stopped: " << StopText(LastStop) << '\n';
+        LastStop = {};
+        for (const std::string& line : options.commands) {
+            if (!IsConsoleCommand(line)) continue;
+            out << "> " << Trim(line) << '\n';
+            for (const std::string& said : RunConsole(line)) out << said << '\n';
+        }
+        LastStop = {};
+    }
 
     // --back: the outputs come from the earlier machine, the timers and the tick as they were.
     if (options.back && !StepBackBy(*options.back)) {

@@ -45,18 +45,11 @@ struct RunOptions {
     std::optional<std::uint64_t> back; // --back K: the outputs from K steps before the end
     std::string rom;                   // --rom: the ROM image, in place of the folder's rom.bin
     bool version = false;              // --version: print the version, run nothing
+    // --commands FILE ("-": standard input): the debugger's console lines, checked whole when
+    // parsed, run after the run and before the outputs.
+    std::string commandsFile;
+    std::vector<std::string> commands;
 };
-
-// The keys --type TEXT presses: a newline or the two characters "\n" are Enter, "\b" is
-// Backspace, a space is the space bar, "\\" a backslash; every other character must be in the
-// host keyboard's map (letters in either case), a Cyrillic letter (typed after РУС, with ЛАТ
-// after the last of a run) or a sign printed above a key (typed after the sign key). False with
-// error set for a character that is none of these.
-bool TypedKeys(const std::string& text, std::vector<InputKey>& keys, std::string& error);
-
-// The virtual key --key NAME presses: enter, backspace, space, up, down, left, right, pageup,
-// pagedown, f6, f7, f8, f9 (in any case); 0 for another name.
-int NamedKey(const std::string& name);
 
 // Parses the arguments (without the program name). --break and --watch take names of Names,
 // so the folder's symbol files are read first. On failure returns nothing and sets error;

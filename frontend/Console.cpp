@@ -1,0 +1,519 @@
+#include "frontend/Console.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+#include "debugger/Breakpoints.h"
+#include "debugger/Pdp11dis.h"
+#include "debugger/Rewind.h"
+#include "debugger/Symbols.h"
+#include "frontend/Driver.h"
+#include "frontend/Face.h"
+#include "frontend/Session.h"
+#include "frontend/Typing.h"
+#include "machine/RunControl.h"
+#include "processor/cpu.h"
+
+namespace ravo {
+
+namespace {
+
+// A command line taken apart: its words after the command's name, and the text after the name
+// as it was typed (for type and state, whose argument may hold blanks).
+struct Args {
+    std::vector<std::string_view> words;
+    std::string_view rest;
+};
+
+// What is wrong with the arguments (empty: nothing), and what the command does with them.
+using CheckProc = std::string (*)(const Args&);
+using RunProc = void (*)(const Args&, std::vector<std::string>&);
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string Hex4(unsigned w) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", w & 0xFFFFu);
+    return text;
+}
+
+std::optional<std::uint64_t> Count(std::string_view text) {
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return n;
+}
+
+// The registers set names: R0..R5, SP, PC and PSW, in any case.
+std::optional<unsigned> RegisterNamed(std::string_view text) {
+    std::string upper(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    static constexpr const char* Names[] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC", "PSW"};
+    for (unsigned r = 0; r < std::size(Names); ++r)
+        if (upper == Names[r]) return r;
+    if (upper == "R6") return SP;
+    if (upper == "R7") return PC;
+    return std::nullopt;
+}
+
+// The checks of single arguments: empty when the text is one.
+std::string CheckAddress(std::string_view text) {
+    return AddressOrName(text) ? "" : "not an address or a known name: " + Quoted(text);
+}
+
+std::string CheckValue(std::string_view text) {
+    return ParseHexAddress(text) ? "" : "not a hexadecimal value up to FFFF: " + Quoted(text);
+}
+
+std::string CheckCount(std::string_view text, std::uint64_t low, std::uint64_t high) {
+    const auto n = Count(text);
+    if (n && *n >= low && *n <= high) return "";
+    return "not a number from " + std::to_string(low) + " to " + std::to_string(high) + ": " +
+           Quoted(text);
+}
+
+std::string Arity(const Args& a, std::size_t low, std::size_t high) {
+    if (a.words.size() < low) return "too few arguments";
+    if (a.words.size() > high) return "too many arguments";
+    return "";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running the machine
+
+// The machine runs with its timers for ms of machine time or to the first stop, whoever drives
+// it: a stop ends the run here instead of showing the debug window, and the run controls are as
+// they were afterwards (the window's stay stopped). A run that was bounded and met no stop ends
+// with the time limit, and a stop set up for it is let go.
+void RunWithTimers(std::uint64_t ms, bool bounded, const std::vector<KeyMoment>& keys = {}) {
+    const bool stopped = RunStopped;
+    const int delay = RunDelay;
+    const auto show = Host.ShowDebugger;
+    RunStopped = false;
+    RunDelay = 0;
+    Host.ShowDebugger = &StopRun;
+    RunFor(ms, keys);
+    Host.ShowDebugger = show;
+    RunStopped = stopped;
+    RunDelay = delay;
+    if (LastStop.kind == StopKind::None && bounded) LastStop.kind = StopKind::TimeLimit;
+    CancelRunStops();
+}
+
+void RunToStop() { RunWithTimers(ConsoleRunLimitMs, true); }
+
+void OneStep() {
+    // The steps alone, as the debug window's single step takes them; a watchpoint or breakpoint
+    // they meet is told.
+    RunSteps(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The commands
+
+std::string CheckBreak(const Args& a) {
+    if (auto e = Arity(a, 1, 1); !e.empty()) return e;
+    return CheckAddress(a.words[0]);
+}
+
+void RunBreak(const Args& a, std::vector<std::string>& out) {
+    const Word address = *AddressOrName(a.words[0]);
+    if (!BreakpointAt(address)) ToggleBreakpoint(address);
+    out.push_back("breakpoint " + Hex4(address));
+}
+
+void RunDelete(const Args& a, std::vector<std::string>& out) {
+    const Word address = *AddressOrName(a.words[0]);
+    bool found = false;
+    for (std::size_t i = Breakpoints.size(); i-- > 0;)
+        if (Breakpoints[i].address == address) {
+            RemoveBreakpoint(i);
+            found = true;
+        }
+    for (std::size_t i = Watchpoints.size(); i-- > 0;)
+        if (Watchpoints[i].low == address) {
+            RemoveWatchpoint(i);
+            found = true;
+        }
+    out.push_back(found ? "deleted " + Hex4(address)
+                        : "no breakpoint or watchpoint at " + Hex4(address));
+}
+
+std::optional<Watchpoint> WatchOf(const Args& a) {
+    return ParseWatch(std::string(a.words[0]) + ":" + std::string(a.words[1]), true);
+}
+
+std::string CheckWatch(const Args& a) {
+    if (auto e = Arity(a, 2, 2); !e.empty()) return e;
+    if (a.words[1] != "r" && a.words[1] != "w" && a.words[1] != "rw")
+        return "not r, w or rw: " + Quoted(a.words[1]);
+    return WatchOf(a) ? ""
+                      : "not ADDR or ADDR-ADDR (hexadecimal or known names): " + Quoted(a.words[0]);
+}
+
+void RunWatch(const Args& a, std::vector<std::string>& out) {
+    const Watchpoint w = *WatchOf(a);
+    out.push_back(AddWatchpoint(w) ? "watchpoint " + WatchText(w)
+                                   : std::string("no room for another watchpoint"));
+}
+
+std::string CheckGo(const Args& a) {
+    if (auto e = Arity(a, 0, 1); !e.empty()) return e;
+    return a.words.empty() ? "" : CheckCount(a.words[0], 1, 3600000);
+}
+
+void RunGo(const Args& a, std::vector<std::string>& out) {
+    LastStop = {};
+    if (a.words.empty())
+        RunToStop();
+    else
+        RunWithTimers(*Count(a.words[0]), false);
+    StopLines(out);
+}
+
+std::string CheckOptionalCount(const Args& a) {
+    if (auto e = Arity(a, 0, 1); !e.empty()) return e;
+    return a.words.empty() ? "" : CheckCount(a.words[0], 1, 1000000);
+}
+
+std::uint64_t CountOr1(const Args& a) { return a.words.empty() ? 1 : *Count(a.words[0]); }
+
+void RunStep(const Args& a, std::vector<std::string>& out) {
+    LastStop = {};
+    const std::uint64_t n = CountOr1(a);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        ConsoleStepInto();
+        // A stop other than the wait's end ends the steps there.
+        if (LastStop.kind != StopKind::None && LastStop.kind != StopKind::WaitEnd) break;
+    }
+    StopLines(out);
+}
+
+std::string CheckNothing(const Args& a) { return Arity(a, 0, 0); }
+
+void RunOver(const Args&, std::vector<std::string>& out) {
+    LastStop = {};
+    ConsoleStepOver();
+    StopLines(out);
+}
+
+void RunOut(const Args&, std::vector<std::string>& out) {
+    LastStop = {};
+    StartStepOut();
+    RunToStop();
+    StopLines(out);
+}
+
+void RunBack(const Args& a, std::vector<std::string>& out) {
+    const std::uint64_t n = CountOr1(a);
+    if (!PastRecording) {
+        out.push_back("back: no past is kept");
+        return;
+    }
+    PastRunInfo info;
+    if (!StepBackInstructions(n, &info)) {
+        out.push_back("back: the kept past does not reach " + std::to_string(n) +
+                      " instructions back");
+        return;
+    }
+    ApplyPastRunInfo(info);
+    LastStop = {};
+    StopLines(out);
+}
+
+void RunRegs(const Args&, std::vector<std::string>& out) { out.push_back(RegsLine()); }
+
+std::string CheckMemory(const Args& a) {
+    if (auto e = Arity(a, 1, 2); !e.empty()) return e;
+    if (auto e = CheckAddress(a.words[0]); !e.empty()) return e;
+    return a.words.size() < 2 ? "" : CheckCount(a.words[1], 1, 65536);
+}
+
+void RunMem(const Args& a, std::vector<std::string>& out) {
+    unsigned address = *AddressOrName(a.words[0]);
+    const std::uint64_t n = a.words.size() < 2 ? 16 : *Count(a.words[1]);
+    for (std::uint64_t done = 0; done < n;) {
+        std::string line = Hex4(address) + ":";
+        for (int i = 0; i < 16 && done < n; ++i, ++done) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, " %02X", ReadByte(static_cast<Word>(address + i)));
+            line += byte;
+        }
+        out.push_back(line);
+        address += 16;
+    }
+}
+
+// The instruction at a as the trace and the listing write it, without the blanks after it.
+std::string InstructionAt(Word a) {
+    std::string line = InstructionLine(
+        a, {ReadWord(a), ReadWord(static_cast<Word>(a + 2)), ReadWord(static_cast<Word>(a + 4))});
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+void RunDis(const Args& a, std::vector<std::string>& out) {
+    Word address = *AddressOrName(a.words[0]);
+    const std::uint64_t n = a.words.size() < 2 ? 8 : *Count(a.words[1]);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        out.push_back(InstructionAt(address));
+        const Disassembly d =
+            DisassembleWords(address, {ReadWord(address), ReadWord(static_cast<Word>(address + 2)),
+                                       ReadWord(static_cast<Word>(address + 4))});
+        address = static_cast<Word>(address + 2 * d.Length);
+    }
+}
+
+std::string CheckDisCount(const Args& a) {
+    if (auto e = Arity(a, 1, 2); !e.empty()) return e;
+    if (auto e = CheckAddress(a.words[0]); !e.empty()) return e;
+    return a.words.size() < 2 ? "" : CheckCount(a.words[1], 1, 10000);
+}
+
+std::string CheckSet(const Args& a) {
+    if (auto e = Arity(a, 2, 2); !e.empty()) return e;
+    if (!RegisterNamed(a.words[0]))
+        if (auto e = CheckAddress(a.words[0]); !e.empty())
+            return "not a register or an address: " + Quoted(a.words[0]);
+    return CheckValue(a.words[1]);
+}
+
+void RunSet(const Args& a, std::vector<std::string>& out) {
+    const Word value = *ParseHexAddress(a.words[1]);
+    if (const auto r = RegisterNamed(a.words[0])) {
+        WriteRegister(*r, value);
+        out.push_back(RegsLine());
+        return;
+    }
+    const Word address = *AddressOrName(a.words[0]);
+    WriteWord(address, value);
+    out.push_back(Hex4(address) + ": " + Hex4(ReadWord(address)));
+}
+
+std::string CheckType(const Args& a) {
+    if (a.rest.empty()) return "needs the text to type";
+    std::vector<InputKey> keys;
+    std::string error;
+    if (TypedKeys(std::string(a.rest), keys, error, "type")) return "";
+    // The error names the command; Parse puts its name in front again.
+    for (const std::string_view head : {"type: ", "type "})
+        if (error.starts_with(head)) return error.substr(head.size());
+    return error;
+}
+
+void TypeKeys(const std::vector<InputKey>& keys, std::vector<std::string>& out) {
+    LastStop = {};
+    RunWithTimers(2 * PasteKeyMs * keys.size(), false, TypedKeyMoments(keys, 0, PasteKeyMs));
+    // A stop on the way is told; the keys after it were not pressed.
+    if (LastStop.kind != StopKind::None) StopLines(out);
+}
+
+void RunType(const Args& a, std::vector<std::string>& out) {
+    std::vector<InputKey> keys;
+    std::string error;
+    TypedKeys(std::string(a.rest), keys, error, "type");
+    TypeKeys(keys, out);
+}
+
+std::string CheckKey(const Args& a) {
+    if (auto e = Arity(a, 1, 1); !e.empty()) return e;
+    return NamedKey(std::string(a.words[0])) ? "" : "no key is named " + Quoted(a.words[0]);
+}
+
+void RunKey(const Args& a, std::vector<std::string>& out) {
+    TypeKeys({{0, NamedKey(std::string(a.words[0]))}}, out);
+}
+
+// "save FILE" or "load FILE": the file is the rest of the line.
+std::string_view StateFileOf(const Args& a) { return Trim(a.rest.substr(a.words[0].size())); }
+
+std::string CheckState(const Args& a) {
+    if (a.words.empty() || (a.words[0] != "save" && a.words[0] != "load"))
+        return "needs save FILE or load FILE";
+    return StateFileOf(a).empty() ? "needs a file name" : "";
+}
+
+void RunState(const Args& a, std::vector<std::string>& out) {
+    const std::string file(StateFileOf(a));
+    std::string error;
+    if (a.words[0] == "save") {
+        out.push_back(SaveState(file, error) ? "saved " + file
+                                             : "state save: cannot write " + file + ": " + error);
+        return;
+    }
+    if (!LoadState(file, error)) {
+        out.push_back("state load: cannot load " + file + ": " + error);
+        return;
+    }
+    LastStop = {};
+    StopLines(out);
+}
+
+std::string CheckNames(const Args& a) {
+    if (auto e = Arity(a, 1, 1); !e.empty()) return e;
+    return a.words[0] == "on" || a.words[0] == "off" ? "" : "not on or off: " + Quoted(a.words[0]);
+}
+
+void RunNames(const Args& a, std::vector<std::string>& out) {
+    ArmNames(a.words[0] == "on");
+    out.push_back(std::string("names ") + (NamesShown() ? "on" : "off"));
+}
+
+void RunHelp(const Args&, std::vector<std::string>& out);
+
+struct Row {
+    ConsoleCommand command;
+    CheckProc check;
+    RunProc run;
+};
+
+// The one table of commands.
+const Row Rows[] = {
+    {{"break", "ADDR", "a breakpoint at ADDR"}, &CheckBreak, &RunBreak},
+    {{"delete", "ADDR", "removes the breakpoint and the watchpoints at ADDR"},
+     &CheckBreak,
+     &RunDelete},
+    {{"watch", "ADDR[-ADDR] r|w|rw", "a watchpoint on reads, writes or both"},
+     &CheckWatch,
+     &RunWatch},
+    {{"go", "[MS]", "runs to a stop, or for MS ms of machine time (at most 60000 without MS)"},
+     &CheckGo,
+     &RunGo},
+    {{"step", "[N]", "N instructions (1); on a waiting processor, to the handler"},
+     &CheckOptionalCount,
+     &RunStep},
+    {{"over", "", "steps over a call, trap or wait"}, &CheckNothing, &RunOver},
+    {{"out", "", "runs until the routine or handler returns"}, &CheckNothing, &RunOut},
+    {{"back", "[N]", "back N instructions (1) in the kept past"}, &CheckOptionalCount, &RunBack},
+    {{"regs", "", "the registers"}, &CheckNothing, &RunRegs},
+    {{"mem", "ADDR [N]", "N bytes (16) from ADDR"}, &CheckMemory, &RunMem},
+    {{"dis", "ADDR [N]", "N instructions (8) from ADDR"}, &CheckDisCount, &RunDis},
+    {{"set", "REG|ADDR VALUE", "a register (R0..R5, SP, PC, PSW) or the word at ADDR"},
+     &CheckSet,
+     &RunSet},
+    {{"type", "TEXT", "types TEXT on the keyboard (\\n Enter, \\b Backspace)"},
+     &CheckType,
+     &RunType},
+    {{"key", "NAME",
+      "presses enter, backspace, space, up, down, left, right, pageup, pagedown, "
+      "f6..f9"},
+     &CheckKey,
+     &RunKey},
+    {{"state", "save|load FILE", "saves or loads the machine's state"}, &CheckState, &RunState},
+    {{"names", "on|off", "names of the symbol files in listings"}, &CheckNames, &RunNames},
+    {{"help", "", "this list"}, &CheckNothing, &RunHelp},
+};
+
+void RunHelp(const Args&, std::vector<std::string>& out) {
+    for (const Row& r : Rows) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-6s %-19s %s", r.command.name, r.command.arguments,
+                      r.command.help);
+        out.push_back(line);
+    }
+    out.push_back("Addresses and values are hexadecimal; an address may be a name.");
+}
+
+// The row of the line's command and its arguments, or the error.
+const Row* Parse(std::string_view line, Args& args, std::string& error) {
+    line = Trim(line);
+    const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
+    const std::string_view name = line.substr(0, end);
+    args.rest = Trim(line.substr(end));
+    args.words = Words(args.rest);
+    for (const Row& r : Rows) {
+        if (name != r.command.name) continue;
+        error = r.check(args);
+        if (!error.empty()) error = std::string(name) + ": " + error;
+        return error.empty() ? &r : nullptr;
+    }
+    error = "unknown command " + Quoted(name) + " (help lists them)";
+    return nullptr;
+}
+
+} // namespace
+
+const std::vector<ConsoleCommand>& ConsoleCommands() {
+    static const std::vector<ConsoleCommand> commands = [] {
+        std::vector<ConsoleCommand> c;
+        for (const Row& r : Rows) c.push_back(r.command);
+        return c;
+    }();
+    return commands;
+}
+
+bool IsConsoleCommand(std::string_view line) {
+    line = Trim(line);
+    return !line.empty() && line.front() != '#';
+}
+
+std::string CheckConsoleLine(std::string_view line) {
+    if (!IsConsoleCommand(line)) return "";
+    Args args;
+    std::string error;
+    Parse(line, args, error);
+    return error;
+}
+
+void RunConsoleLine(std::string_view line, std::vector<std::string>& out) {
+    if (!IsConsoleCommand(line)) return;
+    Args args;
+    std::string error;
+    const Row* row = Parse(line, args, error);
+    if (!row) {
+        out.push_back(error);
+        return;
+    }
+    row->run(args, out);
+}
+
+std::vector<std::string> RunConsole(std::string_view line) {
+    std::vector<std::string> out;
+    RunConsoleLine(line, out);
+    return out;
+}
+
+void ConsoleStepInto() {
+    if (!WaitFlag) return OneStep();
+    StartWaitEnd();
+    RunToStop();
+}
+
+void ConsoleStepOver() {
+    if (!StartStepOver()) return ConsoleStepInto();
+    RunToStop();
+}
+
+std::string AtLine() {
+    const Word pc = ReadRegister(PC);
+    return "at " + InstructionAt(pc) + (WaitFlag ? " (waiting)" : "");
+}
+
+void StopLines(std::vector<std::string>& out) {
+    if (LastStop.kind != StopKind::None && LastStop.kind != StopKind::WaitEnd)
+        out.push_back("stopped: " + StopText(LastStop));
+    LastStop = {};
+    out.push_back(AtLine());
+}
+
+void ConsoleHistory::Add(const std::string& line) {
+    if (!line.empty() && (lines_.empty() || lines_.back() != line)) lines_.push_back(line);
+    at_ = lines_.size();
+}
+
+std::optional<std::string> ConsoleHistory::Up() {
+    if (at_ == 0) return std::nullopt;
+    return lines_[--at_];
+}
+
+std::optional<std::string> ConsoleHistory::Down() {
+    if (at_ >= lines_.size()) return std::nullopt;
+    ++at_;
+    return at_ == lines_.size() ? std::string() : lines_[at_];
+}
+
+} // namespace ravo

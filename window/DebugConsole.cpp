@@ -1,0 +1,116 @@
+// The debug window's console: the debugger's commands (frontend/Console.h) typed at a line
+// between the panels and the strip, each echoed as "> COMMAND" with its output in the pane above
+// it; Up and Down bring back the lines typed before. Also the runs of F11 and F10 on a waiting
+// processor, which are the console's step and over, and the strip's note that the processor
+// waits.
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include "window/Debug.h"
+#include "debugger/Breakpoints.h"
+#include "frontend/Console.h"
+#include "frontend/Driver.h"
+#include "frontend/LcdPicture.h"
+#include "processor/cpu.h"
+
+namespace ravo {
+
+namespace {
+
+// The command line: Enter runs it, Up and Down walk the lines typed before.
+class ConsoleEdit : public QLineEdit {
+  public:
+    explicit ConsoleEdit(QWidget* parent) : QLineEdit(parent) {}
+    ConsoleHistory history;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+            const auto line = event->key() == Qt::Key_Up ? history.Up() : history.Down();
+            if (line) setText(QString::fromStdString(*line));
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+void TDebugForm::BuildConsole() {
+    ConsoleOutput = new QPlainTextEdit(this);
+    ConsoleOutput->setReadOnly(true);
+    ConsoleOutput->setFont(ListPaintBox->font());
+    ConsoleOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ConsoleOutput->setFocusPolicy(Qt::ClickFocus);
+    ConsoleOutput->setPlaceholderText(QStringLiteral("Console: type help below"));
+    auto* input = new ConsoleEdit(this);
+    ConsoleInput = input;
+    ConsoleInput->setFont(ListPaintBox->font());
+    ConsoleInput->setPlaceholderText(QStringLiteral("> command (help lists them)"));
+    connect(ConsoleInput, &QLineEdit::returnPressed, this, [this, input] {
+        const QString line = ConsoleInput->text();
+        input->history.Add(line.toStdString());
+        ConsoleInput->clear();
+        RunConsoleCommand(line);
+    });
+
+    WaitLabel = new QLabel(QStringLiteral("Waiting for an interrupt"), Strip);
+    WaitLabel->setGeometry(412, 126, 205, 16);
+    WaitLabel->hide();
+    LayOutConsole();
+}
+
+void TDebugForm::LayOutConsole() {
+    const int top = height() - StripHeight - ConsoleHeight;
+    ConsoleOutput->setGeometry(8, top + 2, width() - 16, ConsoleHeight - 32);
+    ConsoleInput->setGeometry(8, top + ConsoleHeight - 27, width() - 16, 23);
+}
+
+void TDebugForm::RunConsoleCommand(const QString& line) {
+    if (!IsConsoleCommand(line.toStdString())) return;
+    const std::string stops = BreakpointsText();
+    QString shown = QStringLiteral("> ") + line.trimmed();
+    for (const std::string& said : RunConsole(line.toStdString()))
+        shown += '\n' + QString::fromStdString(said);
+    ConsoleOutput->appendPlainText(shown);
+    ConsoleOutput->verticalScrollBar()->setValue(ConsoleOutput->verticalScrollBar()->maximum());
+    if (BreakpointsText() != stops) StopsEdited();
+    AfterConsoleRun();
+}
+
+// The panels, the listing's cursor, the strip and the face's LCD show the machine as a command
+// or a step back left it.
+void TDebugForm::AfterConsoleRun() {
+    ForgetPaintedLcd();
+    LcdChanged = true;
+    SetListTop(ReadRegister(PC));
+    CursorToPc(ListPaintBox->Rows());
+    RefreshStrip();
+    CancelEdit();
+}
+
+void TDebugForm::RunWaiting(bool over) {
+    LastStop = {};
+    if (over)
+        ConsoleStepOver();
+    else
+        ConsoleStepInto();
+    const StopKind kind = LastStop.kind;
+    StopLabel->setText(kind == StopKind::None || kind == StopKind::WaitEnd
+                           ? QString()
+                           : QString::fromStdString("Stopped: " + StopText(LastStop)));
+    LastStop = {};
+    AfterConsoleRun();
+    ActivatePanel(StepGroupBox, StepGroupBox);
+}
+
+void TDebugForm::RefreshWaitLabel() {
+    WaitLabel->setVisible(WaitFlag);
+    // The stop's line keeps the room above the note.
+    StopLabel->setFixedHeight(WaitFlag ? 46 : 64);
+}
+
+} // namespace ravo
