@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "machine/HostFile.h"
 
@@ -15,6 +16,34 @@ std::string ScreenshotPath(const std::string& folder, const HostDateTime& t) {
     std::string path = prefix + stem + ".png";
     for (int n = 1; FileExists(path); ++n) path = prefix + stem + "-" + std::to_string(n) + ".png";
     return path;
+}
+
+bool PathTaken(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+namespace {
+
+bool HasEnding(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    // A leading dot makes a hidden name, not an ending.
+    return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
+}
+
+} // namespace
+
+std::string StateFileWithEnding(const std::string& path) {
+    if (path.empty() || path.back() == '/' || HasEnding(path)) return path;
+    return path + ".state";
+}
+
+std::string StateFileToLoad(const std::string& path) {
+    if (PathTaken(path) || HasEnding(path)) return path;
+    const std::string withEnding = StateFileWithEnding(path);
+    return PathTaken(withEnding) ? withEnding : path;
 }
 
 int FitZoom(int wanted, int faceWidth, int faceHeight, int screenWidth, int screenHeight) {
@@ -31,25 +60,30 @@ int KeepOn(int start, int length, int low, int room) {
 
 } // namespace
 
-Corner PlaceBeside(const Box& main, int width, int height, const Box& screen) {
+Box PlaceDebugWindow(const Box& face, int width, int height, const Box& screen) {
     constexpr int Gap = 8;
-    const int right = screen.x + screen.width - (main.x + main.width + Gap);
-    const int left = main.x - Gap - screen.x;
-    const int below = screen.y + screen.height - (main.y + main.height + Gap);
-    const int above = main.y - Gap - screen.y;
-    const int y = KeepOn(main.y, height, screen.y, screen.height);
-    const int x = KeepOn(main.x, width, screen.x, screen.width);
-    if (right >= width) return {main.x + main.width + Gap, y};
-    if (left >= width) return {main.x - Gap - width, y};
-    if (below >= height) return {x, main.y + main.height + Gap};
-    if (above >= height) return {x, main.y - Gap - height};
-    // Nowhere whole: the widest side, the window pushed onto the screen.
+    width = std::min(width, screen.width);
+    height = std::min(height, screen.height);
+    const int right = screen.x + screen.width - (face.x + face.width + Gap);
+    const int left = face.x - Gap - screen.x;
+    const int below = screen.y + screen.height - (face.y + face.height + Gap);
+    const int above = face.y - Gap - screen.y;
+    const int y = KeepOn(face.y, height, screen.y, screen.height);
+    const int x = KeepOn(face.x, width, screen.x, screen.width);
+    const auto at = [&](int ax, int ay) {
+        return Box{KeepOn(ax, width, screen.x, screen.width),
+                   KeepOn(ay, height, screen.y, screen.height), width, height};
+    };
+    if (right >= width) return at(face.x + face.width + Gap, y);
+    if (left >= width) return at(face.x - Gap - width, y);
+    if (below >= height) return at(x, face.y + face.height + Gap);
+    if (above >= height) return at(x, face.y - Gap - height);
+    // No side has room: over the face, from the side with the most, pushed onto the screen.
     const int most = std::max({right, left, below, above});
-    if (most == right) return {KeepOn(main.x + main.width + Gap, width, screen.x, screen.width), y};
-    if (most == left) return {KeepOn(main.x - Gap - width, width, screen.x, screen.width), y};
-    if (most == below)
-        return {x, KeepOn(main.y + main.height + Gap, height, screen.y, screen.height)};
-    return {x, KeepOn(main.y - Gap - height, height, screen.y, screen.height)};
+    if (most == below) return at(x, face.y + face.height + Gap);
+    if (most == above) return at(x, face.y - Gap - height);
+    if (most == right) return at(face.x + face.width + Gap, y);
+    return at(face.x - Gap - width, y);
 }
 
 } // namespace ravo
