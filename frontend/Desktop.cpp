@@ -50,8 +50,8 @@ bool MoveAside(const std::string& path, const HostDateTime& t, std::string& move
     const std::string stem = ending ? path.substr(0, dot) : path;
     const std::string end = ending ? path.substr(dot) : "";
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
+    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     std::string to = stem + stamp + end;
     for (int n = 1; PathTaken(to); ++n) to = stem + stamp + "-" + std::to_string(n) + end;
     if (std::rename(path.c_str(), to.c_str()) != 0) {

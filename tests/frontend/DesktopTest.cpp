@@ -24,10 +24,14 @@ TEST(GuessImagePlace, ByNameFirstThenBySize) {
         std::uint64_t size;
         ImagePlace place;
     } cases[] = {
-        {"/x/rom.bin", 8, ImagePlace::Rom},         {"ROMT.BIN", 16384, ImagePlace::Rom},
-        {"smp1.bin", 32512, ImagePlace::Slot1},     {"/a/Slot1-game.bin", 8192, ImagePlace::Slot1},
-        {"smp0-20260101.bin", 8192, ImagePlace::Slot0}, {"game.bin", 32512, ImagePlace::Rom},
-        {"game.bin", 8192, ImagePlace::Slot0},      {"big.bin", 1 << 20, ImagePlace::Slot0},
+        {"/x/rom.bin", 8, ImagePlace::Rom},
+        {"ROMT.BIN", 16384, ImagePlace::Rom},
+        {"smp1.bin", 32512, ImagePlace::Slot1},
+        {"/a/Slot1-game.bin", 8192, ImagePlace::Slot1},
+        {"smp0-20260101.bin", 8192, ImagePlace::Slot0},
+        {"game.bin", 32512, ImagePlace::Rom},
+        {"game.bin", 8192, ImagePlace::Slot0},
+        {"big.bin", 1 << 20, ImagePlace::Slot0},
         {"/romdir/game.bin", 100, ImagePlace::Slot0},
     };
     for (const auto& c : cases) {
