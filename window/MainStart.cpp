@@ -30,9 +30,12 @@ void OfferMissingFiles(const std::string& installedDir) {
     if (missing.empty()) return;
     const std::string folder = FolderShown();
     const std::string text = MissingFilesText(missing, folder, installedDir);
-    std::string line = text;
-    for (char& c : line)
-        if (c == '\n') c = ' ';
+    std::string line;
+    for (char c : text)
+        if (c != '\n')
+            line += c;
+        else if (line.back() != ' ')
+            line += ' ';
     std::fprintf(stderr, "ravo: %s\n", line.c_str());
     const QString shown = QString::fromStdString(text);
     if (!installedDir.empty()) {
