@@ -290,5 +290,19 @@ TEST_F(Desktop, OpenFolderStartsRavoThereAndRemembersIt) {
     delete menu;
 }
 
+TEST_F(Desktop, AScreenshotOfAnInstalledRavoGoesToThePicturesFolderWithItsWholePath) {
+    const QString pictures = QDir(Folder()).filePath("Pictures/ravo");
+    ScreenshotFolder = pictures.toStdString();
+    TMainForm form;
+    Show(form);
+    QTest::keyClick(&form, Qt::Key_F12);
+    ScreenshotFolder.clear();
+    const QString shot = pictures + "/ravo-20261216-020304.png";
+    EXPECT_TRUE(QFile::exists(shot)) << "the folder made when missing";
+    EXPECT_EQ(form.Notice(), "Screenshot saved as " + shot);
+    EXPECT_FALSE(QFile::exists(Path("ravo-20261216-020304.png")));
+    form.close();
+}
+
 } // namespace
 } // namespace ravo
