@@ -58,9 +58,16 @@ int KeepOn(int start, int length, int low, int room) {
     return std::max(low, std::min(start, low + room - length));
 }
 
+// The area two boxes share.
+long Shared(const Box& a, const Box& b) {
+    const long w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const long h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
 } // namespace
 
-Box PlaceDebugWindow(const Box& face, int width, int height, const Box& screen) {
+Box PlaceDebugWindow(const Box& face, const Box& lcd, int width, int height, const Box& screen) {
     constexpr int Gap = 8;
     width = std::min(width, screen.width);
     height = std::min(height, screen.height);
@@ -78,12 +85,19 @@ Box PlaceDebugWindow(const Box& face, int width, int height, const Box& screen) 
     if (left >= width) return at(face.x - Gap - width, y);
     if (below >= height) return at(x, face.y + face.height + Gap);
     if (above >= height) return at(x, face.y - Gap - height);
-    // No side has room: over the face, from the side with the most, pushed onto the screen.
+    // No side has room: over the face, from the side with the most, pushed onto the screen, at
+    // the face's end that covers less of the LCD.
     const int most = std::max({right, left, below, above});
-    if (most == below) return at(x, face.y + face.height + Gap);
-    if (most == above) return at(x, face.y - Gap - height);
-    if (most == right) return at(face.x + face.width + Gap, y);
-    return at(face.x - Gap - width, y);
+    const auto clearer = [&](const Box& a, const Box& b) {
+        return Shared(b, lcd) < Shared(a, lcd) ? b : a;
+    };
+    const int rightEnd = face.x + face.width - width, bottomEnd = face.y + face.height - height;
+    if (most == below || most == above) {
+        const int ay = most == below ? face.y + face.height + Gap : face.y - Gap - height;
+        return clearer(at(x, ay), at(rightEnd, ay));
+    }
+    const int ax = most == right ? face.x + face.width + Gap : face.x - Gap - width;
+    return clearer(at(ax, y), at(ax, bottomEnd));
 }
 
 } // namespace ravo

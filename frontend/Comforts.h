@@ -44,9 +44,10 @@ struct Box {
 
 // Where the debug window goes, its frame wholly on the screen: beside the face (right of it,
 // else left), else below it, else above it, each lined up with the face's top (or left) edge
-// where the screen allows; when no side has room, over the face on the side with the most
-// room. A window larger than the screen is made as small as the screen. width and height are
-// the window's frame; so is the box returned.
-Box PlaceDebugWindow(const Box& face, int width, int height, const Box& screen);
+// where the screen allows; when no side has room, over the face from the side with the most
+// room, lined up with the face's left or right edge, whichever leaves more of the LCD (lcd, on
+// the screen) in sight. A window larger than the screen is made as small as the screen. width
+// and height are the window's frame; so is the box returned.
+Box PlaceDebugWindow(const Box& face, const Box& lcd, int width, int height, const Box& screen);
 
 } // namespace ravo

@@ -313,7 +313,10 @@ void PlaceDebugForm() {
     if (frame == inner && !DebugForm->isVisible()) frame.setTop(frame.top() - UnframedTitleBar);
     const QScreen* s = MainForm->screen();
     const QRect a = s ? s->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
-    const Box at = PlaceDebugWindow({m.x(), m.y(), m.width(), m.height()}, frame.width(),
+    const QRect lcd(MainForm->mapToGlobal(QPoint(LcdLeft, LcdTop) * MainForm->Zoom()),
+                    QSize(LcdWidth, LcdHeight) * MainForm->Zoom());
+    const Box at = PlaceDebugWindow({m.x(), m.y(), m.width(), m.height()},
+                                    {lcd.x(), lcd.y(), lcd.width(), lcd.height()}, frame.width(),
                                     frame.height(), {a.x(), a.y(), a.width(), a.height()});
     const QSize extra = frame.size() - inner.size();
     if (at.width != frame.width() || at.height != frame.height())
