@@ -1,7 +1,12 @@
 // The window's desktop commands on the offscreen platform: notes for states, state file names,
 // numbered slots, the state kept at exit, full screen, the settings dialog, cartridges, files
 // dropped on the face and another run folder.
+#include <QApplication>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -262,11 +267,23 @@ TEST_F(Desktop, ADroppedImageGoesWhereThePersonSaysPreselectedByItsName) {
     EXPECT_TRUE(QFile::exists(Path("rom-20261216-020304.bin"))) << "the old ROM kept";
     EXPECT_EQ(Rom[0x8000 - RomBase], 0x33) << "the reset read the new ROM";
 
+    // A state dropped as the toolkit delivers it: accepted on entering, loaded on the drop.
     Regs[0] = 0x5151;
     QTest::keyClick(&form, Qt::Key_F5);
     Regs[0] = 0;
-    form.DropFile(Path("ravo.state"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path("ravo.state"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&form, &drop);
     EXPECT_EQ(Regs[0], 0x5151);
+    QMimeData text;
+    text.setUrls({QUrl::fromLocalFile(Path("notes.txt"))});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(&form, &refused);
+    EXPECT_FALSE(refused.isAccepted()) << "only a .state or a .bin";
     form.close();
 }
 
