@@ -3,16 +3,16 @@
 // dropped on the face and another run folder.
 #include <QApplication>
 #include <QCheckBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QDialog>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
