@@ -9,23 +9,6 @@ namespace ravo {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 struct Line {
     std::size_t start, end; // the line without its line end
 };
@@ -50,12 +33,12 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
     std::size_t insertAfter = std::string_view::npos; // the end of the first block's last setting
     for (const Line& l : lines) {
         const std::string_view raw = text.substr(l.start, l.end - l.start);
-        const std::string_view line = Trim(raw);
+        const std::string_view line = IniTrim(raw);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
             inSection = close != std::string_view::npos &&
-                        SameName(Trim(line.substr(1, close - 1)), section);
+                        IniSameName(IniTrim(line.substr(1, close - 1)), section);
             firstBlock = inSection && !seenSection;
             if (firstBlock) {
                 seenSection = true;
@@ -66,12 +49,12 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
         if (firstBlock) insertAfter = l.end;
         if (!inSection) continue;
         const std::size_t eq = raw.find('=');
-        if (eq == std::string_view::npos || !SameName(Trim(raw.substr(0, eq)), key)) continue;
+        if (eq == std::string_view::npos || !IniSameName(IniTrim(raw.substr(0, eq)), key)) continue;
         // The value's place: after the blanks that follow "=", up to the blanks that end it.
         std::size_t from = eq + 1;
-        while (from < raw.size() && IsBlank(raw[from])) ++from;
+        while (from < raw.size() && IniBlank(raw[from])) ++from;
         std::size_t to = raw.size();
-        while (to > from && IsBlank(raw[to - 1])) --to;
+        while (to > from && IniBlank(raw[to - 1])) --to;
         const std::string_view old = raw.substr(from, to - from);
         if (old.size() >= 2 && (old.front() == '"' || old.front() == '\'') &&
             old.back() == old.front()) {

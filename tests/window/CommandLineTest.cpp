@@ -20,6 +20,16 @@ struct Ended {
     QString out, err;
 };
 
+// The environment of a ravo that opens its window offscreen, with home as the user's home and
+// its preferences there.
+QProcessEnvironment WindowEnv(const QTemporaryDir& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    return env;
+}
+
 // ravo with args in folder, under env (the platform and display taken away unless env gives
 // them), for at most the time a start needs.
 Ended Ravo(const QStringList& args, const QString& folder = QDir::tempPath(),
@@ -84,10 +94,7 @@ TEST(CommandLine, AnInstalledRavoRunsInTheUsersDataFolder) {
                                 root.filePath(QStringLiteral("share/ravo/") + name)));
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    QProcessEnvironment env = WindowEnv(home);
     env.remove("XDG_DATA_HOME");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(work.path());
@@ -124,10 +131,7 @@ TEST(CommandLine, AKillWhileAWarningIsOpenStillShutsDown) {
     }
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    QProcessEnvironment env = WindowEnv(home);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(work.path());
     p.start(RAVO_EXE, {work.path()});
@@ -156,10 +160,7 @@ TEST(CommandLine, AKillWhileAWarningIsOpenStillShutsDown) {
 TEST(CommandLine, AFolderWithoutItsFilesSaysWhichAndWhereInOneBox) {
     QTemporaryDir home, work;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    QProcessEnvironment env = WindowEnv(home);
     p.setProcessEnvironment(env);
     p.start(RAVO_EXE, {work.path()});
     ASSERT_TRUE(p.waitForStarted());
