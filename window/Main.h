@@ -111,6 +111,7 @@ class TMainForm : public QWidget {
     void ToggleResumeAtStart();
     bool ResumeAtStart() const;
     void ResetMachine(); // as the face's reset key; a ROM image put in place is read first
+    void ResetFromMenu(); // the same, said in a note
     void InsertCartridge(int slot);
     void NewCartridge(int slot);
     void EjectCartridge(int slot);

@@ -76,7 +76,7 @@ CommandSlot SlotOf(CommandAction action) {
     case A::ResumeAtStart:
         return {&TMainForm::ToggleResumeAtStart, &TMainForm::ResumeAtStart};
     case A::Reset:
-        return {&TMainForm::ResetMachine, nullptr};
+        return {&TMainForm::ResetFromMenu, nullptr};
     case A::InsertCartridge:
         return {nullptr, nullptr, &TMainForm::InsertCartridge};
     case A::NewCartridge:

@@ -218,6 +218,11 @@ void TMainForm::ResetMachine() {
     update();
 }
 
+void TMainForm::ResetFromMenu() {
+    ResetMachine();
+    ShowNote(QStringLiteral("Reset"));
+}
+
 bool TMainForm::OfferReset(const QString& what) {
     std::fprintf(stderr, "ravo: %s\n", what.toLocal8Bit().constData());
     ShowNote(what);
