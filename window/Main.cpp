@@ -60,18 +60,21 @@ std::optional<std::string> RomSaveDialog() {
     return QFile::encodeName(path).toStdString();
 }
 
+// The save dialog adds ".state" to a name without an ending itself, so that it asks before it
+// replaces that file.
 std::optional<std::string> StateFileDialog(bool save) {
     const QString folder = WorkDir.empty() ? QDir::currentPath()
                                            : QFile::decodeName(QByteArray::fromStdString(WorkDir));
-    const QString start = QDir(folder).filePath(QString::fromLatin1(QuickStateFileName));
-    const QString filter = QStringLiteral("Ravo states (*.state);;All files (*)");
-    const QString path =
-        save ? QFileDialog::getSaveFileName(DialogParent(),
-                                            QStringLiteral("Save the machine state"), start, filter)
-             : QFileDialog::getOpenFileName(DialogParent(), QStringLiteral("Load a machine state"),
-                                            start, filter);
-    if (path.isEmpty()) return std::nullopt;
-    return QFile::encodeName(path).toStdString();
+    QFileDialog dialog(
+        DialogParent(),
+        save ? QStringLiteral("Save the machine state") : QStringLiteral("Load a machine state"),
+        QDir(folder).absolutePath(), QStringLiteral("Ravo states (*.state);;All files (*)"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) dialog.setDefaultSuffix(QStringLiteral("state"));
+    dialog.selectFile(QString::fromLatin1(QuickStateFileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
 }
 
 // What a bitmap shows until a skin file is loaded into it: a plain case colour.
