@@ -13,6 +13,20 @@ namespace ravo {
 // Returns the path.
 std::string ScreenshotPath(const std::string& folder, const HostDateTime& t);
 
+// The note F4 gives when the folder has no quick state.
+inline constexpr const char* NoQuickStateText = "No quick state saved yet (F5 saves one)";
+
+// Something (a file, a folder, anything) stands at path.
+bool PathTaken(const std::string& path);
+
+// The file a state is saved to when the name chosen is path: ".state" added when the name has
+// no ending of its own ("mine" is "mine.state"; "mine.bak" and a folder's dots stay as they are).
+std::string StateFileWithEnding(const std::string& path);
+
+// The file a state is loaded from when the name chosen is path: path, unless nothing is there
+// and the name has no ending while the name with ".state" is there.
+std::string StateFileToLoad(const std::string& path);
+
 // Fast-forward runs the machine in slices of this much host time; between them the front end
 // sees its events.
 inline constexpr int FastSliceMs = 15;
@@ -28,13 +42,12 @@ struct Box {
     int x, y, width, height;
 };
 
-// Where a window of width x height goes beside the main window on the screen: right of it,
-// else left, else below, else above, whichever fits first, its top (or left) edge lined up
-// with the main window's and kept on the screen; when none fits, the side with the most room,
-// pushed onto the screen. The top-left corner.
-struct Corner {
-    int x, y;
-};
-Corner PlaceBeside(const Box& main, int width, int height, const Box& screen);
+// Where the debug window goes, its frame wholly on the screen: beside the face (right of it,
+// else left), else below it, else above it, each lined up with the face's top (or left) edge
+// where the screen allows; when no side has room, over the face from the side with the most
+// room, lined up with the face's left or right edge, whichever leaves more of the LCD (lcd, on
+// the screen) in sight. A window larger than the screen is made as small as the screen. width
+// and height are the window's frame; so is the box returned.
+Box PlaceDebugWindow(const Box& face, const Box& lcd, int width, int height, const Box& screen);
 
 } // namespace ravo

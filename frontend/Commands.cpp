@@ -5,8 +5,8 @@ namespace ravo {
 namespace {
 
 // The named keys a command may have, and the punctuation with the browser's name for it.
-constexpr const char* NamedKeys[] = {"Tab", "Pause", "F1", "F2", "F3",  "F4",  "F5",
-                                     "F6",  "F7",    "F8", "F9", "F10", "F11", "F12"};
+constexpr const char* NamedKeys[] = {"Tab", "Pause", "Enter", "F1",  "F2",  "F3", "F4", "F5",
+                                     "F6",  "F7",    "F8",    "F9",  "F10", "F11", "F12"};
 constexpr struct {
     const char* key;
     const char* code;
@@ -57,6 +57,16 @@ std::string BrowserKeyName(std::string_view text) {
     for (const auto& p : Punctuation)
         if (chord.key == p.key) code = p.code;
     return chord.ctrl ? "Ctrl+" + code : code;
+}
+
+std::string NumberedKey(const Command& c, int n) {
+    const std::string key = c.key;
+    if (c.count == 0) return key;
+    if (key.empty() || n < c.first || n >= c.first + c.count) return "";
+    // The last character is the first number's digit; the numbers stay single digits.
+    std::string out = key;
+    out.back() = static_cast<char>(out.back() + (n - c.first));
+    return out;
 }
 
 } // namespace ravo

@@ -13,11 +13,22 @@ namespace ravo {
 enum class CommandAction {
     Pause,
     FastForward,
+    FullScreen,
+    Minimise,
     Screenshot,
     SaveState,
     LoadState,
     SaveStateAs,
     LoadStateFrom,
+    SaveSlot,
+    LoadSlot,
+    ResumeAtStart,
+    Reset,
+    InsertCartridge,
+    NewCartridge,
+    EjectCartridge,
+    OpenFolder,
+    Settings,
     Paste,
     ZoomIn,
     ZoomOut,
@@ -37,15 +48,24 @@ struct Command {
     CommandAction action;
     const char* id;   // the action's name in tables.json, which the page binds
     const char* name; // the menu's text
-    const char* key;  // one key with its modifiers, as QKeySequence reads portable text
+    // One key with its modifiers, as QKeySequence reads portable text; empty: the menu's alone.
+    // A numbered row's key is its first number's: "Ctrl+1" stands for Ctrl+1 to Ctrl+9.
+    const char* key;
     CommandKey kind;
     bool page; // the page has it too, under the same key
+    // A numbered row is one command for each number from first, count of them (the state slots
+    // 1 to 9, the cartridge slots 0 and 1): the menu shows them as a submenu.
+    int first = 0;
+    int count = 0;
 };
 
 // The menu shows the rows in this order, and the key list too.
 inline constexpr Command Commands[] = {
     {CommandAction::Pause, "pause", "Pause", "Pause", CommandKey::Press, true},
     {CommandAction::FastForward, "fast-forward", "Fast-forward", "Tab", CommandKey::Held, true},
+    {CommandAction::FullScreen, "full-screen", "Full screen", "Alt+Enter", CommandKey::Press,
+     false},
+    {CommandAction::Minimise, "minimise", "Minimise", "", CommandKey::Press, false},
     {CommandAction::Screenshot, "screenshot", "Screenshot", "F12", CommandKey::Press, true},
     {CommandAction::SaveState, "save-state", "Save state", "F5", CommandKey::Press, true},
     {CommandAction::LoadState, "load-state", "Load state", "F4", CommandKey::Press, true},
@@ -53,6 +73,21 @@ inline constexpr Command Commands[] = {
      true},
     {CommandAction::LoadStateFrom, "load-state-from", "Load state from...", "Ctrl+O",
      CommandKey::Press, true},
+    {CommandAction::SaveSlot, "save-slot", "Save to slot", "Ctrl+1", CommandKey::Press, false, 1,
+     9},
+    {CommandAction::LoadSlot, "load-slot", "Load from slot", "Alt+1", CommandKey::Press, false, 1,
+     9},
+    {CommandAction::ResumeAtStart, "resume", "Resume where I left off", "", CommandKey::Press,
+     false},
+    {CommandAction::Reset, "reset", "Reset", "", CommandKey::Press, false},
+    {CommandAction::InsertCartridge, "insert-cartridge", "Insert cartridge image...", "",
+     CommandKey::Press, false, 0, 2},
+    {CommandAction::NewCartridge, "new-cartridge", "New blank cartridge", "", CommandKey::Press,
+     false, 0, 2},
+    {CommandAction::EjectCartridge, "eject-cartridge", "Eject cartridge", "", CommandKey::Press,
+     false, 0, 2},
+    {CommandAction::OpenFolder, "open-folder", "Open folder...", "", CommandKey::Press, false},
+    {CommandAction::Settings, "settings", "Settings...", "", CommandKey::Press, false},
     {CommandAction::Paste, "paste", "Paste", "Ctrl+V", CommandKey::Press, true},
     {CommandAction::ZoomIn, "zoom-in", "Zoom in", "Ctrl+=", CommandKey::Press, false},
     {CommandAction::ZoomOut, "zoom-out", "Zoom out", "Ctrl+-", CommandKey::Press, false},
@@ -61,6 +96,10 @@ inline constexpr Command Commands[] = {
     {CommandAction::DebugWindow, "debug-window", "Debug window", "F3", CommandKey::Face, false},
     {CommandAction::KeyList, "keys", "Keys", "F1", CommandKey::Press, true},
 };
+
+// The key of number n of a numbered row ("Ctrl+1" and 4 give "Ctrl+4"); the row's key itself
+// for a plain row. Empty when the row has no key or n is not one of its numbers.
+std::string NumberedKey(const Command& c, int n);
 
 // A command's key taken apart: "Ctrl+S" is Ctrl and "S".
 struct KeyChord {

@@ -1,6 +1,8 @@
 #include "frontend/RunFolder.h"
 
 #include <filesystem>
+
+#include "frontend/Face.h"
 #include <system_error>
 
 namespace ravo {
@@ -69,6 +71,50 @@ std::optional<std::string> ChooseRunFolder(const std::string& folderArg, const s
     }
     if (!LayOutUserFolder(installed, user, error)) return std::nullopt;
     return user;
+}
+
+std::vector<std::string> MissingRunFiles(const std::string& folder) {
+    std::vector<std::string> missing;
+    const fs::path at = folder.empty() ? fs::path(".") : fs::path(folder);
+    for (const char* name : {"rom.bin", KeysFileName, OverlayFileName, FaceFileName}) {
+        std::error_code ec;
+        if (!fs::is_regular_file(at / name, ec)) missing.emplace_back(name);
+    }
+    return missing;
+}
+
+std::string MissingFilesText(const std::vector<std::string>& missing, const std::string& folder,
+                             const std::string& installedDir) {
+    if (missing.empty()) return {};
+    std::string text = "Failed to load the file " + missing[0] + ". It is not in the folder " +
+                       folder + ".";
+    if (missing.size() > 1) {
+        text += " Missing too:";
+        for (std::size_t i = 1; i < missing.size(); ++i)
+            text += (i > 1 ? ", " : " ") + missing[i];
+        text += ".";
+    }
+    if (!installedDir.empty())
+        return text + "\n\nRavo is installed: the folder can be laid out from its files in " +
+               installedDir + " (files already in the folder are kept). Lay it out now?";
+    return text + "\n\nThe command bash scripts/run.sh, run in Ravo's source folder (see its "
+                  "README.md), builds these files and lays out a run folder with all of them. "
+                  "Or start ravo with a folder that holds them: ravo FOLDER.";
+}
+
+std::string PicturesFolder(const std::string& xdgPictures, const char* home) {
+    std::string pictures = xdgPictures;
+    while (!pictures.empty() && (pictures.back() == '\n' || pictures.back() == '\r'))
+        pictures.pop_back();
+    const std::string homeDir = home ? home : "";
+    const auto same = [](const std::string& a, const std::string& b) {
+        return fs::path(a + "/").lexically_normal() == fs::path(b + "/").lexically_normal();
+    };
+    if (!pictures.empty() && pictures[0] == '/' && !(homeDir.size() && same(pictures, homeDir)))
+        return (fs::path(pictures) / "ravo").string();
+    if (!homeDir.empty() && homeDir[0] == '/')
+        return (fs::path(homeDir) / "Pictures" / "ravo").string();
+    return {};
 }
 
 } // namespace ravo

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ravo {
 
@@ -26,5 +27,20 @@ bool LayOutUserFolder(const std::string& from, const std::string& to, std::strin
 std::optional<std::string> ChooseRunFolder(const std::string& folderArg, const std::string& workDir,
                                            const std::string& exeDir, const char* xdgDataHome,
                                            const char* home, std::string& error);
+
+// The files a window warns about when the run folder lacks them, in the order it would.
+std::vector<std::string> MissingRunFiles(const std::string& folder);
+
+// What the start-up box says when the run folder (folder, as a full path) lacks the files
+// missing: the first sentence is the window's own warning for the first of them, then where
+// they are missing, then the way forward: with installedDir (ravo is installed) the question
+// whether to lay the folder out from there, else the command that lays out a run folder.
+std::string MissingFilesText(const std::vector<std::string>& missing, const std::string& folder,
+                             const std::string& installedDir);
+
+// Where an installed ravo puts screenshots: <pictures>/ravo, pictures being what
+// `xdg-user-dir PICTURES` printed (its line end dropped) when that is a folder other than the
+// home folder itself, else $HOME/Pictures. Empty when neither gives a folder.
+std::string PicturesFolder(const std::string& xdgPictures, const char* home);
 
 } // namespace ravo

@@ -12,22 +12,7 @@ namespace {
 
 constexpr std::size_t MaxIniBytes = 1 << 20;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -41,20 +26,21 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
     bool inSection = false;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = Trim(text.substr(0, end));
+        const std::string_view line = IniTrim(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
 
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
             inSection = close != std::string_view::npos &&
-                        SameName(Trim(line.substr(1, close - 1)), section);
+                        IniSameName(IniTrim(line.substr(1, close - 1)), section);
             continue;
         }
         if (!inSection) continue;
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || !SameName(Trim(line.substr(0, eq)), key)) continue;
-        std::string_view value = Trim(line.substr(eq + 1));
+        if (eq == std::string_view::npos || !IniSameName(IniTrim(line.substr(0, eq)), key))
+            continue;
+        std::string_view value = IniTrim(line.substr(eq + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
             value.back() == value.front())
             value = value.substr(1, value.size() - 2);
@@ -64,6 +50,21 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
 }
 
 } // namespace
+
+bool IniBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view IniTrim(std::string_view s) {
+    while (!s.empty() && IniBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IniBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool IniSameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
 
 bool ParseInteger(std::string_view s, std::int32_t& value) {
     bool negative = false;

@@ -23,6 +23,12 @@ bool ParseInteger(std::string_view text, std::int32_t& value);
 std::int32_t IniInteger(std::string_view text, std::string_view section, std::string_view key,
                         std::int32_t fallback);
 
+// The reader's own rules, which the settings writer follows too: the blanks around names and
+// values, and names that match without regard to case.
+bool IniBlank(char c);
+std::string_view IniTrim(std::string_view s);
+bool IniSameName(std::string_view a, std::string_view b);
+
 // The text of an INI file; empty when the file is missing or unreadable (so every key takes its
 // fallback). Only the first MiB of a file is looked at. When error is given, it is set to why a
 // file that is there could not be read (a folder, a pipe, no permission); left empty otherwise.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "frontend/Comforts.h"
 #include "frontend/Driver.h"
 #include "frontend/Typing.h"
 #include "machine/HostFile.h"
@@ -37,6 +39,8 @@ QWidget* DialogParent() { return QApplication::activeWindow(); }
 // The box shows the message; stderr also gets the file's full path, which the box leaves out.
 void WarningBox(const std::string& text, const std::string& path) {
     std::fprintf(stderr, "ravo: %s\n", MessageLine(text, path).c_str());
+    for (const std::string& name : AnnouncedMissing)
+        if (text == "Failed to load the file " + name) return; // the start-up box named it
     QMessageBox::warning(DialogParent(), BoxTitle, QString::fromStdString(text), QMessageBox::Ok);
 }
 
@@ -56,18 +60,21 @@ std::optional<std::string> RomSaveDialog() {
     return QFile::encodeName(path).toStdString();
 }
 
+// The save dialog adds ".state" to a name without an ending itself, so that it asks before it
+// replaces that file.
 std::optional<std::string> StateFileDialog(bool save) {
     const QString folder = WorkDir.empty() ? QDir::currentPath()
                                            : QFile::decodeName(QByteArray::fromStdString(WorkDir));
-    const QString start = QDir(folder).filePath(QString::fromLatin1(QuickStateFileName));
-    const QString filter = QStringLiteral("Ravo states (*.state);;All files (*)");
-    const QString path =
-        save ? QFileDialog::getSaveFileName(DialogParent(),
-                                            QStringLiteral("Save the machine state"), start, filter)
-             : QFileDialog::getOpenFileName(DialogParent(), QStringLiteral("Load a machine state"),
-                                            start, filter);
-    if (path.isEmpty()) return std::nullopt;
-    return QFile::encodeName(path).toStdString();
+    QFileDialog dialog(
+        DialogParent(),
+        save ? QStringLiteral("Save the machine state") : QStringLiteral("Load a machine state"),
+        QDir(folder).absolutePath(), QStringLiteral("Ravo states (*.state);;All files (*)"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) dialog.setDefaultSuffix(QStringLiteral("state"));
+    dialog.selectFile(QString::fromLatin1(QuickStateFileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
 }
 
 // What a bitmap shows until a skin file is loaded into it: a plain case colour.
@@ -122,6 +129,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The window takes the keys itself; it has no controls to hand them to.
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true); // a state or an image dropped on the face
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
 
@@ -182,6 +190,7 @@ void TMainForm::FormShow() {
     StartMachine(true);
     StartRealTimers();
     LcdChanged = true; // the first refresh puts the picture on the window
+    ResumeExitState();
 }
 
 // A missing or unreadable skin file (a bitmap cut short among them) is a warning; the bitmap keeps
@@ -213,6 +222,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::FormClose() {
+    SaveExitState();
     StopRun();
     FastTimer.stop();
     fast_ = false;
@@ -261,6 +271,11 @@ void TMainForm::OnRefreshTimer() {
 void TMainForm::paintEvent(QPaintEvent* event) {
     QPainter(&FaceBuffer).drawImage(LcdLeft, LcdTop, LcdBitmap);
     QPainter painter(this);
+    if (full_) {
+        PaintFullScreen(painter);
+        LcdChanged = false;
+        return;
+    }
     const QRect r = event->rect();
     const QRect face(r.x() / zoom_, r.y() / zoom_, (r.right() / zoom_) - r.x() / zoom_ + 1,
                      (r.bottom() / zoom_) - r.y() / zoom_ + 1);
@@ -273,7 +288,10 @@ void TMainForm::paintEvent(QPaintEvent* event) {
         painter.setFont(font);
         painter.fillRect(NoticeRect(), QColor(0, 0, 0, 190));
         painter.setPen(Qt::white);
-        painter.drawText(NoticeRect(), Qt::AlignCenter, notice);
+        const QRect place = NoticeRect();
+        painter.drawText(
+            place, Qt::AlignCenter,
+            painter.fontMetrics().elidedText(notice, Qt::ElideMiddle, place.width() - 8 * zoom_));
     }
     LcdChanged = false;
 }
@@ -302,10 +320,8 @@ void TMainForm::FormMouseUp(Qt::MouseButton button, int, int) {
     ReleaseKey(-1, -1);
     if (key == CloseKey)
         close();
-    else if (key == ResetKey) {
-        PressReset(true);
-        if (SecTimer.isActive()) SecTimer.start(static_cast<int>(TimerDueIn(SecTimerId)));
-    }
+    else if (key == ResetKey)
+        ResetMachine();
 }
 
 // A key pops up as soon as the pointer leaves it; its release then does nothing.
@@ -350,6 +366,7 @@ void TMainForm::DrawKey(int block, int x, int y, bool pressed) {
 // The window has no caption: a press off the keys moves it. The window manager does that where
 // it can; elsewhere the window follows the pointer itself until the button goes up.
 void TMainForm::StartWindowDrag(QPoint globalPos) {
+    if (full_) return;
     if (QWindow* window = windowHandle(); window && window->startSystemMove()) return;
     dragging_ = true;
     dragOffset_ = globalPos - pos();
@@ -357,13 +374,13 @@ void TMainForm::StartWindowDrag(QPoint globalPos) {
 
 void TMainForm::mousePressEvent(QMouseEvent* event) {
     StopPaste();
-    const QPoint p = PixelAt(event->position() / zoom_);
+    const QPoint p = PixelAt(FacePoint(event->position()));
     FormMouseDown(event->button(), p.x(), p.y());
 }
 
 void TMainForm::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) dragging_ = false;
-    const QPoint p = PixelAt(event->position() / zoom_);
+    const QPoint p = PixelAt(FacePoint(event->position()));
     FormMouseUp(event->button(), p.x(), p.y());
 }
 
@@ -372,7 +389,7 @@ void TMainForm::mouseMoveEvent(QMouseEvent* event) {
         move(PixelAt(event->globalPosition()) - dragOffset_);
         return;
     }
-    const QPoint p = PixelAt(event->position() / zoom_);
+    const QPoint p = PixelAt(FacePoint(event->position()));
     FormMouseMove(p.x(), p.y());
 }
 
@@ -458,40 +475,57 @@ void TMainForm::keyReleaseEvent(QKeyEvent* event) {
 
 void TMainForm::SaveQuickState() { SaveState(WorkPath(QuickStateFileName)); }
 
-void TMainForm::LoadQuickState() { LoadState(WorkPath(QuickStateFileName)); }
+void TMainForm::LoadQuickState() {
+    const std::string path = WorkPath(QuickStateFileName);
+    if (!PathTaken(path)) {
+        std::fprintf(stderr, "ravo: %s\n", NoQuickStateText);
+        ShowNote(QString::fromLatin1(NoQuickStateText));
+        return;
+    }
+    LoadState(path);
+}
 
 void TMainForm::SaveStateAs() {
     if (!AskStateFileName) return;
-    if (const std::optional<std::string> path = AskStateFileName(true)) SaveState(*path);
+    if (const std::optional<std::string> path = AskStateFileName(true))
+        SaveState(StateFileWithEnding(*path));
 }
 
 void TMainForm::LoadStateFrom() {
     if (!AskStateFileName) return;
-    if (const std::optional<std::string> path = AskStateFileName(false)) LoadState(*path);
+    if (const std::optional<std::string> path = AskStateFileName(false))
+        LoadState(StateFileToLoad(*path));
 }
 
+// Each outcome is a note on the face and a line on stderr; a failure is a warning box too.
 void TMainForm::SaveState(const std::string& path) {
     if (RealTimersRunning()) KeepRealTimerPhases();
     std::string error;
+    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
     if (!ravo::SaveState(path, error)) {
         Host.Warning("Failed to save the state: " + error, path);
+        ShowNote(QStringLiteral("State not saved: ") + QString::fromStdString(error));
         return;
     }
     std::fprintf(stderr, "ravo: state saved to %s\n", FullPath(path).c_str());
+    ShowNote(QStringLiteral("State saved to ") + name);
 }
 
 // Each timer starts again as far into its interval as the state says (paused or fast, when the
 // real timers start again); its handler gives it its own interval back when it fires.
 void TMainForm::LoadState(const std::string& path) {
     std::string error;
+    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
     if (!ravo::LoadState(path, error)) {
         Host.Warning("Failed to load the state: " + error, path);
+        ShowNote(QStringLiteral("State not loaded: ") + QString::fromStdString(error));
         return;
     }
     if (RealTimersRunning()) StartRealTimers();
     FinishRunTick(); // a run tick that a headless run cut short
     update();
     std::fprintf(stderr, "ravo: state loaded from %s\n", FullPath(path).c_str());
+    ShowNote(QStringLiteral("State loaded from ") + name);
 }
 
 } // namespace ravo

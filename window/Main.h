@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,7 +20,9 @@
 #include "frontend/LcdPicture.h"
 #include "window/ThdTimer.h"
 
+class QDialog;
 class QMenu;
+class QPainter;
 
 namespace ravo {
 
@@ -94,6 +97,34 @@ class TMainForm : public QWidget {
     // What the face says over the picture: PAUSED, the fast-forward rate, a passing note.
     QString Notice() const;
 
+    // ------------------------------------------------------------------------------------------
+    // The desktop commands (MainDesktop.cpp): full screen, numbered state slots, the state kept
+    // at exit, reset, cartridges, another folder, the settings, files dropped on the face.
+
+    void ToggleFullScreen();
+    bool FullScreen() const { return full_; }
+    void Minimise();
+    void SaveSlot(int n);
+    void LoadSlot(int n);
+    // The menu's text for slot n of a slot row: "Slot N", then when it was saved, or "empty".
+    QString SlotText(int n) const;
+    void ToggleResumeAtStart();
+    bool ResumeAtStart() const;
+    void ResetMachine(); // as the face's reset key; a ROM image put in place is read first
+    void ResetFromMenu(); // the same, said in a note
+    void InsertCartridge(int slot);
+    void NewCartridge(int slot);
+    void EjectCartridge(int slot);
+    void OpenFolder();
+    void OpenFolderAt(const QString& folder);
+    QStringList RecentFolders() const;
+    void ShowSettings();
+    // The settings dialog, made afresh (tests fill it in and accept it); accepted, it writes
+    // ravo.ini's changed values and the preferences.
+    QDialog* CreateSettingsDialog();
+    // What a file dropped on the face does: a .state loads; a .bin goes where the person says.
+    void DropFile(const QString& path);
+
     QTimer FastTimer;  // runs virtual time in slices while fast-forwarding
     QTimer NoteTimer;  // ends a passing note
     QTimer TabUpTimer; // lets go of Tab when no repeat follows its release
@@ -109,6 +140,9 @@ class TMainForm : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void FormCreate();
@@ -144,6 +178,19 @@ class TMainForm : public QWidget {
     void PressKeyPicture(int key);
     void RaiseKeyPicture(int key);
 
+    // The desktop commands' part (MainDesktop.cpp).
+    QPointF FacePoint(const QPointF& windowPoint) const; // a window point in face pixels
+    void PaintFullScreen(QPainter& painter);
+    void SaveExitState();                 // at close, while the preference is on
+    void ResumeExitState();               // at the first show, while the preference is on
+    bool OfferReset(const QString& what); // "Reset now?"; true when it reset
+    void PutImageAt(const QString& from, const std::string& name, const QString& what);
+
+    bool full_ = false;       // full screen: the face scaled to fit, black around it
+    double fullScale_ = 1;    // face pixel to screen pixel while full
+    QPointF fullOrigin_;      // where the face's corner lies while full
+    bool romPending_ = false; // a ROM image was put in place: the next reset reads it
+
     int zoom_ = 1;
     bool fast_ = false;
     bool tabHeld_ = false;
@@ -171,11 +218,33 @@ extern std::optional<std::string> (*AskStateFileName)(bool save);
 struct CommandSlot {
     void (TMainForm::*action)();
     bool (TMainForm::*checked)() const;
+    void (TMainForm::*numbered)(int) = nullptr; // a numbered row's, given the number
 };
 CommandSlot SlotOf(CommandAction action);
 
 // The key is the held command's (fast-forward's), pressed without modifiers.
 bool IsHeldCommandKey(int key);
+
+// Where screenshots go; empty: the run folder. An installed ravo takes the pictures folder.
+inline std::string ScreenshotFolder;
+
+// The files of the run folder that the start-up box named as missing: their own warnings go to
+// stderr alone.
+inline std::vector<std::string> AnnouncedMissing;
+
+// At start-up, before the window is made: when the run folder lacks files the window needs, one
+// box names them and their folder, and offers to lay the folder out from installedDir (ravo is
+// installed) or names the command that makes a run folder.
+void OfferMissingFiles(const std::string& installedDir);
+
+// The window's questions, which tests answer themselves: a yes or no; a file to open (nothing
+// when cancelled); a folder; where a dropped image goes (0 ROM, 1 slot 0, 2 slot 1, -1 cancelled,
+// the preselected one given); and starting ravo anew in a folder.
+extern bool (*AskYesNo)(const QString& text);
+extern std::optional<QString> (*AskOpenFile)(const QString& title, const QString& filter);
+extern std::optional<QString> (*AskFolder)();
+extern int (*AskImagePlace)(const QString& name, int preselected);
+extern bool (*StartRavoIn)(const QString& folder);
 
 // The zoom the window starts with; 0: as the preferences keep it (the command line's --scale).
 inline int StartZoom = 0;

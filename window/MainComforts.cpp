@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "window/Debug.h"
@@ -27,6 +29,7 @@
 #include "frontend/Typing.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
+#include "machine/Smp.h"
 
 namespace ravo {
 
@@ -62,6 +65,28 @@ CommandSlot SlotOf(CommandAction action) {
         return {&TMainForm::ShowDebugWindow, nullptr};
     case A::KeyList:
         return {&TMainForm::ShowKeyList, nullptr};
+    case A::FullScreen:
+        return {&TMainForm::ToggleFullScreen, &TMainForm::FullScreen};
+    case A::Minimise:
+        return {&TMainForm::Minimise, nullptr};
+    case A::SaveSlot:
+        return {nullptr, nullptr, &TMainForm::SaveSlot};
+    case A::LoadSlot:
+        return {nullptr, nullptr, &TMainForm::LoadSlot};
+    case A::ResumeAtStart:
+        return {&TMainForm::ToggleResumeAtStart, &TMainForm::ResumeAtStart};
+    case A::Reset:
+        return {&TMainForm::ResetFromMenu, nullptr};
+    case A::InsertCartridge:
+        return {nullptr, nullptr, &TMainForm::InsertCartridge};
+    case A::NewCartridge:
+        return {nullptr, nullptr, &TMainForm::NewCartridge};
+    case A::EjectCartridge:
+        return {nullptr, nullptr, &TMainForm::EjectCartridge};
+    case A::OpenFolder:
+        return {&TMainForm::OpenFolder, nullptr};
+    case A::Settings:
+        return {&TMainForm::ShowSettings, nullptr};
     }
     return {nullptr, nullptr};
 }
@@ -84,29 +109,48 @@ bool IsModifierKey(int key) {
            key == Qt::Key_Meta || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
 }
 
-// The row whose key this is. Shift is not told apart, so that Ctrl++ zooms in as Ctrl+= does.
-const Command* CommandOf(int key, Qt::KeyboardModifiers modifiers) {
+// The row whose key this is, and for a numbered row the number. Shift is not told apart, so
+// that Ctrl++ zooms in as Ctrl+= does; either Enter key is Enter.
+struct KeyCommand {
+    const Command* command = nullptr;
+    int number = 0;
+};
+
+KeyCommand CommandOf(int key, Qt::KeyboardModifiers modifiers) {
     if (key == Qt::Key_Plus) key = Qt::Key_Equal;
     if (key == Qt::Key_Underscore) key = Qt::Key_Minus;
+    if (key == Qt::Key_Return) key = Qt::Key_Enter;
     modifiers &= CommandModifiers;
     for (const Command& c : Commands) {
+        if (!c.key[0]) continue;
         const QKeyCombination k = QKeySequence(QString::fromLatin1(c.key))[0];
-        if (k.key() == key && (k.keyboardModifiers() & CommandModifiers) == modifiers) return &c;
+        if ((k.keyboardModifiers() & CommandModifiers) != modifiers) continue;
+        const int step = key - k.key();
+        if (c.count ? step >= 0 && step < c.count : step == 0) return {&c, c.first + step};
     }
-    return nullptr;
+    return {};
 }
 
 } // namespace
 
 bool IsHeldCommandKey(int key) {
-    const Command* command = CommandOf(key, Qt::NoModifier);
+    const Command* command = CommandOf(key, Qt::NoModifier).command;
     return command && command->kind == CommandKey::Held;
 }
 
 namespace {
 
+QString NativeKey(const std::string& key) {
+    return QKeySequence(QString::fromStdString(key)).toString(QKeySequence::NativeText);
+}
+
+// A row's key as the menu and the key list show it: a numbered row's first to last.
 QString KeyText(const Command& c) {
-    const QString key = QKeySequence(QString::fromLatin1(c.key)).toString(QKeySequence::NativeText);
+    if (!c.key[0]) return QString();
+    if (c.count)
+        return NativeKey(NumberedKey(c, c.first)) + QStringLiteral(" to ") +
+               NativeKey(NumberedKey(c, c.first + c.count - 1));
+    const QString key = NativeKey(c.key);
     return c.kind == CommandKey::Held ? key + QStringLiteral(" (held)") : key;
 }
 
@@ -128,7 +172,8 @@ void TMainForm::LoadPreferences() {
 bool TMainForm::HandleCommandKey(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & CommandModifiers;
-    const Command* command = CommandOf(key, modifiers);
+    const KeyCommand found = CommandOf(key, modifiers);
+    const Command* command = found.command;
     if (command && command->kind == CommandKey::Held) {
         Remember(withheld_, key);
         TabUpTimer.stop(); // the release before was the host's repeat
@@ -139,9 +184,20 @@ bool TMainForm::HandleCommandKey(QKeyEvent* event) {
         return true;
     }
     if (command && command->kind == CommandKey::Face) return false;
+    if (full_ && key == Qt::Key_Escape && !modifiers) { // the usual way out of full screen
+        Remember(withheld_, key);
+        ToggleFullScreen();
+        return true;
+    }
     if (command) {
         Remember(withheld_, key);
-        if (!event->isAutoRepeat()) (this->*SlotOf(command->action).action)();
+        if (!event->isAutoRepeat()) {
+            const CommandSlot slot = SlotOf(command->action);
+            if (slot.numbered)
+                (this->*slot.numbered)(found.number);
+            else
+                (this->*slot.action)();
+        }
         return true;
     }
     if (modifiers || IsModifierKey(key)) {
@@ -153,15 +209,47 @@ bool TMainForm::HandleCommandKey(QKeyEvent* event) {
 
 QMenu* TMainForm::CreateContextMenu() {
     auto* menu = new QMenu(this);
+    QMenu* cartridges[SmpSlotCount] = {};
     for (const Command& c : Commands) {
-        QAction* action = menu->addAction(QString::fromLatin1(c.name) + '\t' + KeyText(c));
         const CommandSlot slot = SlotOf(c.action);
+        const QString name = QString::fromLatin1(c.name);
+        if (c.count && c.key[0]) {
+            // The state slots: one item for each, with the time it was saved.
+            QMenu* sub = menu->addMenu(name);
+            for (int n = c.first; n < c.first + c.count; ++n) {
+                QAction* action = sub->addAction(SlotText(n) + '\t' + NativeKey(NumberedKey(c, n)));
+                const auto run = slot.numbered;
+                connect(action, &QAction::triggered, this, [this, run, n] { (this->*run)(n); });
+            }
+            continue;
+        }
+        if (c.count) {
+            // The cartridge commands, gathered in a menu for each slot.
+            for (int n = c.first; n < c.first + c.count; ++n) {
+                QMenu*& sub = cartridges[n];
+                if (!sub) sub = menu->addMenu(QStringLiteral("Cartridge in slot %1").arg(n));
+                QAction* action = sub->addAction(name);
+                const auto run = slot.numbered;
+                connect(action, &QAction::triggered, this, [this, run, n] { (this->*run)(n); });
+            }
+            continue;
+        }
+        const QString key = KeyText(c);
+        QAction* action = menu->addAction(key.isEmpty() ? name : name + '\t' + key);
         if (slot.checked) {
             action->setCheckable(true);
             action->setChecked((this->*slot.checked)());
         }
         const auto run = slot.action;
         connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        if (c.action == CommandAction::OpenFolder) {
+            QMenu* recent = menu->addMenu(QStringLiteral("Recent folders"));
+            const QStringList folders = RecentFolders();
+            recent->setEnabled(!folders.isEmpty());
+            for (const QString& folder : folders)
+                connect(recent->addAction(folder), &QAction::triggered, this,
+                        [this, folder] { OpenFolderAt(folder); });
+        }
     }
     menu->addSeparator();
     QAction* draw = menu->addAction(QStringLiteral("Draw host keys pressed"));
@@ -185,9 +273,14 @@ void TMainForm::ShowKeyList() {
         list = new QDialog(this);
         list->setWindowTitle(QStringLiteral("Ravo keys"));
         QString html = QStringLiteral("<table cellspacing=4>");
-        for (const Command& c : Commands)
-            html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
-                        .arg(KeyText(c).toHtmlEscaped(), QString::fromLatin1(c.name));
+        for (const Command& c : Commands) {
+            const QString key = KeyText(c);
+            html +=
+                QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                    .arg(key.isEmpty() ? QStringLiteral("(menu)") : key.toHtmlEscaped(),
+                         QString::fromLatin1(c.name) +
+                             (c.count && !c.key[0] ? QStringLiteral(" (each slot)") : QString()));
+        }
         html += QStringLiteral(
             "<tr><td><b>Right button</b></td><td>This menu of commands</td></tr>"
             "<tr><td><b>Other keys</b></td><td>The machine's: letters, digits, punctuation,<br>"
@@ -205,17 +298,45 @@ void TMainForm::ShowKeyList() {
 
 void TMainForm::ShowDebugWindow() { Host.ShowDebugger(); }
 
+namespace {
+
+// The title bar a window manager adds to a window it has not framed yet.
+constexpr int UnframedTitleBar = 32;
+
+// The debug window moved (and made smaller when the screen is) so that its frame lies wholly on
+// the screen, clear of the face where there is room. A window not yet shown has no frame: a
+// title bar is reckoned in for it.
+void PlaceDebugForm() {
+    const QRect m = MainForm->frameGeometry();
+    const QRect inner = DebugForm->geometry();
+    QRect frame = DebugForm->frameGeometry();
+    if (frame == inner && !DebugForm->isVisible()) frame.setTop(frame.top() - UnframedTitleBar);
+    const QScreen* s = MainForm->screen();
+    const QRect a = s ? s->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+    const QRect lcd(MainForm->mapToGlobal(QPoint(LcdLeft, LcdTop) * MainForm->Zoom()),
+                    QSize(LcdWidth, LcdHeight) * MainForm->Zoom());
+    const Box at = PlaceDebugWindow({m.x(), m.y(), m.width(), m.height()},
+                                    {lcd.x(), lcd.y(), lcd.width(), lcd.height()}, frame.width(),
+                                    frame.height(), {a.x(), a.y(), a.width(), a.height()});
+    const QSize extra = frame.size() - inner.size();
+    if (at.width != frame.width() || at.height != frame.height())
+        DebugForm->resize(at.width - extra.width(), at.height - extra.height());
+    DebugForm->move(at.x, at.y);
+}
+
+} // namespace
+
 void ShowDebugWindowBeside() {
-    if (DebugForm && MainForm && !DebugForm->isVisible()) {
-        const QRect m = MainForm->frameGeometry();
-        const QRect d = DebugForm->frameGeometry();
-        const QScreen* s = MainForm->screen();
-        const QRect a = s ? s->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
-        const Corner at = PlaceBeside({m.x(), m.y(), m.width(), m.height()}, d.width(), d.height(),
-                                      {a.x(), a.y(), a.width(), a.height()});
-        DebugForm->move(at.x, at.y);
-    }
+    const bool place = DebugForm && MainForm && !DebugForm->isVisible();
+    if (place) PlaceDebugForm();
     ShowDebugForm();
+    // Once the window manager has framed it, a frame larger than reckoned is placed again.
+    if (place)
+        QTimer::singleShot(250, DebugForm, [] {
+            if (!DebugForm || !MainForm || !DebugForm->isVisible()) return;
+            const QScreen* s = MainForm->screen();
+            if (s && !s->availableGeometry().contains(DebugForm->frameGeometry())) PlaceDebugForm();
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -309,12 +430,19 @@ QString TMainForm::Notice() const {
     return note_;
 }
 
-// Over the face's top edge, left of the keyboard, where the case is plain.
+// Over the face's top edge, where the case is plain: as wide as the LCD, or wider for a long
+// note (a whole path), and at most as wide as the face less its margins.
 QRect TMainForm::NoticeRect() const {
-    return QRect(QPoint(LcdLeft, 18) * zoom_, QSize(LcdWidth, 24) * zoom_);
+    QFont font = this->font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(Notice()) + 16;
+    const int width = std::clamp(text, LcdWidth, ClientWidth - 2 * LcdLeft);
+    return QRect(QPoint(LcdLeft, 18) * zoom_, QSize(width, 24) * zoom_);
 }
 
 void TMainForm::ShowNote(const QString& note) {
+    UpdateFace(QRect()); // the old note's place, which may be wider
     note_ = note;
     if (!note.isEmpty()) NoteTimer.start(NoteMs);
     UpdateFace(QRect());
@@ -322,6 +450,10 @@ void TMainForm::ShowNote(const QString& note) {
 
 // An empty rectangle stands for the notice's own.
 void TMainForm::UpdateFace(const QRect& faceRect) {
+    if (full_) {
+        update(); // scaled: the whole screen is drawn again
+        return;
+    }
     if (faceRect.isEmpty()) {
         update(NoticeRect());
         return;
@@ -336,18 +468,21 @@ void TMainForm::TakeScreenshot() { SaveScreenshot(); }
 
 QString TMainForm::SaveScreenshot() {
     QPainter(&FaceBuffer).drawImage(LcdLeft, LcdTop, LcdBitmap);
-    const std::string path = FullPath(ScreenshotPath(WorkDir, Host.LocalTime()));
+    const std::string folder = ScreenshotFolder.empty() ? WorkDir : ScreenshotFolder;
+    if (!ScreenshotFolder.empty())
+        QDir().mkpath(QFile::decodeName(QByteArray::fromStdString(folder)));
+    const std::string path = FullPath(ScreenshotPath(folder, Host.LocalTime()));
     const QString name = QFile::decodeName(QByteArray::fromStdString(path));
     // Written beside its place and renamed in: never half a picture under the name.
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly) || !FaceBuffer.save(&file, "PNG") || !file.commit()) {
         std::fprintf(stderr, "ravo: cannot save the screenshot %s: %s\n", path.c_str(),
                      file.errorString().toLocal8Bit().constData());
-        ShowNote(QStringLiteral("Screenshot failed"));
+        ShowNote(QStringLiteral("Screenshot not saved: ") + file.errorString());
         return QString();
     }
     std::fprintf(stderr, "ravo: screenshot saved as %s\n", path.c_str());
-    ShowNote(QStringLiteral("Saved ") + QFileInfo(name).fileName());
+    ShowNote(QStringLiteral("Screenshot saved as ") + name);
     return name;
 }
 
@@ -373,6 +508,8 @@ void TMainForm::SetZoom(int zoom, bool remember) {
     const QScreen* s = screen();
     const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
     zoom_ = FitZoom(zoom, ClientWidth, ClientHeight, area.width(), area.height());
+    if (remember) Preferences().setValue(QStringLiteral("zoom"), zoom_);
+    if (full_) return; // the window's size when full screen ends
     setFixedSize(ClientWidth * zoom_, ClientHeight * zoom_);
     // Kept whole on the screen.
     const QRect frame = frameGeometry();
@@ -381,7 +518,6 @@ void TMainForm::SetZoom(int zoom, bool remember) {
     at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
     if (at != pos()) move(at);
     update();
-    if (remember) Preferences().setValue(QStringLiteral("zoom"), zoom_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // copies, is well-formed JSON holding what the C++ tables hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -128,12 +129,23 @@ TEST(Commands, NamesIdsAndKeysAreUniqueAndEveryKeyParses) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(names.insert(c.name).second) << "a second command of this name";
         EXPECT_TRUE(ids.insert(c.id).second) << "a second command with the id " << c.id;
-        EXPECT_TRUE(keys.insert(c.key).second) << "a second command on " << c.key;
         EXPECT_TRUE(actions.insert(c.action).second) << "a second command does the same";
         // The window and the page run fast-forward alone while its key is held.
         EXPECT_EQ(c.kind == CommandKey::Held, c.action == CommandAction::FastForward);
-        KeyChord chord;
-        EXPECT_TRUE(ParseCommandKey(c.key, chord)) << c.key;
+        // A menu's command without a key is the window's alone.
+        if (c.key[0] == '\0') {
+            EXPECT_FALSE(c.page);
+            continue;
+        }
+        for (int n = c.first; n < c.first + std::max(c.count, 1); ++n) {
+            const std::string key = NumberedKey(c, n);
+            EXPECT_TRUE(keys.insert(key).second) << "a second command on " << key;
+            KeyChord chord;
+            EXPECT_TRUE(ParseCommandKey(key, chord)) << key;
+            if (c.count) {
+                EXPECT_EQ(chord.key, std::to_string(n)) << "the number is the key";
+            }
+        }
         if (c.page) {
             EXPECT_NE(BrowserKeyName(c.key), "") << "the page cannot match " << c.key;
         }
@@ -159,6 +171,18 @@ TEST(Commands, OnlyTheFacesCommandsLieOnHostKeys) {
     }
 }
 
+TEST(Commands, ANumberedRowsKeysCountFromItsFirst) {
+    const Command save{CommandAction::SaveSlot, "s", "S", "Ctrl+1", CommandKey::Press, false, 1, 9};
+    EXPECT_EQ(NumberedKey(save, 1), "Ctrl+1");
+    EXPECT_EQ(NumberedKey(save, 9), "Ctrl+9");
+    EXPECT_EQ(NumberedKey(save, 0), "");
+    EXPECT_EQ(NumberedKey(save, 10), "");
+    const Command eject{CommandAction::EjectCartridge, "e", "E", "", CommandKey::Press, false, 0, 2};
+    EXPECT_EQ(NumberedKey(eject, 1), "");
+    const Command plain{CommandAction::Pause, "p", "P", "Pause", CommandKey::Press, true};
+    EXPECT_EQ(NumberedKey(plain, 0), "Pause");
+}
+
 TEST(Commands, KeysParseIntoTheBrowsersNames) {
     const struct {
         const char* key;
@@ -172,6 +196,7 @@ TEST(Commands, KeysParseIntoTheBrowsersNames) {
         {"Pause", "Pause"},
         {"Tab", "Tab"},
         {"Alt+S", ""},
+        {"Alt+Enter", ""},
         {"Ctrl+Shift+S", ""}, // the page tells only Ctrl apart
         {"Ctrl+", ""},
         {"Ctrl+Ctrl+S", ""},

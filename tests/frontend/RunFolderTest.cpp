@@ -94,5 +94,51 @@ TEST_F(RunFolder, AUserFolderThatCannotBeMadeIsAnError) {
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 
+TEST_F(RunFolder, MissingFilesAreNamedWithTheirFolderAndAWayForward) {
+    const std::string folder = work.Path().string();
+    EXPECT_EQ(MissingRunFiles(folder),
+              (std::vector<std::string>{"rom.bin", "keys.bmp", "overlay.bmp", "face.bmp"}));
+    const std::string bare = MissingFilesText(MissingRunFiles(folder), folder, "");
+    EXPECT_EQ(bare.rfind("Failed to load the file rom.bin. It is not in the folder " + folder +
+                             ". Missing too: keys.bmp, overlay.bmp, face.bmp.",
+                         0),
+              0u)
+        << bare;
+    EXPECT_NE(bare.find("bash scripts/run.sh"), std::string::npos) << bare;
+
+    work.Write("rom.bin", "x");
+    work.Write("keys.bmp", "x");
+    work.Write("overlay.bmp", "x");
+    EXPECT_EQ(MissingRunFiles(folder), std::vector<std::string>{"face.bmp"});
+    const std::string offer = MissingFilesText({"face.bmp"}, folder, "/usr/share/ravo");
+    EXPECT_EQ(offer, "Failed to load the file face.bmp. It is not in the folder " + folder +
+                         ".\n\nRavo is installed: the folder can be laid out from its files in "
+                         "/usr/share/ravo (files already in the folder are kept). Lay it out now?");
+    work.Write("face.bmp", "x");
+    EXPECT_TRUE(MissingRunFiles(folder).empty());
+    EXPECT_EQ(MissingFilesText({}, folder, ""), "");
+}
+
+TEST(PicturesFolder, XdgPicturesUnlessItIsHomeElseHomePictures) {
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* folder;
+    } cases[] = {
+        {"/home/ann/Bilder\n", "/home/ann", "/home/ann/Bilder/ravo"},
+        {"/home/ann\n", "/home/ann", "/home/ann/Pictures/ravo"},   // unset: it prints $HOME
+        {"/home/ann/\n", "/home/ann", "/home/ann/Pictures/ravo"},
+        {"", "/home/ann", "/home/ann/Pictures/ravo"},               // no xdg-user-dir
+        {"Pictures\n", "/home/ann", "/home/ann/Pictures/ravo"},    // not a full path
+        {"/srv/pics", nullptr, "/srv/pics/ravo"},
+        {"", nullptr, ""},
+        {"", "relative", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdg);
+        EXPECT_EQ(PicturesFolder(c.xdg, c.home), c.folder);
+    }
+}
+
 } // namespace
 } // namespace ravo

@@ -1,5 +1,7 @@
 // The window's comforts on the offscreen platform: keys that never reach the machine, pause,
 // fast-forward, screenshots, paste, zoom with scaled hit testing, the menu and the preferences.
+#include <map>
+
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
@@ -217,11 +219,32 @@ TEST_F(Comforts, TheMenuListsEveryCommandWithItsKeyAndRunsIt) {
     Show(form);
     QMenu* menu = form.CreateContextMenu();
     QStringList texts;
-    for (QAction* a : menu->actions()) texts << a->text();
+    std::map<QString, QStringList> submenus; // a numbered row's items, and each cartridge slot's
+    for (QAction* a : menu->actions()) {
+        texts << a->text();
+        if (a->menu())
+            for (QAction* item : a->menu()->actions()) submenus[a->text()] << item->text();
+    }
+    const auto native = [](const std::string& key) {
+        return QKeySequence(QString::fromStdString(key)).toString(QKeySequence::NativeText);
+    };
     for (const Command& c : Commands) {
-        const QString key =
-            QKeySequence(QString::fromLatin1(c.key)).toString(QKeySequence::NativeText);
-        EXPECT_TRUE(texts.filter(QString::fromLatin1(c.name) + '\t' + key).size() == 1) << c.name;
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        if (c.count && c.key[0]) {
+            // A submenu of the row's name, one item for each number with its own key.
+            const QStringList& items = submenus[name];
+            ASSERT_EQ(items.size(), c.count);
+            for (int n = c.first; n < c.first + c.count; ++n)
+                EXPECT_TRUE(items[n - c.first].endsWith('\t' + native(NumberedKey(c, n))));
+        } else if (c.count) {
+            for (int n = c.first; n < c.first + c.count; ++n)
+                EXPECT_TRUE(submenus[QStringLiteral("Cartridge in slot %1").arg(n)].contains(name));
+        } else if (c.key[0]) {
+            EXPECT_EQ(texts.filter(name + '\t' + native(c.key)).size(), 1);
+        } else {
+            EXPECT_EQ(texts.count(name), 1);
+        }
     }
     menu->actions().at(0)->trigger(); // Pause
     EXPECT_TRUE(SessionPaused);
@@ -235,18 +258,22 @@ TEST_F(Comforts, TheMenuListsEveryCommandWithItsKeyAndRunsIt) {
 // own reader (and so the page) sees.
 TEST(CommandKeys, TheToolkitReadsEachAsTheTableDoes) {
     for (const Command& c : Commands) {
-        SCOPED_TRACE(c.key);
-        KeyChord chord;
-        ASSERT_TRUE(ParseCommandKey(c.key, chord));
-        const QKeySequence sequence(QString::fromLatin1(c.key));
-        ASSERT_EQ(sequence.count(), 1);
-        const QKeyCombination k = sequence[0];
-        EXPECT_NE(k.key(), Qt::Key_unknown);
-        EXPECT_EQ(k.keyboardModifiers().testFlag(Qt::ControlModifier), chord.ctrl);
-        EXPECT_EQ(k.keyboardModifiers().testFlag(Qt::AltModifier), chord.alt);
-        EXPECT_EQ(k.keyboardModifiers().testFlag(Qt::ShiftModifier), chord.shift);
-        EXPECT_EQ(QKeySequence(k.key()).toString(QKeySequence::PortableText),
-                  QString::fromStdString(chord.key));
+        if (!c.key[0]) continue; // the menu's alone
+        for (int n = c.first; n < c.first + std::max(c.count, 1); ++n) {
+            const std::string key = NumberedKey(c, n);
+            SCOPED_TRACE(key);
+            KeyChord chord;
+            ASSERT_TRUE(ParseCommandKey(key, chord));
+            const QKeySequence sequence(QString::fromStdString(key));
+            ASSERT_EQ(sequence.count(), 1);
+            const QKeyCombination k = sequence[0];
+            EXPECT_NE(k.key(), Qt::Key_unknown);
+            EXPECT_EQ(k.keyboardModifiers().testFlag(Qt::ControlModifier), chord.ctrl);
+            EXPECT_EQ(k.keyboardModifiers().testFlag(Qt::AltModifier), chord.alt);
+            EXPECT_EQ(k.keyboardModifiers().testFlag(Qt::ShiftModifier), chord.shift);
+            EXPECT_EQ(QKeySequence(k.key()).toString(QKeySequence::PortableText),
+                      QString::fromStdString(chord.key));
+        }
     }
 }
 

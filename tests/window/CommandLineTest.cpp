@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,16 @@ struct Ended {
     int status;
     QString out, err;
 };
+
+// The environment of a ravo that opens its window offscreen, with home as the user's home and
+// its preferences there.
+QProcessEnvironment WindowEnv(const QTemporaryDir& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    return env;
+}
 
 // ravo with args in folder, under env (the platform and display taken away unless env gives
 // them), for at most the time a start needs.
@@ -83,10 +94,7 @@ TEST(CommandLine, AnInstalledRavoRunsInTheUsersDataFolder) {
                                 root.filePath(QStringLiteral("share/ravo/") + name)));
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    QProcessEnvironment env = WindowEnv(home);
     env.remove("XDG_DATA_HOME");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(work.path());
@@ -107,20 +115,23 @@ TEST(CommandLine, AnInstalledRavoRunsInTheUsersDataFolder) {
         << "nothing written in the working directory";
 }
 
-// A skin file missing: its warning box is open when the kill comes. The box closes, the later
-// warnings go to stderr alone, and the window shuts down as the user's close would.
+// The skin files broken: the first one's warning box is open when the kill comes. The box
+// closes, the later warnings go to stderr alone, and the window shuts down as the user's close
+// would.
 TEST(CommandLine, AKillWhileAWarningIsOpenStillShutsDown) {
     QTemporaryDir home, work;
     QFile rom(work.filePath("rom.bin"));
     ASSERT_TRUE(rom.open(QIODevice::WriteOnly));
     rom.write(QByteArray(0x7F00, '\xFF'));
     rom.close();
+    for (const char* name : {"keys.bmp", "overlay.bmp", "face.bmp"}) {
+        QFile skin(work.filePath(name));
+        ASSERT_TRUE(skin.open(QIODevice::WriteOnly));
+        skin.write("not a bitmap");
+    }
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    QProcessEnvironment env = WindowEnv(home);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(work.path());
     p.start(RAVO_EXE, {work.path()});
@@ -141,6 +152,34 @@ TEST(CommandLine, AKillWhileAWarningIsOpenStillShutsDown) {
     err += p.readAllStandardError();
     EXPECT_TRUE(err.contains("overlay.bmp")) << "the last warning on stderr: " << err.toStdString();
     EXPECT_TRUE(QFile::exists(work.filePath("rtc.bin"))) << "the machine was shut down";
+}
+
+// A folder without the machine's files: one box names them and the folder and, for a ravo run
+// from a build, the command that makes a run folder; stderr says the same. A kill while it is
+// open ends the program before anything starts or is written.
+TEST(CommandLine, AFolderWithoutItsFilesSaysWhichAndWhereInOneBox) {
+    QTemporaryDir home, work;
+    QProcess p;
+    QProcessEnvironment env = WindowEnv(home);
+    p.setProcessEnvironment(env);
+    p.start(RAVO_EXE, {work.path()});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray err;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (err += p.readAllStandardError()).contains("scripts/run.sh"); }, 30000));
+    const QString folder = QFileInfo(work.path()).absoluteFilePath();
+    EXPECT_TRUE(err.contains(("ravo: Failed to load the file rom.bin. It is not in the folder " +
+                              folder + ". Missing too: keys.bmp, overlay.bmp, face.bmp.")
+                                 .toUtf8()))
+        << err.toStdString();
+    p.terminate();
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "still running after the kill";
+    }
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0)
+        << "nothing written in the folder";
 }
 
 } // namespace

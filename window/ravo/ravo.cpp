@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -69,6 +70,16 @@ std::string ExeDir() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : exe.parent_path().string();
+}
+
+// What `xdg-user-dir PICTURES` prints; empty when it cannot be run.
+std::string XdgPictures() {
+    QProcess process;
+    process.start(QStringLiteral("xdg-user-dir"), {QStringLiteral("PICTURES")});
+    if (!process.waitForFinished(2000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput().toStdString();
 }
 
 // The command line, read before any window exists, so that --help and --version, and a
@@ -146,6 +157,13 @@ int main(int argc, char* argv[]) {
     // would append to the window's caption "Ravo".
     QApplication::setApplicationName(QStringLiteral("Ravo emulator"));
     CloseOnTermination(app);
+
+    // An installed ravo keeps screenshots with the person's pictures; one run from a build, in
+    // its run folder.
+    const std::string installed = ravo::InstalledDataDir(ExeDir());
+    if (!installed.empty())
+        ravo::ScreenshotFolder = ravo::PicturesFolder(XdgPictures(), std::getenv("HOME"));
+    ravo::OfferMissingFiles(installed);
 
     ravo::InstallWindowSeams();
     ravo::TMainForm mainForm;   // FormCreate: settings and ROM images
