@@ -1,5 +1,8 @@
 #include "debugger/Rewind.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "debugger/Breakpoints.h"
 #include "debugger/History.h"
 #include "processor/cpu.h"
@@ -35,12 +38,22 @@ int SearchStep() {
     BeforeStep();
     CpuStep();
     // MachineSteps counts this step once it returns.
-    if (StopAfterStep() && MachineSteps + 1 < SearchLimit) {
+    const std::uint64_t after = MachineSteps + 1;
+    if (StopAfterStep() && after < SearchLimit) {
         Hit = true;
-        HitStep = MachineSteps + 1;
+        HitStep = after;
         HitStop = LastStop;
     }
-    return 1;
+    // The waiting steps up to the stretch's end touch no memory and leave PC where it is: each
+    // stops only if a breakpoint is there, so the last of them (before the limit) is the hit.
+    if (!WaitFlag || !OnlyWaiting() || after >= PastStretchEnd) return 1;
+    const std::uint64_t last = std::min(PastStretchEnd, SearchLimit - 1);
+    if (last > after && StopAfterStep()) {
+        Hit = true;
+        HitStep = last;
+        HitStop = LastStop;
+    }
+    return static_cast<int>(std::min<std::uint64_t>(PastStretchEnd - MachineSteps, INT_MAX));
 }
 
 // The count of instructions: the steps of a stretch that ran an instruction or entered an

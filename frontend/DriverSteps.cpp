@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <iterator>
 
 #include "debugger/History.h"
@@ -16,6 +18,115 @@
 namespace ravo {
 
 namespace {
+
+// The lines are put together by hand in a buffer, not by printf: a trace writes one for every
+// step.
+
+constexpr const char* RegisterNames[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC"};
+
+// A line of text being written; text beyond what it holds is cut.
+class LineText {
+  public:
+    std::size_t Size() const { return size_; }
+    const char* Data() const { return text_; }
+    void Cut(std::size_t size) { size_ = std::min(size_, size); }
+
+    LineText& Put(const char* text, std::size_t n) {
+        n = std::min(n, sizeof text_ - size_);
+        std::memcpy(text_ + size_, text, n);
+        size_ += n;
+        return *this;
+    }
+    LineText& Put(const std::string& text) { return Put(text.data(), text.size()); }
+    template <std::size_t N>
+    LineText& Put(const char (&text)[N]) {
+        return Put(text, N - 1);
+    }
+    LineText& Put(char c) {
+        if (size_ < Capacity) text_[size_++] = c;
+        return *this;
+    }
+
+    // Four hexadecimal digits, capitals, as "%04X" writes a word.
+    LineText& Hex4(unsigned value) {
+        if (size_ + 4 > Capacity) return *this;
+        static constexpr char Digits[] = "0123456789ABCDEF";
+        char* out = text_ + size_;
+        out[0] = Digits[(value >> 12) & 15u];
+        out[1] = Digits[(value >> 8) & 15u];
+        out[2] = Digits[(value >> 4) & 15u];
+        out[3] = Digits[value & 15u];
+        size_ += 4;
+        return *this;
+    }
+
+    // text, then spaces up to width ("%-*s").
+    LineText& Padded(const std::string& text, std::size_t width) {
+        Put(text);
+        if (text.size() < width) {
+            const std::size_t n = std::min(width - text.size(), Capacity - size_);
+            std::memset(text_ + size_, ' ', n);
+            size_ += n;
+        }
+        return *this;
+    }
+
+    // "NAME=XXXX " for a name of two characters.
+    LineText& Register(const char* name, unsigned value) {
+        if (size_ + 8 > Capacity) return *this;
+        text_[size_] = name[0];
+        text_[size_ + 1] = name[1];
+        text_[size_ + 2] = '=';
+        size_ += 3;
+        Hex4(value & 0xFFFFu);
+        text_[size_++] = ' ';
+        return *this;
+    }
+
+    // The address, four hexadecimal digits, and after it a shown name with a colon: the address
+    // always leads, so that a trace is searched by address with names shown or not.
+    LineText& Address(Word pc) {
+        Hex4(pc);
+        if (const Symbol* s = ShownName(pc)) Put(' ').Put(s->name).Put(':');
+        return *this;
+    }
+
+    // "  ", the mnemonic and the operands padded to 6 and 24 columns, and a space; cut to at most
+    // limit characters.
+    LineText& Head(const Disassembly& d, std::size_t limit = Capacity) {
+        const std::size_t start = size_;
+        Put("  ").Padded(d.Mnemonic, 6).Padded(d.Operands, 24).Put(' ');
+        Cut(start + limit);
+        return *this;
+    }
+
+    // The registers and PSW as they stand.
+    LineText& Registers() {
+        for (unsigned r = 0; r < 8; ++r) Register(RegisterNames[r], Regs[r]);
+        return Put("PSW=").Hex4(PSW);
+    }
+
+    std::string Text() const { return {text_, size_}; }
+
+  private:
+    static constexpr std::size_t Capacity = 400;
+    char text_[Capacity];
+    std::size_t size_ = 0;
+};
+
+// The trace's line of an instruction: address, the head (always cut at 63 characters) and the
+// registers.
+LineText TraceLineText(Word pc, const std::array<Word, 3>& words) {
+    LineText line;
+    line.Address(pc).Head(DisassembleWords(pc, words), 63).Registers();
+    return line;
+}
+
+LineText InterruptLineText(Word pc, Word vector) {
+    LineText line;
+    line.Hex4(pc).Put("  interrupt through ").Hex4(vector);
+    return line;
+}
 
 // What the step just taken told its observer.
 struct {
@@ -69,24 +180,31 @@ std::uint64_t RecordMask;
 }
 
 std::string RecordLine(const RecordEntry& r) {
-    if (r.interrupt != 0) return InterruptTraceLine(r.pc, r.interrupt);
+    if (r.interrupt != 0) return InterruptLineText(r.pc, r.interrupt).Text();
     const Disassembly d = DisassembleWords(r.pc, {r.opcode, PeekWord(static_cast<Word>(r.pc + 2)),
                                                   PeekWord(static_cast<Word>(r.pc + 4))});
-    static constexpr const char* Names[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC"};
-    char line[160];
-    int n = std::snprintf(line, sizeof line, "%s  %-6s%-24s ", TraceAddress(r.pc).c_str(),
-                          d.Mnemonic.c_str(), d.Operands.c_str());
-    for (unsigned i = 0; i < 8 && n > 0; ++i)
-        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%s=%04X ",
-                           Names[i], static_cast<unsigned>(r.regs[i] & 0xFFFFu));
-    std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "PSW=%04X", r.psw);
-    return line;
+    LineText line;
+    line.Address(r.pc).Head(d);
+    for (unsigned i = 0; i < 8; ++i) line.Register(RegisterNames[i], r.regs[i]);
+    line.Put("PSW=").Hex4(r.psw);
+    // The line has always been cut at 159 characters.
+    line.Cut(159);
+    return line.Text();
 }
 
 } // namespace
 
 std::FILE* TraceFile;
 bool RecordOn;
+
+namespace {
+
+void WriteTraceLine(LineText line) {
+    line.Put('\n');
+    std::fwrite(line.Data(), 1, line.Size(), TraceFile);
+}
+
+} // namespace
 
 int TracedStep() {
     const Word pc = Regs[PC];
@@ -95,9 +213,9 @@ int TracedStep() {
     Seen.told = false;
     CpuStep();
     if (Seen.told && Seen.event == StepEvent::Interrupt)
-        std::fprintf(TraceFile, "%s\n", InterruptTraceLine(pc, Seen.vector).c_str());
+        WriteTraceLine(InterruptLineText(pc, Seen.vector));
     else if (!Seen.told || Seen.event != StepEvent::Waited)
-        std::fprintf(TraceFile, "%s\n", TraceLine(pc, words).c_str());
+        WriteTraceLine(TraceLineText(pc, words));
     return 1;
 }
 
@@ -215,40 +333,31 @@ std::vector<std::string> RecordedLines(std::uint64_t count) {
 }
 
 std::string RegsLine() {
-    static constexpr const char* Names[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC"};
-    std::string line;
-    char field[16];
-    for (unsigned r = 0; r < 8; ++r) {
-        std::snprintf(field, sizeof field, "%s=%04X ", Names[r], WideWord{Regs[r]});
-        line += field;
-    }
-    std::snprintf(field, sizeof field, "PSW=%04X", WideWord{PSW});
-    return line + field;
+    LineText line;
+    return line.Registers().Text();
 }
 
 std::string TraceAddress(Word pc) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X", pc);
-    // The address always leads, so that a trace is searched by address with names shown or not.
-    if (const Symbol* s = ShownName(pc)) return hex + (" " + s->name + ":");
-    return hex;
+    LineText line;
+    return line.Address(pc).Text();
 }
 
 std::string InstructionLine(Word pc, const std::array<Word, 3>& words) {
+    LineText line;
+    line.Address(pc);
+    const std::size_t start = line.Size();
     const Disassembly d = DisassembleWords(pc, words);
-    char head[64];
-    std::snprintf(head, sizeof head, "  %-6s%-24s", d.Mnemonic.c_str(), d.Operands.c_str());
-    return TraceAddress(pc) + head;
+    line.Put("  ").Padded(d.Mnemonic, 6).Padded(d.Operands, 24);
+    line.Cut(start + 63);
+    return line.Text();
 }
 
 std::string TraceLine(Word pc, const std::array<Word, 3>& words) {
-    return InstructionLine(pc, words) + " " + RegsLine();
+    return TraceLineText(pc, words).Text();
 }
 
 std::string InterruptTraceLine(Word pc, Word vector) {
-    char line[48];
-    std::snprintf(line, sizeof line, "%04X  interrupt through %04X", pc, vector);
-    return line;
+    return InterruptLineText(pc, vector).Text();
 }
 
 } // namespace ravo

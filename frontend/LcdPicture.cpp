@@ -40,6 +40,11 @@ void ForgetPaintedLcd() {
 }
 
 void PaintLcd(LcdPixels& picture) {
+    // ChangeBuffer is in the order of display memory, so while all of it lies in RAM one
+    // comparison finds an unchanged screen (a moved display start compares other bytes).
+    const Word start = DisplayStart();
+    if (start + LcdBytes - 1 <= RamTop && std::memcmp(&Ram[start], ChangeBuffer, LcdBytes) == 0)
+        return;
     for (int half = 0; half < 2; ++half) {
         for (int row = 0; row < HalfRows; ++row) {
             const int y = LcdDotSize * (HalfRows * half + row);

@@ -13,6 +13,7 @@
 #include "machine/Host.h"
 #include "machine/Past.h"
 #include "machine/RunControl.h"
+#include "processor/cpu.h"
 
 namespace ravo {
 
@@ -85,6 +86,14 @@ void BeginPast();
 // a step back (TickStepsLeft from the run tick that the moment lies in).
 void ApplyPastRunInfo(const PastRunInfo& info);
 
+// Whether the run tick may take the rest of a tick in which the processor only waits in one
+// move (on), or is to step through each wait (off: the tests compare the two).
+inline bool TakeWaitsAtOnce = true;
+
+// Every step left in the tick would only wait (OnlyWaiting), and the tick's step is CpuStep or
+// the history's, neither of which notes a waiting step.
+inline bool OnlyWaitsLeft() { return TakeWaitsAtOnce && TickStep == nullptr && OnlyWaiting(); }
+
 // The steps of a run tick from step n on, stopping for the trace count, the breakpoint, the
 // step budget and the debugger's other stops (breakpoints, watchpoints, step over and out, run to
 // here).
@@ -97,7 +106,14 @@ void RunTickSteps(StepProc step, int n) {
     if (StepCount <= 0 && BreakPoint < 0 && !StopsArmed &&
         (StepBudget < 0 || StepBudget >= CpuSpeed - n)) {
         const int first = n;
-        while (n < CpuSpeed) n += step();
+        while (n < CpuSpeed) {
+            n += step();
+            // Once the processor waits with no request pending, nothing inside this loop can
+            // raise one (only the timers between ticks and the host's events do), so every step
+            // left would only wait: they are counted in one move.
+            if (WaitFlag) [[unlikely]]
+                if (OnlyWaitsLeft()) n = std::max(n, CpuSpeed);
+        }
         MachineSteps += static_cast<unsigned>(n - first);
         if (StepBudget > 0 && n > first) StepBudget -= n - first;
         return;

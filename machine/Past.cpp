@@ -308,14 +308,17 @@ void PastReplay(std::size_t k, const PastMoment& moment, PastStepProc step) {
         if (MachineSteps >= moment.step) break;
         const std::uint64_t next =
             i < moment.entry ? std::min(At(i).step, moment.step) : moment.step;
+        PastStretchEnd = next;
         if (step) {
-            while (MachineSteps < next) {
-                step();
-                ++MachineSteps;
-            }
+            while (MachineSteps < next) MachineSteps += static_cast<unsigned>(step());
         } else {
-            for (std::uint64_t n = next - MachineSteps; n > 0; --n) CpuStep();
-            MachineSteps = next;
+            // The journal holds everything that came in from outside, so once the processor
+            // only waits, nothing before the next entry can end the wait.
+            while (MachineSteps < next) {
+                CpuStep();
+                ++MachineSteps;
+                if (WaitFlag && OnlyWaiting()) MachineSteps = next;
+            }
         }
     }
     PastReplaying = false;

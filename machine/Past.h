@@ -91,9 +91,15 @@ bool PastMomentAt(std::uint64_t step, bool withLaterInput, PastMoment& moment);
 // The earliest step the kept past reaches (MachineSteps when nothing is kept).
 std::uint64_t PastOldestStep();
 
-// The step the replay runs in place of the processor's step (one call a step); null: CpuStep.
-// It may look at MachineSteps, which counts the replayed step after it returns.
+// The step the replay runs in place of the processor's step; null: CpuStep. It returns the
+// steps it took: 1, or more when it took the waiting steps up to PastStretchEnd at once
+// (OnlyWaiting: nothing but the journal's next entry can end such a wait). It may look at
+// MachineSteps, which counts the steps after it returns.
 using PastStepProc = int (*)();
+
+// While a replay runs: the step count at which its current stretch ends (the journal's next
+// entry, or the moment).
+inline std::uint64_t PastStretchEnd;
 
 // Puts the machine at the moment, which must lie in the kept past, and makes it the present: the
 // journal past it is dropped (the old future), the cartridge images hold what they held then.

@@ -27,6 +27,13 @@ inline StepObserverProc StepObserver;
 // After the instruction: PC made even, the device commit, the trace trap and the trap entry.
 [[gnu::noinline]] void FinishStep(Word vector);
 
+// The processor waits with no request pending and nobody hears of each step: until something
+// outside the steps raises a request (a timer, a key), every step would change nothing, so a
+// loop of steps may count the rest of its stretch in one move.
+inline bool OnlyWaiting() {
+    return WaitFlag && !(Irq40 || IrqC0 || IrqC4 || IrqC8) && StepObserver == nullptr;
+}
+
 // Always returns 1: every call counts as one step, whatever it did. Defined here so that the
 // loops that run steps (the run tick, the headless runner) take it in without a call.
 [[gnu::always_inline]] inline int CpuStep() {

@@ -222,6 +222,57 @@ TEST_F(RewindTest, BackToBreakpointFindsTheLastHitBeforeNow) {
     ExpectAt(store, *here);
 }
 
+// A program that waits for the clock: the replay takes a wait's steps up to the next thing that
+// came in at once, and lands where stepping each of them landed; Back to breakpoint on the
+// waiting PC finds the last waiting step before now.
+//   1000 wait   1002 inc r0   1004 br 1000
+TEST_F(RewindTest, WaitsReplayAsSteppedAndABreakpointWhereItWaitsHitsTheLastWaitingStep) {
+    const auto run = [&] {
+        // The timeline starts anew with this program in place.
+        Put(0x1000, {0x0001, 0x0A80, 0x01FD});
+        PastClear();
+        PastBegin({});
+        exact.clear();
+        later.clear();
+        exact[0] = Now();
+        Keep();
+        Steps(13);
+        ClockTick();
+        Steps(22);
+        KeyDown(5);
+        Steps(9);
+        ClockTick();
+        Steps(16);
+    };
+    run();
+    ASSERT_EQ(MachineSteps, 60u);
+    ASSERT_TRUE(WaitFlag);
+    for (std::uint64_t k = 1; k <= 60; ++k) {
+        SCOPED_TRACE("back " + std::to_string(k));
+        Start();
+        run();
+        ASSERT_TRUE(StepBackSteps(k, false));
+        ExpectAt(60 - k, *exact.at(60 - k));
+    }
+
+    Start();
+    run();
+    ToggleBreakpoint(0x1002);
+    std::uint64_t last = 0;
+    for (const auto& [step, m] : exact)
+        if (step < 60 && MachineValue(*m, Regs[PC]) == 0x1002) last = step;
+    ASSERT_EQ(last, 59u);
+    ASSERT_EQ(BackToBreakpoint(), RewindResult::Done);
+    EXPECT_EQ(LastStop.kind, StopKind::Breakpoint);
+    ExpectAt(last, *exact.at(last));
+    // Before that wait: the steps of the earlier waits, each the last before the next.
+    std::uint64_t before = 0;
+    for (const auto& [step, m] : exact)
+        if (step < last && MachineValue(*m, Regs[PC]) == 0x1002) before = step;
+    ASSERT_EQ(BackToBreakpoint(), RewindResult::Done);
+    ExpectAt(before, *exact.at(before));
+}
+
 TEST_F(RewindTest, TheHistoryShowsTheInstructionsThatLedToTheEarlierMachine) {
     HistoryOn = true;
     ClearHistory();

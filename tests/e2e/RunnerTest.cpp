@@ -303,6 +303,23 @@ TEST(RavoRun, BadArgumentsExitWithStatusTwo) {
     }
 }
 
+// The bus watches 64 ranges at most: a 65th --watch is refused, never dropped without a word.
+TEST(RavoRun, The65thWatchpointIsABadArgument) {
+    test::TempDir dir;
+    std::vector<std::string> args = {"--steps", "0", "--no-save"};
+    for (int i = 0; i < 64; ++i) {
+        args.push_back("--watch");
+        args.push_back(std::to_string(3000 + 2 * i)); // hexadecimal word addresses
+    }
+    const RunOutcome all = RunRavoRun(dir.Path(), args);
+    EXPECT_EQ(all.status, 0) << all.err;
+    args.push_back("--watch");
+    args.push_back("0100");
+    const RunOutcome more = RunRavoRun(dir.Path(), args);
+    EXPECT_EQ(more.status, 2);
+    EXPECT_EQ(more.err.rfind("ravo-run: --watch may be given at most 64 times", 0), 0u) << more.err;
+}
+
 // Started at a fixed time and shut down at once, the run leaves the clock image of that time.
 TEST(RavoRun, ShutDownWritesTheClockImage) {
     test::TempDir dir;

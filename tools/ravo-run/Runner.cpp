@@ -24,6 +24,7 @@
 #include "frontend/StateFile.h"
 #include "frontend/Typing.h"
 #include "machine/HostFile.h"
+#include "machine/Watch.h"
 #include "tools/ravo-run/Png.h"
 
 namespace ravo {
@@ -137,8 +138,8 @@ std::string UsageText() {
            "                   folder's *.sym files) after a step\n"
            "  --watch RANGE    stop after an access to any byte of ADDR or ADDR-ADDR\n"
            "                   (each as for --break) that writes (:w, the default), reads (:r) or\n"
-           "                   either (:rw); --break and --watch may be given many times. The\n"
-           "                   first hit ends the run with a line \"stopped: ...\"\n"
+           "                   either (:rw); --break may be given many times, --watch up to 64\n"
+           "                   times. The first hit ends the run with a line \"stopped: ...\"\n"
            "  --history N      print the last N instructions executed and interrupt entries, as\n"
            "                   --trace writes them\n"
            "  --load-state FILE  start from the machine state saved in FILE in place of the\n"
@@ -293,6 +294,11 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
                     error = "--watch needs ADDR[-ADDR][:r|w|rw], each ADDR hexadecimal or a "
                             "known name, not \"" +
                             *text + "\"";
+                    return std::nullopt;
+                }
+                if (options.watches.size() == static_cast<std::size_t>(MaxWatches)) {
+                    error = "--watch may be given at most " + std::to_string(MaxWatches) +
+                            " times, not more";
                     return std::nullopt;
                 }
                 options.watches.push_back(*text);
