@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "machine/Keyboard.h"
 #include "machine/Past.h"
 #include "processor/cpu.h"
+#include "tools/ravo-asm/AsmTool.h"
 
 namespace ravo {
 namespace {
@@ -235,6 +237,20 @@ EMSCRIPTEN_KEEPALIVE int ravo_state_check(const Byte* data, int size, int* out) 
 // Decodes an inflated body and puts it into the session; nothing changes when it is refused.
 EMSCRIPTEN_KEEPALIVE int ravo_state_load(const Byte* body, int size) {
     return LoadStateBody(body, static_cast<std::size_t>(size), LastError) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page's assembler: ravo-asm itself on a source in the module's file system, the image over
+// the ROM's range. Returns its exit status; its messages ("file:line:column: text" for the
+// source's errors) are ravo_error's.
+
+EMSCRIPTEN_KEEPALIVE int ravo_assemble(const char* source, const char* image) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status =
+        AsmToolMain({source, "-o", image, "--range", "8000:FEFF"}, out, err);
+    LastError = err.str() + out.str();
+    return status;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -132,6 +132,7 @@
       typeKey: f('ravo_type_key'), pasting: f('ravo_pasting'),
       error: f('ravo_error'), stateBody: f('ravo_state_body'), stateFile: f('ravo_state_file'),
       stateCheck: f('ravo_state_check'), stateLoad: f('ravo_state_load'), folder: f('ravo_folder'),
+      assemble: f('ravo_assemble'),
       malloc: f('malloc'), free: f('free'),
     };
   }
@@ -319,6 +320,307 @@
     const why = await loadStateBytes(files().readFile(`${Folder}/ravo.state`));
     if (why) showNote(`Cannot load the state saved in the browser: ${why}`, true);
     else showNote('State loaded from the browser');
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Autosave: the running machine goes into the folder as autosave.state when the page is hidden
+  // or closed (and every AutosaveEveryMs meanwhile), and the next visit resumes it. It is written
+  // at once, with no promise to wait for, since a closing page may never run one: the body goes
+  // into the zlib format in stored blocks (no compression), which any reader of states inflates.
+  // The test mode never saves or resumes one.
+
+  const AutosaveEveryMs = 30000;
+  const autosavePath = () => `${Folder}/autosave.state`;
+
+  function adler32(bytes) {
+    let a = 1;
+    let b = 0;
+    for (let i = 0; i < bytes.length;) {
+      const end = Math.min(bytes.length, i + 5552); // the most before the sums can overflow
+      for (; i < end; ++i) {
+        a += bytes[i];
+        b += a;
+      }
+      a %= 65521;
+      b %= 65521;
+    }
+    return ((b << 16) | a) >>> 0;
+  }
+
+  function zlibStored(bytes) {
+    const blocks = Math.max(1, Math.ceil(bytes.length / 65535));
+    const out = new Uint8Array(2 + blocks * 5 + bytes.length + 4);
+    out[0] = 0x78;
+    out[1] = 0x01;
+    let at = 2;
+    for (let i = 0; i < blocks; ++i) {
+      const part = bytes.subarray(i * 65535, Math.min(bytes.length, (i + 1) * 65535));
+      out[at] = i === blocks - 1 ? 1 : 0;
+      out[at + 1] = part.length & 0xFF;
+      out[at + 2] = part.length >> 8;
+      out[at + 3] = ~part.length & 0xFF;
+      out[at + 4] = (~part.length >> 8) & 0xFF;
+      out.set(part, at + 5);
+      at += 5 + part.length;
+    }
+    new DataView(out.buffer).setUint32(at, adler32(bytes));
+    return out;
+  }
+
+  function stateBytesNow() {
+    const [bodyPtr, [size]] = withInts(1, (p) => api.stateBody(p));
+    if (!bodyPtr) throw new Error(Module.UTF8ToString(api.error()));
+    const body = Module.HEAPU8.slice(bodyPtr, bodyPtr + size);
+    const stored = zlibStored(body);
+    return withBytes(stored, (storedPtr) => {
+      const [filePtr, [fileSize]] = withInts(1, (p) => api.stateFile(body.length, storedPtr,
+                                                                    stored.length, p));
+      return Module.HEAPU8.slice(filePtr, filePtr + fileSize);
+    });
+  }
+
+  let autosaveOn = false; // from the start on, unless in the test mode
+  function autosave() {
+    if (!autosaveOn) return;
+    try {
+      files().writeFile(autosavePath(), stateBytesNow());
+      storeChanges();
+    } catch (e) {
+      showNote('Cannot keep the machine for the next visit: ' + e.message, true);
+    }
+  }
+
+  async function resumeAutosave() {
+    if (!exists(autosavePath())) return;
+    const why = await loadStateBytes(files().readFile(autosavePath()));
+    if (why) {
+      files().unlink(autosavePath());
+      showNote(`The machine kept from the last visit is not resumed: ${why}`, true);
+    } else {
+      showNote('Resumed where you left off ("Start fresh" resets the machine)');
+    }
+  }
+
+  async function startFresh() {
+    if (exists(autosavePath())) files().unlink(autosavePath());
+    api.reset(fixedClock());
+    drawAll();
+    await storeIfChanged();
+    showNote('Started fresh: the machine was reset');
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Share: a link to this page that holds the ROM it runs, when that is not our firmware, or the
+  // program source the assembler ran, deflated and in base64url after #rom= or #asm=. Opening such
+  // a link runs what it holds (in place of a resumed machine) and drops the fragment.
+
+  function base64url(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+
+  function fromBase64url(text) {
+    const plain = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+    return Uint8Array.from(plain, (c) => c.charCodeAt(0));
+  }
+
+  async function shareLink() {
+    let kind;
+    let bytes;
+    if (sharedSource() && exists(`${Folder}/own-rom.bin`)) {
+      kind = 'asm';
+      bytes = new TextEncoder().encode(sharedSource());
+    } else if (exists(`${Folder}/own-rom.bin`)) {
+      kind = 'rom';
+      bytes = files().readFile(`${Folder}/own-rom.bin`);
+    } else {
+      return null;
+    }
+    const deflated = await pipeThrough(bytes, new CompressionStream('deflate-raw'));
+    return `${location.origin}${location.pathname}#${kind}=${base64url(deflated)}`;
+  }
+
+  // The source the running ROM was assembled from, when it was ('' otherwise); kept over a reload.
+  const RunningSourceKey = 'ravo-asm-running';
+  let linkedSource = null; // a program's source from the link, for the assembler to run
+  function sharedSource() { return keptText(RunningSourceKey); }
+  function setRunningSource(text) { keepText(RunningSourceKey, text); }
+
+  async function share() {
+    const link = await shareLink();
+    const field = document.getElementById('share-link');
+    if (!link) {
+      field.hidden = true;
+      showNote('Nothing to share: the machine runs our firmware (load a ROM or assemble a ' +
+               'program first)', true);
+      return;
+    }
+    field.value = link;
+    field.hidden = false;
+    field.select();
+    try {
+      await navigator.clipboard.writeText(link);
+      showNote(`The link is copied (${link.length.toLocaleString('en')} characters)`);
+    } catch {
+      showNote(`The link is in the field beside Share (${link.length.toLocaleString('en')} ` +
+               'characters): copy it from there');
+    }
+  }
+
+  // What the address's fragment holds: { kind: 'rom' | 'asm', bytes }, or null.
+  async function linkedProgram() {
+    const m = /^#(rom|asm)=([A-Za-z0-9_-]+)$/.exec(location.hash);
+    if (!m) return null;
+    history.replaceState(null, '', location.pathname + location.search);
+    try {
+      const bytes = await pipeThrough(fromBase64url(m[2]), new DecompressionStream('deflate-raw'));
+      return { kind: m[1], bytes };
+    } catch {
+      showNote('The link is damaged: it holds no program the page can read', true);
+      return null;
+    }
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // The assembler: ravo-asm in the module on the source pane's text, in a folder of the module's
+  // memory with the examples' lib/ files beside it; the image runs as one's own ROM. Its errors
+  // are listed, each a button that puts the caret on its line and column.
+
+  const AsmFolder = '/asm';
+  const AsmSource = `${AsmFolder}/program.s`;
+  const SourceKey = 'ravo-asm-source';
+
+  function keptText(key) {
+    try {
+      return localStorage.getItem(key) || '';
+    } catch {
+      return '';
+    }
+  }
+
+  function keepText(key, text) {
+    try {
+      if (text) localStorage.setItem(key, text);
+      else localStorage.removeItem(key);
+    } catch {
+      // no storage: the text lives as long as the page
+    }
+  }
+
+  let asmLibFetched = null;
+  function fetchAsmLib() {
+    asmLibFetched ||= (async () => {
+      const names = document.getElementById('asm-example').dataset.lib.split(',').filter(Boolean);
+      files().mkdirTree(`${AsmFolder}/lib`);
+      for (const name of names) {
+        files().writeFile(`${AsmFolder}/${name}`, await fetchBytes(`examples/${name}`));
+      }
+    })().catch((e) => {
+      asmLibFetched = null;
+      throw e;
+    });
+    return asmLibFetched;
+  }
+
+  // "file:line:column: text" lines as { line, column, text, file }.
+  function asmErrors(text) {
+    return text.split('\n').filter(Boolean).map((l) => {
+      const m = /^(.*?):(\d+):(\d+): (.*)$/.exec(l);
+      if (!m) return { text: l };
+      const file = m[1] === AsmSource ? '' : m[1].replace(`${AsmFolder}/`, '');
+      return { file, line: Number(m[2]), column: Number(m[3]), text: m[4] };
+    });
+  }
+
+  function goToLine(line, column) {
+    const area = document.getElementById('asm-source');
+    const lines = area.value.split('\n');
+    let at = 0;
+    for (let i = 0; i < line - 1 && i < lines.length; ++i) at += lines[i].length + 1;
+    at += Math.min(Math.max(column - 1, 0), (lines[line - 1] || '').length);
+    area.focus();
+    area.setSelectionRange(at, at);
+    const lineHeight = parseFloat(getComputedStyle(area).lineHeight) || 16;
+    area.scrollTop = Math.max(0, (line - 1) * lineHeight - area.clientHeight / 2);
+  }
+
+  function listAsmErrors(errors) {
+    const list = document.getElementById('asm-errors');
+    list.replaceChildren(...errors.map((e) => {
+      const item = document.createElement('li');
+      if (!e.line) {
+        item.textContent = e.text;
+        return item;
+      }
+      const where = `${e.file ? e.file + ', ' : ''}line ${e.line}, column ${e.column}`;
+      if (e.file) {
+        item.textContent = `${where}: ${e.text}`;
+        return item;
+      }
+      const go = document.createElement('button');
+      go.textContent = `${where}: ${e.text}`;
+      go.addEventListener('click', () => goToLine(e.line, e.column));
+      item.append(go);
+      return item;
+    }));
+  }
+
+  async function assembleAndRun() {
+    const source = document.getElementById('asm-source').value;
+    keepText(SourceKey, source);
+    await fetchAsmLib();
+    files().writeFile(AsmSource, source);
+    const image = `${AsmFolder}/rom.bin`;
+    if (exists(image)) files().unlink(image);
+    const status = withString(AsmSource, (s) => withString(image, (i) => api.assemble(s, i)));
+    const errors = asmErrors(Module.UTF8ToString(api.error()));
+    listAsmErrors(errors);
+    if (status !== 0) {
+      const first = errors.find((e) => e.line && !e.file);
+      showNote(`The program has ${errors.length === 1 ? 'an error' : `${errors.length} errors`}` +
+               (first ? `, the first on line ${first.line}` : ''), true);
+      return false;
+    }
+    const bytes = files().readFile(image);
+    files().writeFile(`${Folder}/own-rom.bin`, bytes);
+    files().writeFile(`${Folder}/rom.bin`, bytes);
+    setRunningSource(source);
+    api.reopen(fixedClock());
+    drawAll();
+    await storeIfChanged();
+    showNote('Assembled and running; "Our firmware" goes back');
+    return true;
+  }
+
+  async function pickExample() {
+    const select = document.getElementById('asm-example');
+    if (!select.value) return;
+    const text = new TextDecoder().decode(await fetchBytes(`examples/${select.value}`));
+    document.getElementById('asm-source').value = text;
+    keepText(SourceKey, text);
+    listAsmErrors([]);
+    showNote(`${select.value} is in the source pane: "Assemble and run" runs it`);
+  }
+
+  function wireAssembler() {
+    const area = document.getElementById('asm-source');
+    area.value = linkedSource ?? keptText(SourceKey);
+    let keeping = 0;
+    area.addEventListener('input', () => {
+      clearTimeout(keeping);
+      keeping = setTimeout(() => keepText(SourceKey, area.value), 300);
+    });
+    document.getElementById('asm-example').addEventListener('change', () => {
+      acted();
+      pickExample().catch((e) => showNote(`${e.message || e}`, true));
+    });
+    document.getElementById('asm-run').addEventListener('click', () => {
+      acted();
+      assembleAndRun().catch((e) => showNote(`Cannot assemble: ${e.message || e}`, true));
+    });
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -656,8 +958,16 @@
     lastMs = performance.now();
     setInterval(() => tick(performance.now()), TickMs);
     setInterval(storeIfChanged, 1000);
-    document.addEventListener('visibilitychange', () => { if (document.hidden) storeIfChanged(); });
-    window.addEventListener('pagehide', () => storeIfChanged());
+    setInterval(autosave, AutosaveEveryMs);
+    document.addEventListener('visibilitychange', () => {
+      if (!document.hidden) return;
+      autosave();
+      storeIfChanged();
+    });
+    window.addEventListener('pagehide', () => {
+      autosave();
+      storeIfChanged();
+    });
   }
 
   function setPaused(on) {
@@ -878,6 +1188,7 @@
     }
     files().writeFile(`${Folder}/own-rom.bin`, file.bytes);
     files().writeFile(`${Folder}/rom.bin`, file.bytes);
+    setRunningSource('');
     api.reopen(fixedClock());
     drawAll();
     await storeIfChanged();
@@ -944,6 +1255,7 @@
         return;
       }
       if (exists(`${Folder}/own-rom.bin`)) files().unlink(`${Folder}/own-rom.bin`);
+      setRunningSource('');
       files().writeFile(`${Folder}/rom.bin`, ours);
       api.reopen(fixedClock());
       drawAll();
@@ -951,6 +1263,8 @@
       showNote('Running our firmware');
     });
     on('pause', () => setPaused(!paused));
+    on('start-fresh', startFresh);
+    on('share', share);
     on('full-screen', toggleFullScreen);
   }
 
@@ -1146,6 +1460,8 @@
       files().writeFile(given, new Uint8Array(0));
     }
     const ownRom = `${Folder}/own-rom.bin`;
+    const linked = await linkedProgram();
+    if (linked?.kind === 'rom') files().writeFile(ownRom, linked.bytes);
     files().writeFile(`${Folder}/rom.bin`,
                    exists(ownRom) ? files().readFile(ownRom) : await fetchBytes('rom.bin'));
     storedStamps = '';
@@ -1163,6 +1479,16 @@
 
     if (testMode) api.open(1, ...fixedTime());
     else api.open(0, 0, 0, 0, 0, 0, 0, 0);
+    if (linked?.kind === 'rom') {
+      if (exists(autosavePath())) files().unlink(autosavePath());
+      showNote('Running the ROM from the link; "Our firmware" goes back');
+    } else if (linked?.kind === 'asm') {
+      linkedSource = new TextDecoder().decode(linked.bytes);
+      if (exists(autosavePath())) files().unlink(autosavePath());
+    } else if (!testMode) {
+      await resumeAutosave();
+    }
+    autosaveOn = !testMode;
     bindZoomKeys();
     keyRects = [];
     for (let key = 1; key <= tables.faceKeys; ++key) keyRects.push({ key, ...keyPlace(key) });
@@ -1190,7 +1516,12 @@
     wireButtons();
     wireDrop();
     wireTextField();
+    wireAssembler();
     canvas.focus();
+    if (linkedSource !== null) {
+      keepText(SourceKey, linkedSource);
+      if (await assembleAndRun()) showNote('Running the program from the link; "Our firmware" goes back');
+    }
 
     if (testMode) {
       window.ravoTest = {
@@ -1230,6 +1561,13 @@
       startClock();
     }
     if (!testMode) setTimeout(() => { if (loading) shown(); }, LoadingAtMostMs);
+    // The service worker keeps the page for visits without a network (the test mode keeps to the
+    // network alone).
+    if (!testMode && 'serviceWorker' in navigator) {
+      navigator.serviceWorker.register('sw.js').catch((e) => {
+        showNote('The page will not work offline: ' + e.message, true);
+      });
+    }
     document.body.dataset.ready = '1';
   }
 })();

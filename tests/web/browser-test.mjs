@@ -20,7 +20,7 @@
 // Prints one line per test and "N passed, M failed" last; exits 1 when any failed.
 import { execFileSync } from 'node:child_process';
 import {
-  copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync,
+  copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync,
   truncateSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -47,6 +47,10 @@ const KeyH = 38;
 const downloads = mkdtempSync(join(tmpdir(), 'ravo-downloads-'));
 const scratch = mkdtempSync(join(tmpdir(), 'ravo-native-'));
 const results = [];
+
+const repo = resolve(dirname(new URL(import.meta.url).pathname), '../..');
+const examples = join(repo, 'examples');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function golden(name) { return readFileSync(join(goldenDir, name), 'utf8'); }
 
@@ -325,7 +329,6 @@ async function main() {
       // The greeting example, assembled here, against the native runner on the same image.
       const own = join(scratch, 'own');
       mkdirSync(own);
-      const examples = resolve(dirname(new URL(import.meta.url).pathname), '../../examples');
       execFileSync(join(dirname(ravoRun), 'ravo-asm'),
                    [join(examples, 'hello.s'), '-o', join(own, 'rom.bin'), '--range', '8000:FEFF']);
       const native = nativeScreen(['--time', Boot, '--ms', '500', '--no-save'], own);
@@ -833,6 +836,209 @@ async function main() {
       const line = await savedLine();
       const want = '\x70\x72\x69\x77\x65\x74, \x6D\x69\x72! 1+1=2 OK';
       assert(line === want, `typed "${line}", not "${want}"`);
+    });
+
+    await test('a share link holds the ROM and runs it; our firmware has none to share', async () => {
+      const own = join(scratch, 'shared');
+      mkdirSync(own);
+      execFileSync(join(dirname(ravoRun), 'ravo-asm'),
+                   [join(examples, 'hello.s'), '-o', join(own, 'rom.bin'), '--range', '8000:FEFF']);
+      const native = nativeScreen(['--time', Boot, '--ms', '500', '--no-save'], own);
+      await open(page, base, Boot);
+      await page.eval(`document.getElementById('share').click()`);
+      await said(page, 'Nothing to share');
+      await chooseFile(page, 'rom-load', join(own, 'rom.bin'));
+      await said(page, 'Running rom.bin');
+      await page.eval(`document.getElementById('share').click()`);
+      await page.until(`document.getElementById('share-link').value !== ''`);
+      const link = await page.eval(`document.getElementById('share-link').value`);
+      assert(/^http:\/\/[^#?]+#rom=[A-Za-z0-9_-]+$/.test(link), `the link is ${link}`);
+      // Back to ours, so that only the link holds the ROM.
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await said(page, 'Running our firmware');
+      await page.goto(link.replace('#', `?test=1&time=${Boot}#`),
+                      'document.body.dataset.ready === "1"');
+      await said(page, 'Running the ROM from the link');
+      assert(await page.eval('location.hash') === '', 'the fragment stays in the address');
+      sameScreen(await lcdAfter(page, 500), native, 'the ROM from the link');
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await said(page, 'Running our firmware');
+    });
+
+    await test('the assembler runs an example as the ROM, keeps the source, and shares it',
+               async () => {
+      const own = join(scratch, 'assembled');
+      mkdirSync(own);
+      execFileSync(join(dirname(ravoRun), 'ravo-asm'),
+                   [join(examples, 'clock.s'), '-o', join(own, 'rom.bin'), '--range', '8000:FEFF']);
+      const native = nativeScreen(['--time', Boot, '--ms', '1500', '--no-save'], own);
+      const text = readFileSync(join(examples, 'clock.s'), 'utf8');
+      await open(page, base, Boot);
+      const options = await page.eval(`[...document.querySelectorAll('#asm-example option')]
+        .map((o) => o.value).filter(Boolean).join(',')`);
+      const programs = readdirSync(examples).filter((n) => n.endsWith('.s')).sort().join(',');
+      assert(options === programs, `the examples listed are ${options}`);
+      await page.eval(`(() => {
+        const pick = document.getElementById('asm-example');
+        pick.value = 'clock.s';
+        pick.dispatchEvent(new Event('change'));
+      })()`);
+      await page.until(`document.getElementById('asm-source').value.length > 0`);
+      assert(await page.eval(`document.getElementById('asm-source').value`) === text,
+             'the source pane does not hold clock.s');
+      await page.eval(`document.getElementById('asm-run').click()`);
+      await said(page, 'Assembled and running');
+      sameScreen(await lcdAfter(page, 1500), native, 'the assembled example');
+      // Kept over a reload: the source in its pane, the program as the ROM.
+      await open(page, base, Boot);
+      assert(await page.eval(`document.getElementById('asm-source').value`) === text,
+             'the source is gone after a reload');
+      sameScreen(await lcdAfter(page, 1500), native, 'the assembled example after a reload');
+      await page.eval(`document.getElementById('share').click()`);
+      await page.until(`document.getElementById('share-link').value !== ''`);
+      const link = await page.eval(`document.getElementById('share-link').value`);
+      assert(/^http:\/\/[^#?]+#asm=[A-Za-z0-9_-]+$/.test(link), `the link is ${link}`);
+      // Another source and our firmware: only the link holds the program.
+      await page.eval(`document.getElementById('asm-source').value = '; nothing'`);
+      await page.eval(`document.getElementById('asm-source').dispatchEvent(new Event('input'))`);
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await said(page, 'Running our firmware');
+      await page.goto(link.replace('#', `?test=1&time=${Boot}#`), 'document.body.dataset.ready === "1"');
+      await said(page, 'Running the program from the link');
+      assert(await page.eval(`document.getElementById('asm-source').value`) === text,
+             'the source pane does not hold the linked program');
+      sameScreen(await lcdAfter(page, 1500), native, 'the program from the link');
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await said(page, 'Running our firmware');
+    });
+
+    await test('an assembler error is listed with its line and column, and a click goes there',
+               async () => {
+      const source = 'start:  mov     #1, r0\n        bogus   r1\n        br      start\n';
+      writeFileSync(join(scratch, 'bad.s'), source);
+      let nativeError = '';
+      try {
+        execFileSync(join(dirname(ravoRun), 'ravo-asm'),
+                     ['bad.s', '-o', 'bad.bin', '--range', '8000:FEFF'],
+                     { cwd: scratch, stdio: ['ignore', 'ignore', 'pipe'] });
+      } catch (e) {
+        nativeError = e.stderr.toString().trim();
+      }
+      const m = /^bad\.s:(\d+):(\d+): (.*)$/.exec(nativeError);
+      assert(m && m[1] === '2', `ravo-asm says ${nativeError}`);
+      await open(page, base, Boot);
+      await page.eval(`document.getElementById('asm-source').value = ${JSON.stringify(source)}`);
+      await page.eval(`document.getElementById('asm-run').click()`);
+      await said(page, 'The program has an error, the first on line 2');
+      const listed = await page.eval(`[...document.querySelectorAll('#asm-errors li')]
+        .map((l) => l.textContent)`);
+      assert(listed.length === 1 && listed[0] === `line 2, column ${m[2]}: ${m[3]}`,
+             `the errors listed are ${JSON.stringify(listed)}`);
+      await page.eval(`document.querySelector('#asm-errors button').click()`);
+      const caret = await page.eval(`(() => {
+        const area = document.getElementById('asm-source');
+        return [document.activeElement === area, area.selectionStart];
+      })()`);
+      const expected = source.indexOf('\n') + 1 + Number(m[2]) - 1;
+      assert(caret[0] && caret[1] === expected, `the caret is at ${caret[1]}, not ${expected}`);
+      // Nothing was run: our firmware runs on, and has nothing to share.
+      await page.eval(`document.getElementById('share').click()`);
+      await said(page, 'Nothing to share');
+    });
+
+    await test('the machine is kept when the page closes and resumes next visit; not in test mode',
+               async () => {
+      // The keys example counts the presses: three typed in real time, the page reloaded, and the
+      // resumed machine downloaded against the one downloaded before, both run on natively.
+      const own = join(scratch, 'kept');
+      mkdirSync(own);
+      execFileSync(join(dirname(ravoRun), 'ravo-asm'),
+                   [join(examples, 'keys.s'), '-o', join(own, 'rom.bin'), '--range', '8000:FEFF']);
+      const plain = `${base}/index.html`;
+      const ready = 'document.body.dataset.ready === "1"';
+      const saidPlain = (start) => page.until(`[...document.querySelectorAll('#message-list li')]
+        .some((l) => l.textContent.includes(${JSON.stringify(start)}))`);
+      const state = async (name) => {
+        const file = await downloadedAny(page, () =>
+          page.eval(`document.getElementById('state-download').click()`));
+        writeFileSync(join(own, name), file.bytes);
+        return nativeScreen(['--load-state', name, '--ms', '300', '--no-save'], own);
+      };
+      await page.goto(plain, ready);
+      await chooseFile(page, 'rom-load', join(own, 'rom.bin'));
+      await saidPlain('Running rom.bin');
+      await page.eval(`document.getElementById('face').focus()`);
+      for (const c of 'abc') {
+        await pressKey(page, charKey(c));
+        await sleep(150);
+        await releaseKey(page, charKey(c));
+        await sleep(150);
+      }
+      const typed = await state('before.state');
+      const fresh = nativeScreen(['--ms', '1500', '--no-save'], own);
+      assert(typed !== fresh, 'the presses changed nothing');
+      await page.goto(plain, ready);
+      await saidPlain('Resumed where you left off');
+      sameScreen(await state('resumed.state'), typed, 'the resumed machine');
+      // The test mode neither resumes it nor keeps its own.
+      await open(page, base, Boot);
+      await advance(page, 500);
+      assert(!await page.eval(
+        `(window.ravoMessages || []).some((m) => m.startsWith('Resumed'))`),
+             'the test mode resumed the kept machine');
+      await page.goto(plain, ready);
+      await saidPlain('Resumed where you left off');
+      sameScreen(await state('again.state'), typed, 'the machine kept over the test mode');
+      await page.eval(`document.getElementById('start-fresh').click()`);
+      await saidPlain('Started fresh');
+      sameScreen(await state('fresh.state'), fresh, 'after Start fresh');
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await saidPlain('Running our firmware');
+      await page.eval(`document.getElementById('start-fresh').click()`);
+      await saidPlain('Started fresh');
+    });
+
+    await test('offline: the service worker serves the page with the server stopped, a rebuilt ' +
+               'page replaces the one it kept', async () => {
+      // A copy of the page on a server of its own, stopped and started again on the same port.
+      const copy = join(scratch, 'offline');
+      cpSync(webDir, copy, { recursive: true });
+      let server = await serve(copy);
+      const url = server.url;
+      const ready = 'document.body.dataset.ready === "1"';
+      const cacheName = () => /const CacheName = '([^']+)'/.exec(
+        readFileSync(join(copy, 'sw.js'), 'utf8'))[1];
+      const cachesAre = (name) => page.until(`caches.keys().then((k) =>
+        k.length === 1 && k[0] === ${JSON.stringify(name)})`);
+      try {
+        await page.goto(`${url}/index.html`, ready);
+        await page.until('navigator.serviceWorker.controller !== null');
+        const first = cacheName();
+        assert(/^ravo-[0-9a-f]{16}$/.test(first), `the cache is ${first}`);
+        await cachesAre(first);
+        await server.close();
+        for (const path of ['/', '/?from=home', `/index.html?test=1&time=${Boot}`]) {
+          await page.goto(url + path, ready);
+        }
+        sameScreen(await lcdAfter(page, 1500), golden('boot.txt'), 'offline');
+        // The page rebuilt: another title, and the build's new worker.
+        const index = join(copy, 'index.html');
+        writeFileSync(index, readFileSync(index, 'utf8').replace('<title>Ravo', '<title>Ravo again'));
+        execFileSync('cmake', [`-DDIR=${copy}`, `-DIN=${join(repo, 'web/sw.js')}`, '-P',
+                               join(repo, 'web/StampWorker.cmake')]);
+        const second = cacheName();
+        assert(second !== first, 'the rebuilt page has the same cache name');
+        server = await serve(copy, Number(new URL(url).port));
+        await page.goto(`${url}/`, ready);
+        assert(await page.eval('document.title') === 'Ravo again', 'the old page was served');
+        await cachesAre(second);
+        await server.close();
+        await page.goto(`${url}/index.html`, ready);
+        assert(await page.eval('document.title') === 'Ravo again',
+               'offline, the old page came back');
+      } finally {
+        await server.close();
+      }
     });
   } finally {
     await browser.close();
