@@ -132,7 +132,7 @@
       typeKey: f('ravo_type_key'), pasting: f('ravo_pasting'),
       error: f('ravo_error'), stateBody: f('ravo_state_body'), stateFile: f('ravo_state_file'),
       stateCheck: f('ravo_state_check'), stateLoad: f('ravo_state_load'), folder: f('ravo_folder'),
-      assemble: f('ravo_assemble'),
+      assemble: f('ravo_assemble'), console: f('ravo_console'), loadNames: f('ravo_load_names'),
       malloc: f('malloc'), free: f('free'),
     };
   }
@@ -575,7 +575,9 @@
     files().writeFile(AsmSource, source);
     const image = `${AsmFolder}/rom.bin`;
     if (exists(image)) files().unlink(image);
-    const status = withString(AsmSource, (s) => withString(image, (i) => api.assemble(s, i)));
+    const names = `${AsmFolder}/program.sym`;
+    const status = withString(AsmSource, (s) => withString(image, (i) => withString(names,
+      (n) => api.assemble(s, i, n))));
     const errors = asmErrors(Module.UTF8ToString(api.error()));
     listAsmErrors(errors);
     if (status !== 0) {
@@ -587,6 +589,7 @@
     const bytes = files().readFile(image);
     files().writeFile(`${Folder}/own-rom.bin`, bytes);
     files().writeFile(`${Folder}/rom.bin`, bytes);
+    placeNames(exists(names) ? files().readFile(names) : null);
     setRunningSource(source);
     api.reopen(fixedClock());
     drawAll();
@@ -620,6 +623,137 @@
     document.getElementById('asm-run').addEventListener('click', () => {
       acted();
       assembleAndRun().catch((e) => showNote(`Cannot assemble: ${e.message || e}`, true));
+    });
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // The debugger: the debug window's panels as text from the console's commands (the listing
+  // from PC with names, the registers, memory, the breakpoints set), its steps, and the console
+  // itself. Opening it pauses the machine, as the window does; closing it lets it run again
+  // unless it was paused before.
+
+  let ourNames = null; // our firmware's rom.sym
+  // The names of the ROM that runs as the folder's rom.sym (none: null).
+  function placeNames(bytes) {
+    const path = `${Folder}/rom.sym`;
+    if (bytes) files().writeFile(path, bytes);
+    else if (exists(path)) files().unlink(path);
+  }
+
+  const DebugListingRows = 16;
+  const DebugMemoryBytes = 64;
+  let debugging = false;
+  let pausedBefore = false;
+  const breakpoints = new Set(); // addresses as the console prints them
+  const consoleLines = [];
+  let consoleAt = 0;
+
+  function consoleRun(line) {
+    return withString(line, (p) => Module.UTF8ToString(api.console(p)));
+  }
+
+  function debugPane(id) { return document.getElementById(id); }
+
+  function showDebugPanels() {
+    const regs = consoleRun('regs').trim();
+    debugPane('dbg-regs').textContent = regs;
+    const pc = /PC[=: ]+([0-9A-Fa-f]{4})/.exec(regs)?.[1];
+    const listing = pc ? consoleRun(`dis ${pc} ${DebugListingRows}`).split('\n').filter(Boolean)
+                       : [];
+    debugPane('dbg-listing').textContent = listing.map((l, i) => {
+      const at = /^([0-9A-F]{4})/.exec(l)?.[1];
+      return `${i === 0 ? '>' : ' '}${at && breakpoints.has(at) ? '●' : ' '} ${l}`;
+    }).join('\n');
+    const memAt = debugPane('dbg-mem-at').value.trim() || '0000';
+    debugPane('dbg-mem').textContent = consoleRun(`mem ${memAt} ${DebugMemoryBytes}`).trimEnd();
+    const list = debugPane('dbg-breaks');
+    list.replaceChildren(...[...breakpoints].sort().map((at) => {
+      const item = document.createElement('li');
+      const remove = document.createElement('button');
+      remove.textContent = 'Delete';
+      remove.addEventListener('click', () => runCommand(`delete ${at}`));
+      item.append(`${at} `, remove);
+      return item;
+    }));
+  }
+
+  // A console line as the window's console runs it: "> LINE", then what it printed.
+  function runCommand(line) {
+    const text = consoleRun(line);
+    for (const m of text.matchAll(/^breakpoint ([0-9A-F]{4})$/gm)) breakpoints.add(m[1]);
+    for (const m of text.matchAll(/^deleted ([0-9A-F]{4})$/gm)) breakpoints.delete(m[1]);
+    const output = debugPane('console-output');
+    output.textContent += `> ${line}\n${text}`;
+    output.scrollTop = output.scrollHeight;
+    drawAll();
+    showDebugPanels();
+  }
+
+  function openDebugPane() {
+    if (debugging) {
+      debugPane('console-input').focus();
+      return;
+    }
+    debugging = true;
+    pausedBefore = paused;
+    if (!paused) setPaused(true);
+    const warnings = Module.UTF8ToString(api.loadNames()).trim();
+    if (warnings) showNote(`Names: ${warnings.split('\n')[0]}`, true);
+    debugPane('debugger').hidden = false;
+    showDebugPanels();
+    debugPane('console-input').focus();
+    showNote('The debugger is open and the machine paused: F11 steps, F10 steps over');
+  }
+
+  function closeDebugPane() {
+    if (!debugging) return;
+    debugging = false;
+    debugPane('debugger').hidden = true;
+    if (!pausedBefore) setPaused(false);
+    canvas.focus();
+  }
+
+  function wireDebugger() {
+    debuggerView = openDebugPane;
+    const on = (id, fn) => debugPane(id).addEventListener('click', () => {
+      acted();
+      fn();
+    });
+    on('debug-open', () => (debugging ? closeDebugPane() : openDebugPane()));
+    on('dbg-close', closeDebugPane);
+    on('dbg-step', () => runCommand('step'));
+    on('dbg-over', () => runCommand('over'));
+    on('dbg-out', () => runCommand('out'));
+    on('dbg-break', () => {
+      const at = debugPane('dbg-break-at').value.trim();
+      if (at) runCommand(`break ${at}`);
+    });
+    debugPane('dbg-mem-at').addEventListener('change', showDebugPanels);
+    const input = debugPane('console-input');
+    input.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter') {
+        e.preventDefault();
+        const line = input.value;
+        input.value = '';
+        if (line.trim()) consoleLines.push(line);
+        consoleAt = consoleLines.length;
+        runCommand(line);
+      } else if (e.key === 'ArrowUp' && consoleAt > 0) {
+        e.preventDefault();
+        input.value = consoleLines[--consoleAt];
+      } else if (e.key === 'ArrowDown' && consoleAt < consoleLines.length) {
+        e.preventDefault();
+        input.value = consoleLines[++consoleAt] ?? '';
+      }
+    });
+    // The window's step keys while the focus is in the debugger, but in its text fields.
+    debugPane('debugger').addEventListener('keydown', (e) => {
+      if (e.ctrlKey || e.altKey || e.metaKey) return;
+      const step = { F11: e.shiftKey ? 'out' : 'step', F10: 'over' }[e.key];
+      if (!step || (isTextField(e.target) && e.target.id !== 'console-input')) return;
+      e.preventDefault();
+      acted();
+      runCommand(step);
     });
   }
 
@@ -1083,11 +1217,11 @@
 
   // F3 wherever the focus is, but in a text field: the debug window's key, which the page keeps
   // for a debugger of its own. The face's host key map gives it too, as on the window.
-  let debuggerView = null; // opens it, once the page has one
+  let debuggerView = null; // opens it
 
   function openDebugger() {
     if (debuggerView) debuggerView();
-    else showNote(`The page has no debug window yet (${command('debug-window').key})`);
+    else showNote('The debugger opens once the machine runs');
   }
 
   function isTextField(el) {
@@ -1188,6 +1322,7 @@
     }
     files().writeFile(`${Folder}/own-rom.bin`, file.bytes);
     files().writeFile(`${Folder}/rom.bin`, file.bytes);
+    placeNames(null);
     setRunningSource('');
     api.reopen(fixedClock());
     drawAll();
@@ -1257,6 +1392,7 @@
       if (exists(`${Folder}/own-rom.bin`)) files().unlink(`${Folder}/own-rom.bin`);
       setRunningSource('');
       files().writeFile(`${Folder}/rom.bin`, ours);
+      placeNames(ourNames);
       api.reopen(fixedClock());
       drawAll();
       await storeIfChanged();
@@ -1462,6 +1598,9 @@
     const ownRom = `${Folder}/own-rom.bin`;
     const linked = await linkedProgram();
     if (linked?.kind === 'rom') files().writeFile(ownRom, linked.bytes);
+    ourNames = await fetchBytes('rom.sym').catch(() => null);
+    if (!exists(ownRom)) placeNames(ourNames);
+    else if (!sharedSource()) placeNames(null);
     files().writeFile(`${Folder}/rom.bin`,
                    exists(ownRom) ? files().readFile(ownRom) : await fetchBytes('rom.bin'));
     storedStamps = '';
@@ -1517,10 +1656,13 @@
     wireDrop();
     wireTextField();
     wireAssembler();
+    wireDebugger();
     canvas.focus();
     if (linkedSource !== null) {
       keepText(SourceKey, linkedSource);
-      if (await assembleAndRun()) showNote('Running the program from the link; "Our firmware" goes back');
+      if (await assembleAndRun()) {
+        showNote('Running the program from the link; "Our firmware" goes back');
+      }
     }
 
     if (testMode) {

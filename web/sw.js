@@ -9,7 +9,7 @@ const CacheName = 'ravo-@BUILD_HASH@';
 // What the page needs to start (the build hashes these); anything else of the folder is kept as
 // it is fetched.
 const PageFiles = [
-  'index.html', 'page.js', 'page.css', 'ravo.js', 'ravo.wasm', 'tables.json', 'rom.bin',
+  'index.html', 'page.js', 'page.css', 'ravo.js', 'ravo.wasm', 'tables.json', 'rom.bin', 'rom.sym',
   'face.png', 'keys.png', 'overlay.png', 'manifest.webmanifest', 'ravo-192.png', 'ravo-512.png',
 ];
 

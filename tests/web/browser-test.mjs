@@ -525,7 +525,8 @@ async function main() {
           if (h.action === 'SwapOverlay') {
             assert(await face() !== before, `${h.code} swapped no labels`);
           } else if (h.action === 'ShowDebugger') {
-            await said(page, 'The page has no debug window');
+            await said(page, 'The debugger is open');
+            await page.eval(`document.getElementById('dbg-close').click()`);
           } else {
             throw new Error(`${h.code}: the map gives the action ${h.action}`);
           }
@@ -605,7 +606,7 @@ async function main() {
       await page.eval('seen.length = 0');
       const F3 = { key: 'F3', code: 'F3', vk: 114 };
       await pressAndRelease(page, F3);
-      await said(page, 'The page has no debug window yet');
+      await said(page, 'The debugger is open');
       seen = await page.eval('seen');
       assert(seen.join(' ') === 'F3:true', `F3 on a button: ${seen.join(' ')}`);
     });
@@ -903,7 +904,8 @@ async function main() {
       await page.eval(`document.getElementById('asm-source').dispatchEvent(new Event('input'))`);
       await page.eval(`document.getElementById('rom-ours').click()`);
       await said(page, 'Running our firmware');
-      await page.goto(link.replace('#', `?test=1&time=${Boot}#`), 'document.body.dataset.ready === "1"');
+      await page.goto(link.replace('#', `?test=1&time=${Boot}#`),
+                      'document.body.dataset.ready === "1"');
       await said(page, 'Running the program from the link');
       assert(await page.eval(`document.getElementById('asm-source').value`) === text,
              'the source pane does not hold the linked program');
@@ -944,6 +946,61 @@ async function main() {
       // Nothing was run: our firmware runs on, and has nothing to share.
       await page.eval(`document.getElementById('share').click()`);
       await said(page, 'Nothing to share');
+    });
+
+    await test('the debugger: F3 opens it and pauses; console commands step the machine as ' +
+               'ravo-run --commands does', async () => {
+      const F3 = { key: 'F3', code: 'F3', vk: 114 };
+      const commands = ['regs', 'step', 'step 2', 'over', 'mem 0400 8', 'break Idle', 'regs'];
+      await open(page, base, Boot);
+      await advance(page, 1500);
+      await page.eval(`document.getElementById('face').focus()`);
+      await pressAndRelease(page, F3);
+      await page.until(`!document.getElementById('debugger').hidden`);
+      assert(await page.eval(`document.getElementById('pause').textContent`) === 'Resume',
+             'opening the debugger did not pause the machine');
+      assert(await page.eval(`document.activeElement.id`) === 'console-input',
+             'the console line has no focus');
+      // The listing from PC with names, as the console lists it.
+      const listing = await page.eval(`document.getElementById('dbg-listing').textContent`);
+      assert(/^> +[0-9A-F]{4} /.test(listing) && /[A-Za-z]+:/.test(listing),
+             `the listing is\n${listing}`);
+      const state = await downloaded(page, 'ravo.state', 'state-download');
+      const folder = join(scratch, 'debugged');
+      mkdirSync(folder);
+      writeFileSync(join(folder, 'page.state'), state);
+      copyFileSync(join(webDir, 'rom.bin'), join(folder, 'rom.bin'));
+      copyFileSync(join(webDir, 'rom.sym'), join(folder, 'rom.sym'));
+      writeFileSync(join(folder, 'commands.txt'), commands.join('\n') + '\n');
+      const native = execFileSync(ravoRun, ['--load-state', 'page.state', '--commands',
+                                            'commands.txt', '--no-save'],
+                                  { cwd: folder, encoding: 'utf8' });
+      for (const line of commands) {
+        await page.send('Input.insertText', { text: line });
+        await pressAndRelease(page, Named.enter);
+      }
+      const shown = await page.eval(`document.getElementById('console-output').textContent`);
+      assert(shown === native, `the console printed\n${shown}\nravo-run printed\n${native}`);
+      const regs = native.trim().split('\n').at(-1);
+      assert(await page.eval(`document.getElementById('dbg-regs').textContent`) === regs,
+             'the register panel is not the last regs');
+      const listed = await page.eval(`document.getElementById('dbg-breaks').textContent`);
+      assert(listed.startsWith(/breakpoint ([0-9A-F]{4})/.exec(native)[1]),
+             `the breakpoints listed are ${listed}`);
+      // Up brings the last line back; the step buttons run the console's steps.
+      await pressAndRelease(page, Named.up);
+      assert(await page.eval(`document.getElementById('console-input').value`) === 'regs',
+             'Up did not bring back the last line');
+      await page.eval(`document.getElementById('dbg-step').click()`);
+      assert((await page.eval(`document.getElementById('console-output').textContent`))
+        .endsWith(`> step\n${execFileSync(ravoRun, ['--load-state', 'page.state', '--commands',
+          '-', '--no-save'], { cwd: folder, encoding: 'utf8',
+          input: commands.join('\n') + '\nstep\n' }).split('> step\n').at(-1)}`),
+             'the Step button did not step as the console does');
+      await page.eval(`document.getElementById('dbg-close').click()`);
+      assert(await page.eval(`document.getElementById('debugger').hidden`), 'it stays open');
+      assert(await page.eval(`document.getElementById('pause').textContent`) === 'Pause',
+             'closing the debugger left the machine paused');
     });
 
     await test('the machine is kept when the page closes and resumes next visit; not in test mode',
@@ -1023,7 +1080,8 @@ async function main() {
         sameScreen(await lcdAfter(page, 1500), golden('boot.txt'), 'offline');
         // The page rebuilt: another title, and the build's new worker.
         const index = join(copy, 'index.html');
-        writeFileSync(index, readFileSync(index, 'utf8').replace('<title>Ravo', '<title>Ravo again'));
+        writeFileSync(index,
+                      readFileSync(index, 'utf8').replace('<title>Ravo', '<title>Ravo again'));
         execFileSync('cmake', [`-DDIR=${copy}`, `-DIN=${join(repo, 'web/sw.js')}`, '-P',
                                join(repo, 'web/StampWorker.cmake')]);
         const second = cacheName();
