@@ -323,14 +323,14 @@
   }
 
   // ---------------------------------------------------------------------------------------------
-  // Autosave: the running machine goes into the folder as autosave.state when the page is hidden
-  // or closed (and every AutosaveEveryMs meanwhile), and the next visit resumes it. It is written
-  // at once, with no promise to wait for, since a closing page may never run one: the body goes
-  // into the zlib format in stored blocks (no compression), which any reader of states inflates.
-  // The test mode never saves or resumes one.
+  // Autosave: the running machine is kept in the browser's localStorage when the page is hidden
+  // or closed (and every AutosaveEveryMs meanwhile), and the next visit resumes it. A closing
+  // page may never run a promise or finish a storage transaction, so the state is made and
+  // written at once: its body in the zlib format's stored blocks (no compression), which any
+  // reader of states inflates, in base64url. The test mode never keeps or resumes one.
 
   const AutosaveEveryMs = 30000;
-  const autosavePath = () => `${Folder}/autosave.state`;
+  const AutosaveKey = 'ravo-autosave';
 
   function adler32(bytes) {
     let a = 1;
@@ -383,29 +383,33 @@
   function autosave() {
     if (!autosaveOn) return;
     try {
-      files().writeFile(autosavePath(), stateBytesNow());
-      storeChanges();
+      localStorage.setItem(AutosaveKey, base64url(stateBytesNow()));
     } catch (e) {
       showNote('Cannot keep the machine for the next visit: ' + e.message, true);
     }
   }
 
   async function resumeAutosave() {
-    if (!exists(autosavePath())) return;
-    const why = await loadStateBytes(files().readFile(autosavePath()));
+    const kept = keptText(AutosaveKey);
+    if (!kept) return;
+    let why;
+    try {
+      why = await loadStateBytes(fromBase64url(kept));
+    } catch {
+      why = 'it is damaged';
+    }
     if (why) {
-      files().unlink(autosavePath());
+      keepText(AutosaveKey, '');
       showNote(`The machine kept from the last visit is not resumed: ${why}`, true);
     } else {
       showNote('Resumed where you left off ("Start fresh" resets the machine)');
     }
   }
 
-  async function startFresh() {
-    if (exists(autosavePath())) files().unlink(autosavePath());
+  function startFresh() {
+    keepText(AutosaveKey, '');
     api.reset(fixedClock());
     drawAll();
-    await storeIfChanged();
     showNote('Started fresh: the machine was reset');
   }
 
@@ -1597,7 +1601,10 @@
     }
     const ownRom = `${Folder}/own-rom.bin`;
     const linked = await linkedProgram();
-    if (linked?.kind === 'rom') files().writeFile(ownRom, linked.bytes);
+    if (linked?.kind === 'rom') {
+      files().writeFile(ownRom, linked.bytes);
+      setRunningSource('');
+    }
     ourNames = await fetchBytes('rom.sym').catch(() => null);
     if (!exists(ownRom)) placeNames(ourNames);
     else if (!sharedSource()) placeNames(null);
@@ -1619,11 +1626,11 @@
     if (testMode) api.open(1, ...fixedTime());
     else api.open(0, 0, 0, 0, 0, 0, 0, 0);
     if (linked?.kind === 'rom') {
-      if (exists(autosavePath())) files().unlink(autosavePath());
+      keepText(AutosaveKey, '');
       showNote('Running the ROM from the link; "Our firmware" goes back');
     } else if (linked?.kind === 'asm') {
       linkedSource = new TextDecoder().decode(linked.bytes);
-      if (exists(autosavePath())) files().unlink(autosavePath());
+      keepText(AutosaveKey, '');
     } else if (!testMode) {
       await resumeAutosave();
     }
