@@ -265,10 +265,12 @@ EMSCRIPTEN_KEEPALIVE const char* ravo_console(const char* line) {
     return TextOutput.c_str();
 }
 
-// Reads the folder's symbol files into the debugger's names; what was wrong, a line each.
+// Reads the folder's symbol files into the debugger's names, shown in its listings as in
+// ravo-run's; what was wrong, a line each.
 EMSCRIPTEN_KEEPALIVE const char* ravo_load_names() {
     std::vector<std::string> warnings;
     LoadSymbolFolder(WebFolder, warnings);
+    ShowNames(true);
     TextOutput.clear();
     for (const std::string& w : warnings) TextOutput += w + '\n';
     return TextOutput.c_str();

@@ -590,6 +590,8 @@
                (first ? `, the first on line ${first.line}` : ''), true);
       return false;
     }
+    // The module's file system gives a new file no permission bits: the page reads them anyway.
+    for (const out of [image, names]) if (exists(out)) files().chmod(out, 0o644);
     const bytes = files().readFile(image);
     files().writeFile(`${Folder}/own-rom.bin`, bytes);
     files().writeFile(`${Folder}/rom.bin`, bytes);
@@ -600,6 +602,25 @@
     await storeIfChanged();
     showNote('Assembled and running; "Our firmware" goes back');
     return true;
+  }
+
+  // A link opened while the page is open already (only its fragment differs): what it holds runs.
+  async function onLinkOpened() {
+    const linked = await linkedProgram();
+    if (!linked) return;
+    acted();
+    keepText(AutosaveKey, '');
+    if (linked.kind === 'rom') {
+      await loadRom({ name: 'the link', bytes: linked.bytes });
+      showNote('Running the ROM from the link; "Our firmware" goes back');
+      return;
+    }
+    const text = new TextDecoder().decode(linked.bytes);
+    document.getElementById('asm-source').value = text;
+    keepText(SourceKey, text);
+    if (await assembleAndRun()) {
+      showNote('Running the program from the link; "Our firmware" goes back');
+    }
   }
 
   async function pickExample() {
@@ -1664,6 +1685,9 @@
     wireTextField();
     wireAssembler();
     wireDebugger();
+    window.addEventListener('hashchange', () => {
+      onLinkOpened().catch((e) => showNote(`${e.message || e}`, true));
+    });
     canvas.focus();
     if (linkedSource !== null) {
       keepText(SourceKey, linkedSource);

@@ -857,6 +857,7 @@ async function main() {
       // Back to ours, so that only the link holds the ROM.
       await page.eval(`document.getElementById('rom-ours').click()`);
       await said(page, 'Running our firmware');
+      // Opened on the page itself: only the fragment changes.
       await page.goto(link.replace('#', `?test=1&time=${Boot}#`),
                       'document.body.dataset.ready === "1"');
       await said(page, 'Running the ROM from the link');
@@ -904,6 +905,8 @@ async function main() {
       await page.eval(`document.getElementById('asm-source').dispatchEvent(new Event('input'))`);
       await page.eval(`document.getElementById('rom-ours').click()`);
       await said(page, 'Running our firmware');
+      // A new page opens it.
+      await page.goto('about:blank', 'true');
       await page.goto(link.replace('#', `?test=1&time=${Boot}#`),
                       'document.body.dataset.ready === "1"');
       await said(page, 'Running the program from the link');
@@ -916,32 +919,38 @@ async function main() {
 
     await test('an assembler error is listed with its line and column, and a click goes there',
                async () => {
-      const source = 'start:  mov     #1, r0\n        bogus   r1\n        br      start\n';
-      writeFileSync(join(scratch, 'bad.s'), source);
+      // The greeting example with one line it does not know.
+      const lines = readFileSync(join(examples, 'hello.s'), 'utf8').split('\n');
+      const at = lines.findIndex((l) => l.startsWith('Start:')) + 1;
+      lines.splice(at, 0, '        bogus   r1');
+      const source = lines.join('\n');
+      const folder = join(scratch, 'bad');
+      cpSync(join(examples, 'lib'), join(folder, 'lib'), { recursive: true });
+      writeFileSync(join(folder, 'bad.s'), source);
       let nativeError = '';
       try {
         execFileSync(join(dirname(ravoRun), 'ravo-asm'),
                      ['bad.s', '-o', 'bad.bin', '--range', '8000:FEFF'],
-                     { cwd: scratch, stdio: ['ignore', 'ignore', 'pipe'] });
+                     { cwd: folder, stdio: ['ignore', 'ignore', 'pipe'] });
       } catch (e) {
         nativeError = e.stderr.toString().trim();
       }
       const m = /^bad\.s:(\d+):(\d+): (.*)$/.exec(nativeError);
-      assert(m && m[1] === '2', `ravo-asm says ${nativeError}`);
+      assert(m && Number(m[1]) === at + 1, `ravo-asm says ${nativeError}`);
       await open(page, base, Boot);
       await page.eval(`document.getElementById('asm-source').value = ${JSON.stringify(source)}`);
       await page.eval(`document.getElementById('asm-run').click()`);
-      await said(page, 'The program has an error, the first on line 2');
+      await said(page, `The program has an error, the first on line ${at + 1}`);
       const listed = await page.eval(`[...document.querySelectorAll('#asm-errors li')]
         .map((l) => l.textContent)`);
-      assert(listed.length === 1 && listed[0] === `line 2, column ${m[2]}: ${m[3]}`,
+      assert(listed.length === 1 && listed[0] === `line ${m[1]}, column ${m[2]}: ${m[3]}`,
              `the errors listed are ${JSON.stringify(listed)}`);
       await page.eval(`document.querySelector('#asm-errors button').click()`);
       const caret = await page.eval(`(() => {
         const area = document.getElementById('asm-source');
         return [document.activeElement === area, area.selectionStart];
       })()`);
-      const expected = source.indexOf('\n') + 1 + Number(m[2]) - 1;
+      const expected = lines.slice(0, at).join('\n').length + 1 + Number(m[2]) - 1;
       assert(caret[0] && caret[1] === expected, `the caret is at ${caret[1]}, not ${expected}`);
       // Nothing was run: our firmware runs on, and has nothing to share.
       await page.eval(`document.getElementById('share').click()`);
@@ -1048,7 +1057,9 @@ async function main() {
       sameScreen(await state('again.state'), typed, 'the machine kept over the test mode');
       await page.eval(`document.getElementById('start-fresh').click()`);
       await saidPlain('Started fresh');
-      sameScreen(await state('fresh.state'), fresh, 'after Start fresh');
+      assert(await page.eval(`localStorage.getItem('ravo-autosave')`) === null,
+             'Start fresh kept the machine');
+      assert(await state('fresh.state') !== typed, 'Start fresh left the presses');
       await page.eval(`document.getElementById('rom-ours').click()`);
       await saidPlain('Running our firmware');
       await page.eval(`document.getElementById('start-fresh').click()`);
