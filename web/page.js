@@ -54,6 +54,7 @@
   let lcdImage = null;
   let drawnKeys = '';
   let paused = false;
+  let debugging = false;   // the debugger is open: the page's clock holds the machine
   let fastForward = false;
   const withheld = new Set(); // page command keys down: their release is not the machine's
 
@@ -654,8 +655,8 @@
   // ---------------------------------------------------------------------------------------------
   // The debugger: the debug window's panels as text from the console's commands (the listing
   // from PC with names, the registers, memory, the breakpoints set), its steps, and the console
-  // itself. Opening it pauses the machine, as the window does; closing it lets it run again
-  // unless it was paused before.
+  // itself. While it is open the page's clock runs the machine no more, as the window's debug
+  // window holds it; closing it lets it run again unless Pause holds it.
 
   let ourNames = null; // our firmware's rom.sym
   // The names of the ROM that runs as the folder's rom.sym (none: null).
@@ -667,8 +668,6 @@
 
   const DebugListingRows = 16;
   const DebugMemoryBytes = 64;
-  let debugging = false;
-  let pausedBefore = false;
   const breakpoints = new Set(); // addresses as the console prints them
   const consoleLines = [];
   let consoleAt = 0;
@@ -719,9 +718,10 @@
       debugPane('console-input').focus();
       return;
     }
+    // The page's clock stops; the core's pause would hold the console's runs back, so it is
+    // lifted meanwhile.
     debugging = true;
-    pausedBefore = paused;
-    if (!paused) setPaused(true);
+    if (paused) api.pause(0);
     const warnings = Module.UTF8ToString(api.loadNames()).trim();
     if (warnings) showNote(`Names: ${warnings.split('\n')[0]}`, true);
     debugPane('debugger').hidden = false;
@@ -734,7 +734,8 @@
     if (!debugging) return;
     debugging = false;
     debugPane('debugger').hidden = true;
-    if (!pausedBefore) setPaused(false);
+    if (paused) api.pause(1);
+    showNote(paused ? 'The debugger is closed; the machine stays paused' : 'The machine runs');
     canvas.focus();
   }
 
@@ -1074,6 +1075,7 @@
   // One beat of the page's clock, ms of the browser's time after the last: the machine runs that
   // long, and what it is behind in slices for at most CatchUpBudgetMs of the browser's time.
   function runFor(ms) {
+    if (debugging) return false; // the debugger holds the machine; its steps run it
     if (fastForward && !paused) {
       api.runFast(tables.fastSliceMs);
       return true;

@@ -966,8 +966,9 @@ async function main() {
       await page.eval(`document.getElementById('face').focus()`);
       await pressAndRelease(page, F3);
       await page.until(`!document.getElementById('debugger').hidden`);
-      assert(await page.eval(`document.getElementById('pause').textContent`) === 'Resume',
-             'opening the debugger did not pause the machine');
+      // The page's clock runs the machine no more: a second of it changes no register.
+      const held = await page.eval(`document.getElementById('dbg-regs').textContent`);
+      await page.eval('ravoTest.tick(1000)');
       assert(await page.eval(`document.activeElement.id`) === 'console-input',
              'the console line has no focus');
       // The listing from PC with names, as the console lists it.
@@ -990,6 +991,7 @@ async function main() {
       }
       const shown = await page.eval(`document.getElementById('console-output').textContent`);
       assert(shown === native, `the console printed\n${shown}\nravo-run printed\n${native}`);
+      assert(native.split('\n')[1] === held, 'the machine ran with the debugger open');
       const regs = native.trim().split('\n').at(-1);
       assert(await page.eval(`document.getElementById('dbg-regs').textContent`) === regs,
              'the register panel is not the last regs');
@@ -1008,8 +1010,7 @@ async function main() {
              'the Step button did not step as the console does');
       await page.eval(`document.getElementById('dbg-close').click()`);
       assert(await page.eval(`document.getElementById('debugger').hidden`), 'it stays open');
-      assert(await page.eval(`document.getElementById('pause').textContent`) === 'Pause',
-             'closing the debugger left the machine paused');
+      await said(page, 'The machine runs');
     });
 
     await test('the machine is kept when the page closes and resumes next visit; not in test mode',
