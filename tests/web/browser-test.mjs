@@ -12,8 +12,11 @@
 // the browser's, the page runs without IndexedDB, the phone layout's keys and text field, dropped
 // files, and a freeze caught up; touch taps shorter than the machine's time between two
 // beats reach it every time; Cyrillic typed on a Russian layout and pasted with signs types
-// the machine's letters and signs. Screens are the desktop end-to-end tests' golden pictures
-// or the native runner's.
+// the machine's letters and signs. Then the workbench: share links of a ROM and of a program,
+// the assembler on an example and on an error, the debugger's console against ravo-run
+// --commands, the machine kept over a reload (outside the test mode), and the service worker
+// with the server stopped and after a rebuild. Screens are the desktop end-to-end tests' golden
+// pictures or the native runner's.
 //
 //   node tests/web/browser-test.mjs WEB_DIR RAVO_RUN GOLDEN_DIR
 //
