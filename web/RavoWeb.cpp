@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/BenchMachine.h"
+#include "debugger/Symbols.h"
+#include "frontend/Console.h"
 #include "frontend/Driver.h"
 #include "frontend/Face.h"
 #include "frontend/KeyHold.h"
@@ -22,6 +25,7 @@
 #include "machine/Keyboard.h"
 #include "machine/Past.h"
 #include "processor/cpu.h"
+#include "tools/ravo-asm/AsmTool.h"
 
 namespace ravo {
 namespace {
@@ -235,6 +239,41 @@ EMSCRIPTEN_KEEPALIVE int ravo_state_check(const Byte* data, int size, int* out) 
 // Decodes an inflated body and puts it into the session; nothing changes when it is refused.
 EMSCRIPTEN_KEEPALIVE int ravo_state_load(const Byte* body, int size) {
     return LoadStateBody(body, static_cast<std::size_t>(size), LastError) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page's assembler: ravo-asm itself on a source in the module's file system, the image over
+// the ROM's range, its names beside it in symbols. Returns its exit status; its messages
+// ("file:line:column: text" for the source's errors) are ravo_error's.
+
+EMSCRIPTEN_KEEPALIVE int ravo_assemble(const char* source, const char* image, const char* symbols) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = AsmToolMain(
+        {source, "-o", image, "--range", "8000:FEFF", "--symbols", symbols}, out, err);
+    LastError = err.str() + out.str();
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page's debugger: the console's commands, and the names of the folder's symbol files.
+
+// Runs one console line; its output lines, each ended by a newline.
+EMSCRIPTEN_KEEPALIVE const char* ravo_console(const char* line) {
+    TextOutput.clear();
+    for (const std::string& l : RunConsole(line)) TextOutput += l + '\n';
+    return TextOutput.c_str();
+}
+
+// Reads the folder's symbol files into the debugger's names, shown in its listings as in
+// ravo-run's; what was wrong, a line each.
+EMSCRIPTEN_KEEPALIVE const char* ravo_load_names() {
+    std::vector<std::string> warnings;
+    LoadSymbolFolder(WebFolder, warnings);
+    ShowNames(true);
+    TextOutput.clear();
+    for (const std::string& w : warnings) TextOutput += w + '\n';
+    return TextOutput.c_str();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -54,6 +54,7 @@
   let lcdImage = null;
   let drawnKeys = '';
   let paused = false;
+  let debugging = false;   // the debugger is open: the page's clock holds the machine
   let fastForward = false;
   const withheld = new Set(); // page command keys down: their release is not the machine's
 
@@ -132,6 +133,7 @@
       typeKey: f('ravo_type_key'), pasting: f('ravo_pasting'),
       error: f('ravo_error'), stateBody: f('ravo_state_body'), stateFile: f('ravo_state_file'),
       stateCheck: f('ravo_state_check'), stateLoad: f('ravo_state_load'), folder: f('ravo_folder'),
+      assemble: f('ravo_assemble'), console: f('ravo_console'), loadNames: f('ravo_load_names'),
       malloc: f('malloc'), free: f('free'),
     };
   }
@@ -319,6 +321,466 @@
     const why = await loadStateBytes(files().readFile(`${Folder}/ravo.state`));
     if (why) showNote(`Cannot load the state saved in the browser: ${why}`, true);
     else showNote('State loaded from the browser');
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Autosave: the running machine is kept in the browser's localStorage when the page is hidden
+  // or closed (and every AutosaveEveryMs meanwhile), and the next visit resumes it. A closing
+  // page may never run a promise or finish a storage transaction, so the state is made and
+  // written at once: its body in the zlib format's stored blocks (no compression), which any
+  // reader of states inflates, in base64url. The test mode never keeps or resumes one.
+
+  const AutosaveEveryMs = 30000;
+  const AutosaveKey = 'ravo-autosave';
+
+  function adler32(bytes) {
+    let a = 1;
+    let b = 0;
+    for (let i = 0; i < bytes.length;) {
+      const end = Math.min(bytes.length, i + 5552); // the most before the sums can overflow
+      for (; i < end; ++i) {
+        a += bytes[i];
+        b += a;
+      }
+      a %= 65521;
+      b %= 65521;
+    }
+    return ((b << 16) | a) >>> 0;
+  }
+
+  function zlibStored(bytes) {
+    const blocks = Math.max(1, Math.ceil(bytes.length / 65535));
+    const out = new Uint8Array(2 + blocks * 5 + bytes.length + 4);
+    out[0] = 0x78;
+    out[1] = 0x01;
+    let at = 2;
+    for (let i = 0; i < blocks; ++i) {
+      const part = bytes.subarray(i * 65535, Math.min(bytes.length, (i + 1) * 65535));
+      out[at] = i === blocks - 1 ? 1 : 0;
+      out[at + 1] = part.length & 0xFF;
+      out[at + 2] = part.length >> 8;
+      out[at + 3] = ~part.length & 0xFF;
+      out[at + 4] = (~part.length >> 8) & 0xFF;
+      out.set(part, at + 5);
+      at += 5 + part.length;
+    }
+    new DataView(out.buffer).setUint32(at, adler32(bytes));
+    return out;
+  }
+
+  function stateBytesNow() {
+    const [bodyPtr, [size]] = withInts(1, (p) => api.stateBody(p));
+    if (!bodyPtr) throw new Error(Module.UTF8ToString(api.error()));
+    const body = Module.HEAPU8.slice(bodyPtr, bodyPtr + size);
+    const stored = zlibStored(body);
+    return withBytes(stored, (storedPtr) => {
+      const [filePtr, [fileSize]] = withInts(1, (p) => api.stateFile(body.length, storedPtr,
+                                                                    stored.length, p));
+      return Module.HEAPU8.slice(filePtr, filePtr + fileSize);
+    });
+  }
+
+  let autosaveOn = false; // from the start on, unless in the test mode
+  function autosave() {
+    if (!autosaveOn) return;
+    try {
+      localStorage.setItem(AutosaveKey, base64url(stateBytesNow()));
+    } catch (e) {
+      showNote('Cannot keep the machine for the next visit: ' + e.message, true);
+    }
+  }
+
+  async function resumeAutosave() {
+    const kept = keptText(AutosaveKey);
+    if (!kept) return;
+    let why;
+    try {
+      why = await loadStateBytes(fromBase64url(kept));
+    } catch {
+      why = 'it is damaged';
+    }
+    if (why) {
+      keepText(AutosaveKey, '');
+      showNote(`The machine kept from the last visit is not resumed: ${why}`, true);
+    } else {
+      showNote('Resumed where you left off ("Start fresh" resets the machine)');
+    }
+  }
+
+  function startFresh() {
+    keepText(AutosaveKey, '');
+    api.reset(fixedClock());
+    drawAll();
+    showNote('Started fresh: the machine was reset');
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Share: a link to this page that holds the ROM it runs, when that is not our firmware, or the
+  // program source the assembler ran, deflated and in base64url after #rom= or #asm=. Opening such
+  // a link runs what it holds (in place of a resumed machine) and drops the fragment.
+
+  function base64url(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+
+  function fromBase64url(text) {
+    const plain = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+    return Uint8Array.from(plain, (c) => c.charCodeAt(0));
+  }
+
+  async function shareLink() {
+    let kind;
+    let bytes;
+    if (sharedSource() && exists(`${Folder}/own-rom.bin`)) {
+      kind = 'asm';
+      bytes = new TextEncoder().encode(sharedSource());
+    } else if (exists(`${Folder}/own-rom.bin`)) {
+      kind = 'rom';
+      bytes = files().readFile(`${Folder}/own-rom.bin`);
+    } else {
+      return null;
+    }
+    const deflated = await pipeThrough(bytes, new CompressionStream('deflate-raw'));
+    return `${location.origin}${location.pathname}#${kind}=${base64url(deflated)}`;
+  }
+
+  // The source the running ROM was assembled from, when it was ('' otherwise); kept over a reload.
+  const RunningSourceKey = 'ravo-asm-running';
+  let linkedSource = null; // a program's source from the link, for the assembler to run
+  function sharedSource() { return keptText(RunningSourceKey); }
+  function setRunningSource(text) { keepText(RunningSourceKey, text); }
+
+  async function share() {
+    const link = await shareLink();
+    const field = document.getElementById('share-link');
+    if (!link) {
+      field.hidden = true;
+      showNote('Nothing to share: the machine runs our firmware (load a ROM or assemble a ' +
+               'program first)', true);
+      return;
+    }
+    field.value = link;
+    field.hidden = false;
+    field.select();
+    try {
+      await navigator.clipboard.writeText(link);
+      showNote(`The link is copied (${link.length.toLocaleString('en')} characters)`);
+    } catch {
+      showNote(`The link is in the field beside Share (${link.length.toLocaleString('en')} ` +
+               'characters): copy it from there');
+    }
+  }
+
+  // What the address's fragment holds: { kind: 'rom' | 'asm', bytes }, or null.
+  async function linkedProgram() {
+    const m = /^#(rom|asm)=([A-Za-z0-9_-]+)$/.exec(location.hash);
+    if (!m) return null;
+    history.replaceState(null, '', location.pathname + location.search);
+    try {
+      const bytes = await pipeThrough(fromBase64url(m[2]), new DecompressionStream('deflate-raw'));
+      return { kind: m[1], bytes };
+    } catch {
+      showNote('The link is damaged: it holds no program the page can read', true);
+      return null;
+    }
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // The assembler: ravo-asm in the module on the source pane's text, in a folder of the module's
+  // memory with the examples' lib/ files beside it; the image runs as one's own ROM. Its errors
+  // are listed, each a button that puts the caret on its line and column.
+
+  const AsmFolder = '/asm';
+  const AsmSource = `${AsmFolder}/program.s`;
+  const SourceKey = 'ravo-asm-source';
+
+  function keptText(key) {
+    try {
+      return localStorage.getItem(key) || '';
+    } catch {
+      return '';
+    }
+  }
+
+  function keepText(key, text) {
+    try {
+      if (text) localStorage.setItem(key, text);
+      else localStorage.removeItem(key);
+    } catch {
+      // no storage: the text lives as long as the page
+    }
+  }
+
+  let asmLibFetched = null;
+  function fetchAsmLib() {
+    asmLibFetched ||= (async () => {
+      const names = document.getElementById('asm-example').dataset.lib.split(',').filter(Boolean);
+      files().mkdirTree(`${AsmFolder}/lib`);
+      for (const name of names) {
+        files().writeFile(`${AsmFolder}/${name}`, await fetchBytes(`examples/${name}`));
+      }
+    })().catch((e) => {
+      asmLibFetched = null;
+      throw e;
+    });
+    return asmLibFetched;
+  }
+
+  // "file:line:column: text" lines as { line, column, text, file }.
+  function asmErrors(text) {
+    return text.split('\n').filter(Boolean).map((l) => {
+      const m = /^(.*?):(\d+):(\d+): (.*)$/.exec(l);
+      if (!m) return { text: l };
+      const file = m[1] === AsmSource ? '' : m[1].replace(`${AsmFolder}/`, '');
+      return { file, line: Number(m[2]), column: Number(m[3]), text: m[4] };
+    });
+  }
+
+  function goToLine(line, column) {
+    const area = document.getElementById('asm-source');
+    const lines = area.value.split('\n');
+    let at = 0;
+    for (let i = 0; i < line - 1 && i < lines.length; ++i) at += lines[i].length + 1;
+    at += Math.min(Math.max(column - 1, 0), (lines[line - 1] || '').length);
+    area.focus();
+    area.setSelectionRange(at, at);
+    const lineHeight = parseFloat(getComputedStyle(area).lineHeight) || 16;
+    area.scrollTop = Math.max(0, (line - 1) * lineHeight - area.clientHeight / 2);
+  }
+
+  function listAsmErrors(errors) {
+    const list = document.getElementById('asm-errors');
+    list.replaceChildren(...errors.map((e) => {
+      const item = document.createElement('li');
+      if (!e.line) {
+        item.textContent = e.text;
+        return item;
+      }
+      const where = `${e.file ? e.file + ', ' : ''}line ${e.line}, column ${e.column}`;
+      if (e.file) {
+        item.textContent = `${where}: ${e.text}`;
+        return item;
+      }
+      const go = document.createElement('button');
+      go.textContent = `${where}: ${e.text}`;
+      go.addEventListener('click', () => goToLine(e.line, e.column));
+      item.append(go);
+      return item;
+    }));
+  }
+
+  async function assembleAndRun() {
+    const source = document.getElementById('asm-source').value;
+    keepText(SourceKey, source);
+    await fetchAsmLib();
+    files().writeFile(AsmSource, source);
+    const image = `${AsmFolder}/rom.bin`;
+    if (exists(image)) files().unlink(image);
+    const names = `${AsmFolder}/program.sym`;
+    const status = withString(AsmSource, (s) => withString(image, (i) => withString(names,
+      (n) => api.assemble(s, i, n))));
+    const errors = asmErrors(Module.UTF8ToString(api.error()));
+    listAsmErrors(errors);
+    if (status !== 0) {
+      const first = errors.find((e) => e.line && !e.file);
+      showNote(`The program has ${errors.length === 1 ? 'an error' : `${errors.length} errors`}` +
+               (first ? `, the first on line ${first.line}` : ''), true);
+      return false;
+    }
+    // The module's file system gives a new file no permission bits: the page reads them anyway.
+    for (const out of [image, names]) if (exists(out)) files().chmod(out, 0o644);
+    const bytes = files().readFile(image);
+    files().writeFile(`${Folder}/own-rom.bin`, bytes);
+    files().writeFile(`${Folder}/rom.bin`, bytes);
+    placeNames(exists(names) ? files().readFile(names) : null);
+    setRunningSource(source);
+    api.reopen(fixedClock());
+    drawAll();
+    await storeIfChanged();
+    showNote('Assembled and running; "Our firmware" goes back');
+    return true;
+  }
+
+  // A link opened while the page is open already (only its fragment differs): what it holds runs.
+  async function onLinkOpened() {
+    const linked = await linkedProgram();
+    if (!linked) return;
+    acted();
+    keepText(AutosaveKey, '');
+    if (linked.kind === 'rom') {
+      await loadRom({ name: 'the link', bytes: linked.bytes });
+      showNote('Running the ROM from the link; "Our firmware" goes back');
+      return;
+    }
+    const text = new TextDecoder().decode(linked.bytes);
+    document.getElementById('asm-source').value = text;
+    keepText(SourceKey, text);
+    if (await assembleAndRun()) {
+      showNote('Running the program from the link; "Our firmware" goes back');
+    }
+  }
+
+  async function pickExample() {
+    const select = document.getElementById('asm-example');
+    if (!select.value) return;
+    const text = new TextDecoder().decode(await fetchBytes(`examples/${select.value}`));
+    document.getElementById('asm-source').value = text;
+    keepText(SourceKey, text);
+    listAsmErrors([]);
+    showNote(`${select.value} is in the source pane: "Assemble and run" runs it`);
+  }
+
+  function wireAssembler() {
+    const area = document.getElementById('asm-source');
+    area.value = linkedSource ?? keptText(SourceKey);
+    let keeping = 0;
+    area.addEventListener('input', () => {
+      clearTimeout(keeping);
+      keeping = setTimeout(() => keepText(SourceKey, area.value), 300);
+    });
+    document.getElementById('asm-example').addEventListener('change', () => {
+      acted();
+      pickExample().catch((e) => showNote(`${e.message || e}`, true));
+    });
+    document.getElementById('asm-run').addEventListener('click', () => {
+      acted();
+      assembleAndRun().catch((e) => showNote(`Cannot assemble: ${e.message || e}`, true));
+    });
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // The debugger: the debug window's panels as text from the console's commands (the listing
+  // from PC with names, the registers, memory, the breakpoints set), its steps, and the console
+  // itself. While it is open the page's clock runs the machine no more, as the window's debug
+  // window holds it; closing it lets it run again unless Pause holds it.
+
+  let ourNames = null; // our firmware's rom.sym
+  // The names of the ROM that runs as the folder's rom.sym (none: null).
+  function placeNames(bytes) {
+    const path = `${Folder}/rom.sym`;
+    if (bytes) files().writeFile(path, bytes);
+    else if (exists(path)) files().unlink(path);
+  }
+
+  const DebugListingRows = 16;
+  const DebugMemoryBytes = 64;
+  const breakpoints = new Set(); // addresses as the console prints them
+  const consoleLines = [];
+  let consoleAt = 0;
+
+  function consoleRun(line) {
+    return withString(line, (p) => Module.UTF8ToString(api.console(p)));
+  }
+
+  function debugPane(id) { return document.getElementById(id); }
+
+  function showDebugPanels() {
+    const regs = consoleRun('regs').trim();
+    debugPane('dbg-regs').textContent = regs;
+    const pc = /PC[=: ]+([0-9A-Fa-f]{4})/.exec(regs)?.[1];
+    const listing = pc ? consoleRun(`dis ${pc} ${DebugListingRows}`).split('\n').filter(Boolean)
+                       : [];
+    debugPane('dbg-listing').textContent = listing.map((l, i) => {
+      const at = /^([0-9A-F]{4})/.exec(l)?.[1];
+      return `${i === 0 ? '>' : ' '}${at && breakpoints.has(at) ? '●' : ' '} ${l}`;
+    }).join('\n');
+    const memAt = debugPane('dbg-mem-at').value.trim() || '0000';
+    debugPane('dbg-mem').textContent = consoleRun(`mem ${memAt} ${DebugMemoryBytes}`).trimEnd();
+    const list = debugPane('dbg-breaks');
+    list.replaceChildren(...[...breakpoints].sort().map((at) => {
+      const item = document.createElement('li');
+      const remove = document.createElement('button');
+      remove.textContent = 'Delete';
+      remove.addEventListener('click', () => runCommand(`delete ${at}`));
+      item.append(`${at} `, remove);
+      return item;
+    }));
+  }
+
+  // A console line as the window's console runs it: "> LINE", then what it printed.
+  function runCommand(line) {
+    const text = consoleRun(line);
+    for (const m of text.matchAll(/^breakpoint ([0-9A-F]{4})$/gm)) breakpoints.add(m[1]);
+    for (const m of text.matchAll(/^deleted ([0-9A-F]{4})$/gm)) breakpoints.delete(m[1]);
+    const output = debugPane('console-output');
+    output.textContent += `> ${line}\n${text}`;
+    output.scrollTop = output.scrollHeight;
+    drawAll();
+    showDebugPanels();
+  }
+
+  function openDebugPane() {
+    if (debugging) {
+      debugPane('console-input').focus();
+      return;
+    }
+    // The page's clock stops; the core's pause would hold the console's runs back, so it is
+    // lifted meanwhile.
+    debugging = true;
+    if (paused) api.pause(0);
+    const warnings = Module.UTF8ToString(api.loadNames()).trim();
+    if (warnings) showNote(`Names: ${warnings.split('\n')[0]}`, true);
+    debugPane('debugger').hidden = false;
+    showDebugPanels();
+    debugPane('console-input').focus();
+    showNote('The debugger is open and the machine paused: F11 steps, F10 steps over');
+  }
+
+  function closeDebugPane() {
+    if (!debugging) return;
+    debugging = false;
+    debugPane('debugger').hidden = true;
+    if (paused) api.pause(1);
+    showNote(paused ? 'The debugger is closed; the machine stays paused' : 'The machine runs');
+    canvas.focus();
+  }
+
+  function wireDebugger() {
+    debuggerView = openDebugPane;
+    const on = (id, fn) => debugPane(id).addEventListener('click', () => {
+      acted();
+      fn();
+    });
+    on('debug-open', () => (debugging ? closeDebugPane() : openDebugPane()));
+    on('dbg-close', closeDebugPane);
+    on('dbg-step', () => runCommand('step'));
+    on('dbg-over', () => runCommand('over'));
+    on('dbg-out', () => runCommand('out'));
+    on('dbg-break', () => {
+      const at = debugPane('dbg-break-at').value.trim();
+      if (at) runCommand(`break ${at}`);
+    });
+    debugPane('dbg-mem-at').addEventListener('change', showDebugPanels);
+    const input = debugPane('console-input');
+    input.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter') {
+        e.preventDefault();
+        const line = input.value;
+        input.value = '';
+        if (line.trim()) consoleLines.push(line);
+        consoleAt = consoleLines.length;
+        runCommand(line);
+      } else if (e.key === 'ArrowUp' && consoleAt > 0) {
+        e.preventDefault();
+        input.value = consoleLines[--consoleAt];
+      } else if (e.key === 'ArrowDown' && consoleAt < consoleLines.length) {
+        e.preventDefault();
+        input.value = consoleLines[++consoleAt] ?? '';
+      }
+    });
+    // The window's step keys while the focus is in the debugger, but in its text fields.
+    debugPane('debugger').addEventListener('keydown', (e) => {
+      if (e.ctrlKey || e.altKey || e.metaKey) return;
+      const step = { F11: e.shiftKey ? 'out' : 'step', F10: 'over' }[e.key];
+      if (!step || (isTextField(e.target) && e.target.id !== 'console-input')) return;
+      e.preventDefault();
+      acted();
+      runCommand(step);
+    });
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -613,6 +1075,7 @@
   // One beat of the page's clock, ms of the browser's time after the last: the machine runs that
   // long, and what it is behind in slices for at most CatchUpBudgetMs of the browser's time.
   function runFor(ms) {
+    if (debugging) return false; // the debugger holds the machine; its steps run it
     if (fastForward && !paused) {
       api.runFast(tables.fastSliceMs);
       return true;
@@ -656,8 +1119,16 @@
     lastMs = performance.now();
     setInterval(() => tick(performance.now()), TickMs);
     setInterval(storeIfChanged, 1000);
-    document.addEventListener('visibilitychange', () => { if (document.hidden) storeIfChanged(); });
-    window.addEventListener('pagehide', () => storeIfChanged());
+    setInterval(autosave, AutosaveEveryMs);
+    document.addEventListener('visibilitychange', () => {
+      if (!document.hidden) return;
+      autosave();
+      storeIfChanged();
+    });
+    window.addEventListener('pagehide', () => {
+      autosave();
+      storeIfChanged();
+    });
   }
 
   function setPaused(on) {
@@ -773,11 +1244,11 @@
 
   // F3 wherever the focus is, but in a text field: the debug window's key, which the page keeps
   // for a debugger of its own. The face's host key map gives it too, as on the window.
-  let debuggerView = null; // opens it, once the page has one
+  let debuggerView = null; // opens it
 
   function openDebugger() {
     if (debuggerView) debuggerView();
-    else showNote(`The page has no debug window yet (${command('debug-window').key})`);
+    else showNote('The debugger opens once the machine runs');
   }
 
   function isTextField(el) {
@@ -878,6 +1349,8 @@
     }
     files().writeFile(`${Folder}/own-rom.bin`, file.bytes);
     files().writeFile(`${Folder}/rom.bin`, file.bytes);
+    placeNames(null);
+    setRunningSource('');
     api.reopen(fixedClock());
     drawAll();
     await storeIfChanged();
@@ -944,13 +1417,17 @@
         return;
       }
       if (exists(`${Folder}/own-rom.bin`)) files().unlink(`${Folder}/own-rom.bin`);
+      setRunningSource('');
       files().writeFile(`${Folder}/rom.bin`, ours);
+      placeNames(ourNames);
       api.reopen(fixedClock());
       drawAll();
       await storeIfChanged();
       showNote('Running our firmware');
     });
     on('pause', () => setPaused(!paused));
+    on('start-fresh', startFresh);
+    on('share', share);
     on('full-screen', toggleFullScreen);
   }
 
@@ -1146,6 +1623,14 @@
       files().writeFile(given, new Uint8Array(0));
     }
     const ownRom = `${Folder}/own-rom.bin`;
+    const linked = await linkedProgram();
+    if (linked?.kind === 'rom') {
+      files().writeFile(ownRom, linked.bytes);
+      setRunningSource('');
+    }
+    ourNames = await fetchBytes('rom.sym').catch(() => null);
+    if (!exists(ownRom)) placeNames(ourNames);
+    else if (!sharedSource()) placeNames(null);
     files().writeFile(`${Folder}/rom.bin`,
                    exists(ownRom) ? files().readFile(ownRom) : await fetchBytes('rom.bin'));
     storedStamps = '';
@@ -1163,6 +1648,16 @@
 
     if (testMode) api.open(1, ...fixedTime());
     else api.open(0, 0, 0, 0, 0, 0, 0, 0);
+    if (linked?.kind === 'rom') {
+      keepText(AutosaveKey, '');
+      showNote('Running the ROM from the link; "Our firmware" goes back');
+    } else if (linked?.kind === 'asm') {
+      linkedSource = new TextDecoder().decode(linked.bytes);
+      keepText(AutosaveKey, '');
+    } else if (!testMode) {
+      await resumeAutosave();
+    }
+    autosaveOn = !testMode;
     bindZoomKeys();
     keyRects = [];
     for (let key = 1; key <= tables.faceKeys; ++key) keyRects.push({ key, ...keyPlace(key) });
@@ -1190,7 +1685,18 @@
     wireButtons();
     wireDrop();
     wireTextField();
+    wireAssembler();
+    wireDebugger();
+    window.addEventListener('hashchange', () => {
+      onLinkOpened().catch((e) => showNote(`${e.message || e}`, true));
+    });
     canvas.focus();
+    if (linkedSource !== null) {
+      keepText(SourceKey, linkedSource);
+      if (await assembleAndRun()) {
+        showNote('Running the program from the link; "Our firmware" goes back');
+      }
+    }
 
     if (testMode) {
       window.ravoTest = {
@@ -1230,6 +1736,13 @@
       startClock();
     }
     if (!testMode) setTimeout(() => { if (loading) shown(); }, LoadingAtMostMs);
+    // The service worker keeps the page for visits without a network (the test mode keeps to the
+    // network alone).
+    if (!testMode && 'serviceWorker' in navigator) {
+      navigator.serviceWorker.register('sw.js').catch((e) => {
+        showNote('The page will not work offline: ' + e.message, true);
+      });
+    }
     document.body.dataset.ready = '1';
   }
 })();

@@ -12,15 +12,18 @@
 // the browser's, the page runs without IndexedDB, the phone layout's keys and text field, dropped
 // files, and a freeze caught up; touch taps shorter than the machine's time between two
 // beats reach it every time; Cyrillic typed on a Russian layout and pasted with signs types
-// the machine's letters and signs. Screens are the desktop end-to-end tests' golden pictures
-// or the native runner's.
+// the machine's letters and signs. Then the workbench: share links of a ROM and of a program,
+// the assembler on an example and on an error, the debugger's console against ravo-run
+// --commands, the machine kept over a reload (outside the test mode), and the service worker
+// with the server stopped and after a rebuild. Screens are the desktop end-to-end tests' golden
+// pictures or the native runner's.
 //
 //   node tests/web/browser-test.mjs WEB_DIR RAVO_RUN GOLDEN_DIR
 //
 // Prints one line per test and "N passed, M failed" last; exits 1 when any failed.
 import { execFileSync } from 'node:child_process';
 import {
-  copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync,
+  copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync,
   truncateSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -47,6 +50,10 @@ const KeyH = 38;
 const downloads = mkdtempSync(join(tmpdir(), 'ravo-downloads-'));
 const scratch = mkdtempSync(join(tmpdir(), 'ravo-native-'));
 const results = [];
+
+const repo = resolve(dirname(new URL(import.meta.url).pathname), '../..');
+const examples = join(repo, 'examples');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function golden(name) { return readFileSync(join(goldenDir, name), 'utf8'); }
 
@@ -325,7 +332,6 @@ async function main() {
       // The greeting example, assembled here, against the native runner on the same image.
       const own = join(scratch, 'own');
       mkdirSync(own);
-      const examples = resolve(dirname(new URL(import.meta.url).pathname), '../../examples');
       execFileSync(join(dirname(ravoRun), 'ravo-asm'),
                    [join(examples, 'hello.s'), '-o', join(own, 'rom.bin'), '--range', '8000:FEFF']);
       const native = nativeScreen(['--time', Boot, '--ms', '500', '--no-save'], own);
@@ -522,7 +528,8 @@ async function main() {
           if (h.action === 'SwapOverlay') {
             assert(await face() !== before, `${h.code} swapped no labels`);
           } else if (h.action === 'ShowDebugger') {
-            await said(page, 'The page has no debug window');
+            await said(page, 'The debugger is open');
+            await page.eval(`document.getElementById('dbg-close').click()`);
           } else {
             throw new Error(`${h.code}: the map gives the action ${h.action}`);
           }
@@ -602,7 +609,7 @@ async function main() {
       await page.eval('seen.length = 0');
       const F3 = { key: 'F3', code: 'F3', vk: 114 };
       await pressAndRelease(page, F3);
-      await said(page, 'The page has no debug window yet');
+      await said(page, 'The debugger is open');
       seen = await page.eval('seen');
       assert(seen.join(' ') === 'F3:true', `F3 on a button: ${seen.join(' ')}`);
     });
@@ -833,6 +840,278 @@ async function main() {
       const line = await savedLine();
       const want = '\x70\x72\x69\x77\x65\x74, \x6D\x69\x72! 1+1=2 OK';
       assert(line === want, `typed "${line}", not "${want}"`);
+    });
+
+    await test('a share link holds the ROM and runs it; our firmware has none to share', async () => {
+      const own = join(scratch, 'shared');
+      mkdirSync(own);
+      execFileSync(join(dirname(ravoRun), 'ravo-asm'),
+                   [join(examples, 'hello.s'), '-o', join(own, 'rom.bin'), '--range', '8000:FEFF']);
+      const native = nativeScreen(['--time', Boot, '--ms', '500', '--no-save'], own);
+      await open(page, base, Boot);
+      await page.eval(`document.getElementById('share').click()`);
+      await said(page, 'Nothing to share');
+      await chooseFile(page, 'rom-load', join(own, 'rom.bin'));
+      await said(page, 'Running rom.bin');
+      await page.eval(`document.getElementById('share').click()`);
+      await page.until(`document.getElementById('share-link').value !== ''`);
+      const link = await page.eval(`document.getElementById('share-link').value`);
+      assert(/^http:\/\/[^#?]+#rom=[A-Za-z0-9_-]+$/.test(link), `the link is ${link}`);
+      // Back to ours, so that only the link holds the ROM.
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await said(page, 'Running our firmware');
+      // Opened on the page itself: only the fragment changes.
+      await page.goto(link.replace('#', `?test=1&time=${Boot}#`),
+                      'document.body.dataset.ready === "1"');
+      await said(page, 'Running the ROM from the link');
+      assert(await page.eval('location.hash') === '', 'the fragment stays in the address');
+      sameScreen(await lcdAfter(page, 500), native, 'the ROM from the link');
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await said(page, 'Running our firmware');
+    });
+
+    await test('the assembler runs an example as the ROM, keeps the source, and shares it',
+               async () => {
+      const own = join(scratch, 'assembled');
+      mkdirSync(own);
+      execFileSync(join(dirname(ravoRun), 'ravo-asm'),
+                   [join(examples, 'clock.s'), '-o', join(own, 'rom.bin'), '--range', '8000:FEFF']);
+      const native = nativeScreen(['--time', Boot, '--ms', '1500', '--no-save'], own);
+      const text = readFileSync(join(examples, 'clock.s'), 'utf8');
+      await open(page, base, Boot);
+      const options = await page.eval(`[...document.querySelectorAll('#asm-example option')]
+        .map((o) => o.value).filter(Boolean).join(',')`);
+      const programs = readdirSync(examples).filter((n) => n.endsWith('.s')).sort().join(',');
+      assert(options === programs, `the examples listed are ${options}`);
+      await page.eval(`(() => {
+        const pick = document.getElementById('asm-example');
+        pick.value = 'clock.s';
+        pick.dispatchEvent(new Event('change'));
+      })()`);
+      await page.until(`document.getElementById('asm-source').value.length > 0`);
+      assert(await page.eval(`document.getElementById('asm-source').value`) === text,
+             'the source pane does not hold clock.s');
+      await page.eval(`document.getElementById('asm-run').click()`);
+      await said(page, 'Assembled and running');
+      sameScreen(await lcdAfter(page, 1500), native, 'the assembled example');
+      // Kept over a reload: the source in its pane, the program as the ROM.
+      await open(page, base, Boot);
+      assert(await page.eval(`document.getElementById('asm-source').value`) === text,
+             'the source is gone after a reload');
+      sameScreen(await lcdAfter(page, 1500), native, 'the assembled example after a reload');
+      await page.eval(`document.getElementById('share').click()`);
+      await page.until(`document.getElementById('share-link').value !== ''`);
+      const link = await page.eval(`document.getElementById('share-link').value`);
+      assert(/^http:\/\/[^#?]+#asm=[A-Za-z0-9_-]+$/.test(link), `the link is ${link}`);
+      // Another source and our firmware: only the link holds the program.
+      await page.eval(`document.getElementById('asm-source').value = '; nothing'`);
+      await page.eval(`document.getElementById('asm-source').dispatchEvent(new Event('input'))`);
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await said(page, 'Running our firmware');
+      // A new page opens it.
+      await page.goto('about:blank', 'true');
+      await page.goto(link.replace('#', `?test=1&time=${Boot}#`),
+                      'document.body.dataset.ready === "1"');
+      await said(page, 'Running the program from the link');
+      assert(await page.eval(`document.getElementById('asm-source').value`) === text,
+             'the source pane does not hold the linked program');
+      sameScreen(await lcdAfter(page, 1500), native, 'the program from the link');
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await said(page, 'Running our firmware');
+    });
+
+    await test('an assembler error is listed with its line and column, and a click goes there',
+               async () => {
+      // The greeting example with one line it does not know.
+      const lines = readFileSync(join(examples, 'hello.s'), 'utf8').split('\n');
+      const at = lines.findIndex((l) => l.startsWith('Start:')) + 1;
+      lines.splice(at, 0, '        bogus   r1');
+      const source = lines.join('\n');
+      const folder = join(scratch, 'bad');
+      cpSync(join(examples, 'lib'), join(folder, 'lib'), { recursive: true });
+      writeFileSync(join(folder, 'bad.s'), source);
+      let nativeError = '';
+      try {
+        execFileSync(join(dirname(ravoRun), 'ravo-asm'),
+                     ['bad.s', '-o', 'bad.bin', '--range', '8000:FEFF'],
+                     { cwd: folder, stdio: ['ignore', 'ignore', 'pipe'] });
+      } catch (e) {
+        nativeError = e.stderr.toString().trim();
+      }
+      const m = /^bad\.s:(\d+):(\d+): (.*)$/.exec(nativeError);
+      assert(m && Number(m[1]) === at + 1, `ravo-asm says ${nativeError}`);
+      await open(page, base, Boot);
+      await page.eval(`document.getElementById('asm-source').value = ${JSON.stringify(source)}`);
+      await page.eval(`document.getElementById('asm-run').click()`);
+      await said(page, `The program has an error, the first on line ${at + 1}`);
+      const listed = await page.eval(`[...document.querySelectorAll('#asm-errors li')]
+        .map((l) => l.textContent)`);
+      assert(listed.length === 1 && listed[0] === `line ${m[1]}, column ${m[2]}: ${m[3]}`,
+             `the errors listed are ${JSON.stringify(listed)}`);
+      await page.eval(`document.querySelector('#asm-errors button').click()`);
+      const caret = await page.eval(`(() => {
+        const area = document.getElementById('asm-source');
+        return [document.activeElement === area, area.selectionStart];
+      })()`);
+      const expected = lines.slice(0, at).join('\n').length + 1 + Number(m[2]) - 1;
+      assert(caret[0] && caret[1] === expected, `the caret is at ${caret[1]}, not ${expected}`);
+      // Nothing was run: our firmware runs on, and has nothing to share.
+      await page.eval(`document.getElementById('share').click()`);
+      await said(page, 'Nothing to share');
+    });
+
+    await test('the debugger: F3 opens it and pauses; console commands step the machine as ' +
+               'ravo-run --commands does', async () => {
+      const F3 = { key: 'F3', code: 'F3', vk: 114 };
+      const commands = ['regs', 'step', 'step 2', 'over', 'mem 0400 8', 'break Idle', 'regs'];
+      await open(page, base, Boot);
+      await advance(page, 1500);
+      await page.eval(`document.getElementById('face').focus()`);
+      await pressAndRelease(page, F3);
+      await page.until(`!document.getElementById('debugger').hidden`);
+      // The page's clock runs the machine no more: a second of it changes no register.
+      const held = await page.eval(`document.getElementById('dbg-regs').textContent`);
+      await page.eval('ravoTest.tick(1000)');
+      assert(await page.eval(`document.activeElement.id`) === 'console-input',
+             'the console line has no focus');
+      // The listing from PC with names, as the console lists it.
+      const listing = await page.eval(`document.getElementById('dbg-listing').textContent`);
+      assert(/^> +[0-9A-F]{4} /.test(listing) && /[A-Za-z]+:/.test(listing),
+             `the listing is\n${listing}`);
+      const state = await downloaded(page, 'ravo.state', 'state-download');
+      const folder = join(scratch, 'debugged');
+      mkdirSync(folder);
+      writeFileSync(join(folder, 'page.state'), state);
+      copyFileSync(join(webDir, 'rom.bin'), join(folder, 'rom.bin'));
+      copyFileSync(join(webDir, 'rom.sym'), join(folder, 'rom.sym'));
+      writeFileSync(join(folder, 'commands.txt'), commands.join('\n') + '\n');
+      const native = execFileSync(ravoRun, ['--load-state', 'page.state', '--commands',
+                                            'commands.txt', '--no-save'],
+                                  { cwd: folder, encoding: 'utf8' });
+      for (const line of commands) {
+        await page.send('Input.insertText', { text: line });
+        await pressAndRelease(page, Named.enter);
+      }
+      const shown = await page.eval(`document.getElementById('console-output').textContent`);
+      assert(shown === native, `the console printed\n${shown}\nravo-run printed\n${native}`);
+      assert(native.split('\n')[1] === held, 'the machine ran with the debugger open');
+      const regs = native.trim().split('\n').at(-1);
+      assert(await page.eval(`document.getElementById('dbg-regs').textContent`) === regs,
+             'the register panel is not the last regs');
+      const listed = await page.eval(`document.getElementById('dbg-breaks').textContent`);
+      assert(listed.startsWith(/breakpoint ([0-9A-F]{4})/.exec(native)[1]),
+             `the breakpoints listed are ${listed}`);
+      // Up brings the last line back; the step buttons run the console's steps.
+      await pressAndRelease(page, Named.up);
+      assert(await page.eval(`document.getElementById('console-input').value`) === 'regs',
+             'Up did not bring back the last line');
+      await page.eval(`document.getElementById('dbg-step').click()`);
+      assert((await page.eval(`document.getElementById('console-output').textContent`))
+        .endsWith(`> step\n${execFileSync(ravoRun, ['--load-state', 'page.state', '--commands',
+          '-', '--no-save'], { cwd: folder, encoding: 'utf8',
+          input: commands.join('\n') + '\nstep\n' }).split('> step\n').at(-1)}`),
+             'the Step button did not step as the console does');
+      await page.eval(`document.getElementById('dbg-close').click()`);
+      assert(await page.eval(`document.getElementById('debugger').hidden`), 'it stays open');
+      await said(page, 'The machine runs');
+    });
+
+    await test('the machine is kept when the page closes and resumes next visit; not in test mode',
+               async () => {
+      // The keys example counts the presses: three typed in real time, the page reloaded, and the
+      // resumed machine downloaded against the one downloaded before, both run on natively.
+      const own = join(scratch, 'kept');
+      mkdirSync(own);
+      execFileSync(join(dirname(ravoRun), 'ravo-asm'),
+                   [join(examples, 'keys.s'), '-o', join(own, 'rom.bin'), '--range', '8000:FEFF']);
+      const plain = `${base}/index.html`;
+      const ready = 'document.body.dataset.ready === "1"';
+      const saidPlain = (start) => page.until(`[...document.querySelectorAll('#message-list li')]
+        .some((l) => l.textContent.includes(${JSON.stringify(start)}))`);
+      const state = async (name) => {
+        const file = await downloadedAny(page, () =>
+          page.eval(`document.getElementById('state-download').click()`));
+        writeFileSync(join(own, name), file.bytes);
+        return nativeScreen(['--load-state', name, '--ms', '300', '--no-save'], own);
+      };
+      await page.goto(plain, ready);
+      await chooseFile(page, 'rom-load', join(own, 'rom.bin'));
+      await saidPlain('Running rom.bin');
+      await page.eval(`document.getElementById('face').focus()`);
+      for (const c of 'abc') {
+        await pressKey(page, charKey(c));
+        await sleep(150);
+        await releaseKey(page, charKey(c));
+        await sleep(150);
+      }
+      const typed = await state('before.state');
+      const fresh = nativeScreen(['--ms', '1500', '--no-save'], own);
+      assert(typed !== fresh, 'the presses changed nothing');
+      await page.goto(plain, ready);
+      await saidPlain('Resumed where you left off');
+      sameScreen(await state('resumed.state'), typed, 'the resumed machine');
+      // The test mode neither resumes it nor keeps its own.
+      await open(page, base, Boot);
+      await advance(page, 500);
+      assert(!await page.eval(
+        `(window.ravoMessages || []).some((m) => m.startsWith('Resumed'))`),
+             'the test mode resumed the kept machine');
+      await page.goto(plain, ready);
+      await saidPlain('Resumed where you left off');
+      sameScreen(await state('again.state'), typed, 'the machine kept over the test mode');
+      await page.eval(`document.getElementById('start-fresh').click()`);
+      await saidPlain('Started fresh');
+      assert(await page.eval(`localStorage.getItem('ravo-autosave')`) === null,
+             'Start fresh kept the machine');
+      assert(await state('fresh.state') !== typed, 'Start fresh left the presses');
+      await page.eval(`document.getElementById('rom-ours').click()`);
+      await saidPlain('Running our firmware');
+      await page.eval(`document.getElementById('start-fresh').click()`);
+      await saidPlain('Started fresh');
+    });
+
+    await test('offline: the service worker serves the page with the server stopped, a rebuilt ' +
+               'page replaces the one it kept', async () => {
+      // A copy of the page on a server of its own, stopped and started again on the same port.
+      const copy = join(scratch, 'offline');
+      cpSync(webDir, copy, { recursive: true });
+      let server = await serve(copy);
+      const url = server.url;
+      const ready = 'document.body.dataset.ready === "1"';
+      const cacheName = () => /const CacheName = '([^']+)'/.exec(
+        readFileSync(join(copy, 'sw.js'), 'utf8'))[1];
+      const cachesAre = (name) => page.until(`caches.keys().then((k) =>
+        k.length === 1 && k[0] === ${JSON.stringify(name)})`);
+      try {
+        await page.goto(`${url}/index.html`, ready);
+        await page.until('navigator.serviceWorker.controller !== null');
+        const first = cacheName();
+        assert(/^ravo-[0-9a-f]{16}$/.test(first), `the cache is ${first}`);
+        await cachesAre(first);
+        await server.close();
+        for (const path of ['/', '/?from=home', `/index.html?test=1&time=${Boot}`]) {
+          await page.goto(url + path, ready);
+        }
+        sameScreen(await lcdAfter(page, 1500), golden('boot.txt'), 'offline');
+        // The page rebuilt: another title, and the build's new worker.
+        const index = join(copy, 'index.html');
+        writeFileSync(index,
+                      readFileSync(index, 'utf8').replace('<title>Ravo', '<title>Ravo again'));
+        execFileSync('cmake', [`-DDIR=${copy}`, `-DIN=${join(repo, 'web/sw.js')}`, '-P',
+                               join(repo, 'web/StampWorker.cmake')]);
+        const second = cacheName();
+        assert(second !== first, 'the rebuilt page has the same cache name');
+        server = await serve(copy, Number(new URL(url).port));
+        await page.goto(`${url}/`, ready);
+        assert(await page.eval('document.title') === 'Ravo again', 'the old page was served');
+        await cachesAre(second);
+        await server.close();
+        await page.goto(`${url}/index.html`, ready);
+        assert(await page.eval('document.title') === 'Ravo again',
+               'offline, the old page came back');
+      } finally {
+        await server.close();
+      }
     });
   } finally {
     await browser.close();

@@ -12,10 +12,11 @@ const Types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
   '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
   '.md': 'text/plain; charset=utf-8', '.bin': 'application/octet-stream',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves folder on a free port of 127.0.0.1; resolves to { url, close }.
-export function serve(folder) {
+// Serves folder on a free port of 127.0.0.1, or on port; resolves to { url, port, close }.
+export function serve(folder, port = 0) {
   const server = createServer((req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
     const file = join(folder, path === '/' ? 'index.html' : path);
@@ -34,9 +35,12 @@ export function serve(folder) {
     createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
-      resolve({ url: `http://127.0.0.1:${server.address().port}`,
-                close: () => new Promise((r) => server.close(r)) });
+    server.listen(port, '127.0.0.1', () => {
+      resolve({ url: `http://127.0.0.1:${server.address().port}`, port: server.address().port,
+                close: () => new Promise((r) => {
+                  server.close(r);
+                  server.closeAllConnections();
+                }) });
     });
   });
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -492,6 +493,18 @@ bool WriteBmp(const QImage& image, const QString& path) {
 } // namespace
 } // namespace ravo
 
+// The icon at each size as ravo-SIZE.png in folder; false when one cannot be written.
+static bool WriteIcons(const QString& folder, std::initializer_list<int> sizes) {
+    for (const int size : sizes) {
+        const QString path = folder + QStringLiteral("/ravo-%1.png").arg(size);
+        if (!ravo::DrawIcon(size).save(path, "PNG")) {
+            std::fprintf(stderr, "ravo-skin: cannot write %s\n", qPrintable(path));
+            return false;
+        }
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     // Drawing needs fonts but no screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -501,7 +514,8 @@ int main(int argc, char** argv) {
         "       ravo-skin --png FOLDER\n"
         "Draws face.bmp, keys.bmp and overlay.bmp into FOLDER; with --icons the program's\n"
         "icon instead, as ravo-48.png and ravo-256.png; with --png the skin for the web page,\n"
-        "as face.png, keys.png (lime made transparent) and overlay.png.\n";
+        "as face.png, keys.png (lime made transparent) and overlay.png, and the icon as\n"
+        "ravo-192.png and ravo-512.png.\n";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(Usage, stdout);
         return 0;
@@ -514,16 +528,7 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     const QString folder = QFile::decodeName(argv[argc - 1]);
-    if (icons) {
-        for (const int size : {48, 256}) {
-            const QString path = folder + QStringLiteral("/ravo-%1.png").arg(size);
-            if (!ravo::DrawIcon(size).save(path, "PNG")) {
-                std::fprintf(stderr, "ravo-skin: cannot write %s\n", qPrintable(path));
-                return 1;
-            }
-        }
-        return 0;
-    }
+    if (icons) return WriteIcons(folder, {48, 256}) ? 0 : 1;
     if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) {
         std::fprintf(stderr, "ravo-skin: the font DejaVu Sans is not installed\n");
         return 1;
@@ -559,5 +564,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The page's web manifest names the icon at the sizes a browser installs it with.
+    if (png && !WriteIcons(folder, {192, 512})) return 1;
     return 0;
 }
