@@ -306,6 +306,7 @@ TEST(RavoRun, BadArgumentsExitWithStatusTwo) {
 // The bus watches 64 ranges at most: a 65th --watch is refused, never dropped without a word.
 TEST(RavoRun, The65thWatchpointIsABadArgument) {
     test::TempDir dir;
+    dir.Write("rom.bin", std::vector<unsigned char>(0x7602, 0xFF));
     std::vector<std::string> args = {"--steps", "0", "--no-save"};
     for (int i = 0; i < 64; ++i) {
         args.push_back("--watch");
