@@ -548,8 +548,15 @@ std::string StopActionText(const StopAction& action) {
     std::string text;
     if (action.condition) {
         const std::string& e = action.condition->Text();
+        // Text with blanks goes in parentheses, unless it stands in a pair already.
+        bool enclosed = !e.empty() && e.front() == '(';
+        int depth = 0;
+        for (std::size_t i = 0; enclosed && i < e.size(); ++i) {
+            depth += e[i] == '(' ? 1 : e[i] == ')' ? -1 : 0;
+            if (depth == 0 && i + 1 < e.size()) enclosed = false;
+        }
         const bool blanks = e.find_first_of(" \t") != std::string::npos;
-        text += " if " + (blanks ? "(" + e + ")" : e);
+        text += " if " + (blanks && !enclosed ? "(" + e + ")" : e);
     }
     if (action.count > 1) text += " count " + std::to_string(action.count);
     if (action.log) {

@@ -829,9 +829,6 @@ TEST(RavoRun, CommandsRunAfterTheRunEchoedAndABadOneStopsThemAll) {
                        "1000000: \"x\" (see ravo-run --help)\n");
 }
 
-} // namespace
-} // namespace ravo
-
 // At the reset address: clr r0; 1$: inc r0; mov r0,@#0200; br 1$. After n passes r0 is n and
 // the word at 0200 follows it one instruction later: F604 is reached with r0 = 1, 2, 3, ...
 test::TempDir& CountingFolder() {
@@ -911,3 +908,6 @@ TEST(RavoRun, RefusesABadCondition) {
         EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
     }
 }
+
+} // namespace
+} // namespace ravo
