@@ -622,15 +622,20 @@ TEST(RavoRun, SaysItsVersion) {
 // The debugger's stops and the history
 
 // At the reset address: movb #56,@#0201; mov #1234,@#0200; mov @#0200,r0; br .
-test::TempDir& StopsFolder() {
-    static test::TempDir dir;
+// A ROM of FFs up to F612 with words from the reset address F600 on.
+void WriteResetProgram(test::TempDir& dir, std::initializer_list<Word> words) {
     std::vector<unsigned char> rom(0x7612, 0xFF);
-    const Word words[] = {0x95DF, 0x0056, 0x0201, 0x15DF, 0x1234, 0x0200, 0x17C0, 0x0200, 0x01FF};
-    for (std::size_t i = 0; i < std::size(words); ++i) {
-        rom[0x7600 + 2 * i] = static_cast<unsigned char>(words[i]);
-        rom[0x7601 + 2 * i] = static_cast<unsigned char>(words[i] >> 8);
+    std::size_t at = 0x7600;
+    for (const Word w : words) {
+        rom[at++] = static_cast<unsigned char>(w);
+        rom[at++] = static_cast<unsigned char>(w >> 8);
     }
     dir.Write("rom.bin", rom);
+}
+
+test::TempDir& StopsFolder() {
+    static test::TempDir dir;
+    WriteResetProgram(dir, {0x95DF, 0x0056, 0x0201, 0x15DF, 0x1234, 0x0200, 0x17C0, 0x0200, 0x01FF});
     return dir;
 }
 
@@ -833,13 +838,7 @@ TEST(RavoRun, CommandsRunAfterTheRunEchoedAndABadOneStopsThemAll) {
 // the word at 0200 follows it one instruction later: F604 is reached with r0 = 1, 2, 3, ...
 test::TempDir& CountingFolder() {
     static test::TempDir dir;
-    std::vector<unsigned char> rom(0x7612, 0xFF);
-    const Word words[] = {0x0A00, 0x0A80, 0x101F, 0x0200, 0x01FC};
-    for (std::size_t i = 0; i < std::size(words); ++i) {
-        rom[0x7600 + 2 * i] = static_cast<unsigned char>(words[i]);
-        rom[0x7601 + 2 * i] = static_cast<unsigned char>(words[i] >> 8);
-    }
-    dir.Write("rom.bin", rom);
+    WriteResetProgram(dir, {0x0A00, 0x0A80, 0x101F, 0x0200, 0x01FC});
     return dir;
 }
 
