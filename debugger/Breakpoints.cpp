@@ -131,6 +131,56 @@ bool AnyEnabled() {
                        [](const Breakpoint& b) { return b.enabled; });
 }
 
+Breakpoint* FindBreakpoint(Word address) {
+    for (Breakpoint& b : Breakpoints)
+        if (b.address == address) return &b;
+    return nullptr;
+}
+
+void EmitLog(const std::string& text) {
+    const std::string line = "log: " + ExpandLogText(text);
+    if (LogLineSink) {
+        LogLineSink(line);
+        return;
+    }
+    if (LogLines.size() >= LogLinesMax) LogLines.erase(LogLines.begin());
+    LogLines.push_back(line);
+}
+
+// A hit of a stop with action: whether it stops the run. A condition that cannot be evaluated
+// (a division by zero) stops it, so that the person sees why.
+bool Fires(StopAction& action) {
+    if (action.condition) {
+        Word value = 0;
+        if (action.condition->Evaluate(value) && value == 0) return false;
+    }
+    if (action.count > 1 && ++action.hits < action.count) return false;
+    action.hits = 0;
+    if (action.log) {
+        EmitLog(*action.log);
+        return false;
+    }
+    return true;
+}
+
+// The watchpoints the access of hit meets (by range and access; by range alone when none
+// matches the access, as a write noted in place of a read of the same step); true when one of
+// them stops the run.
+bool WatchFires(const WatchHit& hit) {
+    const unsigned last = hit.address + (hit.word ? 1u : 0u);
+    const auto meets = [&](const Watchpoint& w, bool byAccess) {
+        if (!w.enabled || hit.address > w.high || last < w.low) return false;
+        return !byAccess || (hit.write ? w.access != WatchAccess::Read
+                                       : w.access != WatchAccess::Write);
+    };
+    bool any = false;
+    for (const Watchpoint& w : Watchpoints) any = any || meets(w, true);
+    bool stops = false;
+    for (Watchpoint& w : Watchpoints)
+        if (meets(w, any) && Fires(w.action)) stops = true;
+    return stops;
+}
+
 std::optional<WatchAccess> ParseAccess(std::string_view text) {
     if (text == "r") return WatchAccess::Read;
     if (text == "w") return WatchAccess::Write;
@@ -186,6 +236,14 @@ void EnableBreakpoint(std::size_t index, bool enabled) {
     StopsChanged();
 }
 
+void SetBreakpoint(Word address, StopAction action) {
+    if (!BreakpointAt(address)) ToggleBreakpoint(address);
+    Breakpoint* b = FindBreakpoint(address);
+    b->action = std::move(action);
+    b->enabled = true;
+    StopsChanged();
+}
+
 const Breakpoint* BreakpointAt(Word address) {
     for (const Breakpoint& b : Breakpoints)
         if (b.address == address) return &b;
@@ -196,6 +254,7 @@ bool AddWatchpoint(const Watchpoint& w) {
     for (Watchpoint& old : Watchpoints) {
         if (old.low == w.low && old.high == w.high && old.access == w.access) {
             old.enabled = true;
+            old.action = w.action;
             StopsChanged();
             return true;
         }
@@ -293,6 +352,224 @@ std::optional<Watchpoint> ParseWatchInRadix(std::string_view text, std::string_v
     return w;
 }
 
+namespace {
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+std::optional<std::uint32_t> ActionCount(std::string_view text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n < 1 || n > 1000000000) return std::nullopt;
+    return static_cast<std::uint32_t>(n);
+}
+
+bool SetCondition(std::string_view text, StopAction& action, std::string& error) {
+    std::string why;
+    auto e = Expr::Parse(text, why);
+    if (!e) {
+        error = "condition \"" + std::string(text) + "\": " + why;
+        return false;
+    }
+    action.condition = std::move(e);
+    return true;
+}
+
+bool SetCount(std::string_view text, StopAction& action, std::string& error) {
+    const auto n = ActionCount(text);
+    if (!n) {
+        error = "not a count from 1 to 1000000000: \"" + std::string(text) + "\"";
+        return false;
+    }
+    action.count = *n;
+    return true;
+}
+
+bool SetLog(std::string_view text, StopAction& action, std::string& error) {
+    if (!CheckLogText(text, error)) return false;
+    action.log = std::string(text);
+    return true;
+}
+
+} // namespace
+
+bool ParseStopAction(std::string_view text, StopAction& action, std::string& error) {
+    StopAction a;
+    std::size_t i = 0;
+    bool seenIf = false, seenCount = false, seenLog = false;
+    while (true) {
+        while (i < text.size() && Blank(text[i])) ++i;
+        if (i >= text.size()) break;
+        std::size_t end = i;
+        while (end < text.size() && !Blank(text[end])) ++end;
+        const std::string_view word = text.substr(i, end - i);
+        i = end;
+        while (i < text.size() && Blank(text[i])) ++i;
+        bool* seen = word == "if" ? &seenIf : word == "count" ? &seenCount : word == "log" ? &seenLog : nullptr;
+        if (!seen) {
+            error = "\"" + std::string(word) + "\" where if, count or log belongs";
+            return false;
+        }
+        if (*seen) {
+            error = std::string(word) + " given twice";
+            return false;
+        }
+        *seen = true;
+        if (i >= text.size()) {
+            error = std::string(word) + " needs " +
+                    (word == "if" ? "an expression" : word == "count" ? "a number" : "a quoted text");
+            return false;
+        }
+        if (word == "log") {
+            if (text[i] != '"') {
+                error = "log needs a text in quotes";
+                return false;
+            }
+            std::string log;
+            ++i;
+            bool closed = false;
+            while (i < text.size()) {
+                const char c = text[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < text.size() && (text[i] == '"' || text[i] == '\\')) {
+                    log += text[i++];
+                    continue;
+                }
+                log += c;
+            }
+            if (!closed) {
+                error = "log text without its closing quote";
+                return false;
+            }
+            if (i < text.size() && !Blank(text[i])) {
+                error = "a blank belongs after the log text";
+                return false;
+            }
+            if (!SetLog(log, a, error)) return false;
+            continue;
+        }
+        // An expression in parentheses may hold blanks; otherwise a word is the argument.
+        std::size_t argEnd = i;
+        if (word == "if" && text[i] == '(') {
+            int depth = 0;
+            for (; argEnd < text.size(); ++argEnd) {
+                if (text[argEnd] == '(') ++depth;
+                if (text[argEnd] == ')' && --depth == 0) {
+                    ++argEnd;
+                    break;
+                }
+            }
+        }
+        while (argEnd < text.size() && !Blank(text[argEnd])) ++argEnd;
+        const std::string_view arg = text.substr(i, argEnd - i);
+        i = argEnd;
+        if (word == "if" ? !SetCondition(arg, a, error) : !SetCount(arg, a, error)) return false;
+    }
+    action = std::move(a);
+    return true;
+}
+
+bool ParseOptionAction(std::string_view& text, StopAction& action, std::string& error) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return true;
+    std::string_view rest = text.substr(comma + 1);
+    text = text.substr(0, comma);
+    StopAction a;
+    bool seenIf = false, seenCount = false;
+    while (true) {
+        if (rest.substr(0, 4) == "log=") {
+            if (!SetLog(rest.substr(4), a, error)) return false;
+            break;
+        }
+        const std::size_t next = rest.find(',');
+        const std::string_view part = rest.substr(0, next);
+        if (part.substr(0, 3) == "if=" && !seenIf) {
+            seenIf = true;
+            if (!SetCondition(part.substr(3), a, error)) return false;
+        } else if (part.substr(0, 6) == "count=" && !seenCount) {
+            seenCount = true;
+            if (!SetCount(part.substr(6), a, error)) return false;
+        } else {
+            error = "\"" + std::string(part) + "\" where if=EXPR, count=N or log=TEXT belongs";
+            return false;
+        }
+        if (next == std::string_view::npos) break;
+        rest = rest.substr(next + 1);
+    }
+    action = std::move(a);
+    return true;
+}
+
+bool CheckLogText(std::string_view text, std::string& error) {
+    std::size_t i = 0;
+    while ((i = text.find('{', i)) != std::string_view::npos) {
+        const std::size_t close = text.find('}', i);
+        if (close == std::string_view::npos) {
+            error = "log text: \"{\" without \"}\" at character " + std::to_string(i + 1);
+            return false;
+        }
+        std::string why;
+        if (!Expr::Parse(text.substr(i + 1, close - i - 1), why)) {
+            error = "log text: {" + std::string(text.substr(i + 1, close - i - 1)) + "}: " + why;
+            return false;
+        }
+        i = close + 1;
+    }
+    return true;
+}
+
+std::string ExpandLogText(std::string_view text) {
+    std::string line;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t open = text.find('{', i);
+        const std::size_t close =
+            open == std::string_view::npos ? open : text.find('}', open);
+        if (close == std::string_view::npos) {
+            line += text.substr(i);
+            break;
+        }
+        line += text.substr(i, open - i);
+        std::string why;
+        const auto value = EvaluateExpr(text.substr(open + 1, close - open - 1), why);
+        line += value ? Hex4(*value) : "????";
+        i = close + 1;
+    }
+    return line;
+}
+
+std::string StopActionText(const StopAction& action) {
+    std::string text;
+    if (action.condition) {
+        const std::string& e = action.condition->Text();
+        // Text with blanks goes in parentheses, unless it stands in a pair already.
+        bool enclosed = !e.empty() && e.front() == '(';
+        int depth = 0;
+        for (std::size_t i = 0; enclosed && i < e.size(); ++i) {
+            depth += e[i] == '(' ? 1 : e[i] == ')' ? -1 : 0;
+            if (depth == 0 && i + 1 < e.size()) enclosed = false;
+        }
+        const bool blanks = e.find_first_of(" \t") != std::string::npos;
+        text += " if " + (blanks && !enclosed ? "(" + e + ")" : e);
+    }
+    if (action.count > 1) text += " count " + std::to_string(action.count);
+    if (action.log) {
+        text += " log \"";
+        for (char c : *action.log) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    return text;
+}
+
 const char* AccessText(WatchAccess access) {
     switch (access) {
     case WatchAccess::Read:
@@ -315,11 +592,18 @@ std::string WatchText(const Watchpoint& w) {
 // The file
 
 std::string BreakpointsText() {
-    std::string text = "ravo-breakpoints 1\n";
+    const bool actions =
+        std::any_of(Breakpoints.begin(), Breakpoints.end(),
+                    [](const Breakpoint& b) { return !b.action.Plain(); }) ||
+        std::any_of(Watchpoints.begin(), Watchpoints.end(),
+                    [](const Watchpoint& w) { return !w.action.Plain(); });
+    std::string text = actions ? "ravo-breakpoints 2\n" : "ravo-breakpoints 1\n";
     for (const Breakpoint& b : Breakpoints)
-        text += "break " + Hex4(b.address) + (b.enabled ? "" : " off") + "\n";
+        text += "break " + Hex4(b.address) + (b.enabled ? "" : " off") +
+                StopActionText(b.action) + "\n";
     for (const Watchpoint& w : Watchpoints)
-        text += "watch " + WatchText(w) + (w.enabled ? "" : " off") + "\n";
+        text += "watch " + WatchText(w) + (w.enabled ? "" : " off") +
+                StopActionText(w.action) + "\n";
     return text;
 }
 
@@ -339,31 +623,42 @@ bool ParseBreakpointsText(std::string_view text, std::vector<Breakpoint>& breakp
             return false;
         };
         if (!headed) {
-            if (line != "ravo-breakpoints 1")
-                return fail("the first line is not \"ravo-breakpoints 1\"");
+            if (line != "ravo-breakpoints 1" && line != "ravo-breakpoints 2")
+                return fail("the first line is not \"ravo-breakpoints 1\" or \"ravo-breakpoints 2\"");
             headed = true;
             continue;
         }
         if (line.empty() || line.front() == '#') continue;
-        auto words = Words(line);
+        // The leading words (kind, address or range, access, "off"); the action is the rest.
+        const auto words = Words(line);
+        const std::size_t fixed = words[0] == "watch" ? 3 : 2;
+        std::size_t used = std::min(fixed, words.size());
         bool enabled = true;
-        if (words.size() >= 2 && words.back() == "off") {
+        if (words.size() > used && words[used] == "off") {
             enabled = false;
-            words.pop_back();
+            ++used;
         }
-        if (words[0] == "break" && words.size() == 2) {
+        const std::string_view rest =
+            used < words.size() ? line.substr(static_cast<std::size_t>(words[used].data() - line.data()))
+                                : std::string_view();
+        StopAction action;
+        std::string why;
+        if (words.size() >= fixed && !ParseStopAction(rest, action, why))
+            return fail(why.c_str());
+        if (words[0] == "break" && words.size() >= 2) {
             const auto a = ParseHexAddress(words[1]);
             if (!a) return fail("not an address");
             if (std::none_of(bs.begin(), bs.end(),
                              [&](const Breakpoint& b) { return b.address == *a; }))
-                bs.push_back({*a, enabled});
-        } else if (words[0] == "watch" && words.size() == 3) {
+                bs.push_back({*a, enabled, std::move(action)});
+        } else if (words[0] == "watch" && words.size() >= 3) {
             auto w = ParseWatch(std::string(words[1]) + ":" + std::string(words[2]));
             if (!w) return fail("not a watched range and access");
             if (ws.size() >= static_cast<std::size_t>(MaxWatches))
                 return fail("too many watchpoints");
             w->enabled = enabled;
-            ws.push_back(*w);
+            w->action = std::move(action);
+            ws.push_back(std::move(*w));
         } else {
             return fail("neither \"break ADDR\" nor \"watch ADDR[-ADDR] r|w|rw\"");
         }
@@ -503,16 +798,11 @@ void CancelRunStops() {
     StopsChanged();
 }
 
-bool StopAfterStepCheck() {
-    StopReport stop;
-    const Word pc = static_cast<Word>(Regs[PC]);
-    if (LastWatchHit.hit) {
-        stop.kind = StopKind::Watchpoint;
-        stop.watch = LastWatchHit;
-        stop.address = LastWatchHit.address;
-        stop.newValue = WatchNewValue();
-        LastWatchHit.hit = false;
-    } else if (Pending.kind == StopKind::StepOver &&
+namespace {
+
+// The stops other than a watchpoint's after the step to pc, in the order they are looked for.
+bool OtherStop(Word pc, StopReport& stop) {
+    if (Pending.kind == StopKind::StepOver &&
                (Pending.waitOver ? WaitOverReturned()
                                  : pc == Pending.target && Regs[SP] >= Pending.sp)) {
         stop.kind = StopKind::StepOver;
@@ -526,12 +816,32 @@ bool StopAfterStepCheck() {
     } else if (Pending.kind == StopKind::RunTo && pc == Pending.target) {
         stop.kind = StopKind::RunTo;
         stop.address = pc;
-    } else if (const Breakpoint* b = BreakpointAt(pc); b && b->enabled) {
+    } else if (Breakpoint* b = FindBreakpoint(pc); b && b->enabled && Fires(b->action)) {
         stop.kind = StopKind::Breakpoint;
         stop.address = pc;
     } else {
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool StopAfterStepCheck() {
+    StopReport stop;
+    const Word pc = static_cast<Word>(Regs[PC]);
+    if (LastWatchHit.hit) {
+        const WatchHit hit = LastWatchHit;
+        const Word newValue = WatchNewValue();
+        LastWatchHit.hit = false;
+        if (WatchFires(hit)) {
+            stop.kind = StopKind::Watchpoint;
+            stop.watch = hit;
+            stop.address = hit.address;
+            stop.newValue = newValue;
+        }
+    }
+    if (stop.kind == StopKind::None && !OtherStop(pc, stop)) return false;
     LastStop = stop;
     CancelRunStops();
     return true;
@@ -544,8 +854,11 @@ bool SingleStepWatched() {
         DebugStep();
     }
     if (!LastWatchHit.hit) return false;
-    LastStop = {StopKind::Watchpoint, LastWatchHit.address, LastWatchHit, WatchNewValue()};
+    const WatchHit hit = LastWatchHit;
+    const Word newValue = WatchNewValue();
     LastWatchHit.hit = false;
+    if (!WatchFires(hit)) return false;
+    LastStop = {StopKind::Watchpoint, hit.address, hit, newValue};
     return true;
 }
 
@@ -618,7 +931,7 @@ std::vector<std::string> BreakpointRows() {
         std::string row = WordToText(b.address, '0');
         if (const Symbol* s = ShownName(b.address)) row += " " + s->name;
         row += "  " + d.Mnemonic + " " + d.Operands;
-        rows.push_back(row);
+        rows.push_back(row + StopActionText(b.action));
     }
     return rows;
 }
@@ -629,7 +942,7 @@ std::vector<std::string> WatchpointRows() {
         std::string row = WordToText(w.low, '0');
         if (const Symbol* s = ShownName(w.low)) row += " " + s->name;
         if (w.high != w.low) row += "-" + WordToText(w.high, '0');
-        rows.push_back(row + " " + AccessText(w.access));
+        rows.push_back(row + " " + AccessText(w.access) + StopActionText(w.action));
     }
     return rows;
 }

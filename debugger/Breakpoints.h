@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "debugger/Expr.h"
 #include "machine/Def.h"
 #include "machine/Types.h"
 #include "machine/Watch.h"
@@ -19,9 +20,22 @@ namespace ravo {
 // ---------------------------------------------------------------------------------------------
 // The lists
 
+// What a breakpoint or watchpoint does when it is hit, beyond stopping: a condition (it stops
+// only while the condition is true), a count (it stops on every count-th hit that meets the
+// condition, counting again from there) and a log text (it prints a line and goes on instead of
+// stopping). All are looked at only when the stop's address is hit.
+struct StopAction {
+    std::optional<Expr> condition;
+    std::uint32_t count = 0; // 0 and 1: every hit
+    std::uint32_t hits = 0;  // the hits met since the last stop or log line
+    std::optional<std::string> log;
+    bool Plain() const { return !condition && count <= 1 && !log; }
+};
+
 struct Breakpoint {
     Word address;
     bool enabled = true;
+    StopAction action{};
 };
 
 enum class WatchAccess { Read, Write, ReadWrite };
@@ -31,6 +45,7 @@ struct Watchpoint {
     Word high; // inclusive, not below low
     WatchAccess access = WatchAccess::Write;
     bool enabled = true;
+    StopAction action{};
 };
 
 inline std::vector<Breakpoint> Breakpoints; // in ascending address order, one per address
@@ -47,7 +62,11 @@ void EnableBreakpoint(std::size_t index, bool enabled);
 // The breakpoint at address, or null.
 const Breakpoint* BreakpointAt(Word address);
 
-// Adds a watchpoint (an existing one with the same range and access is not doubled); false when
+// Sets a breakpoint at address that does what action says (one there already takes action).
+void SetBreakpoint(Word address, StopAction action);
+
+// Adds a watchpoint (an existing one with the same range and access is not doubled, but takes the
+// new one's action); false when
 // MaxWatches are already set.
 bool AddWatchpoint(const Watchpoint& w);
 void RemoveWatchpoint(std::size_t index);
@@ -77,6 +96,33 @@ std::vector<std::string_view> Words(std::string_view line);
 // ADDR may be a name of Names where it is no number.
 std::optional<Watchpoint> ParseWatchInRadix(std::string_view text, std::string_view access);
 
+// Reads " if EXPR", " count N" and " log \"TEXT\"", each at most once and in any order, from
+// text (the rest of a console line or of a line of the file): EXPR has no blanks or stands in
+// parentheses; N is 1 to 1000000000; in TEXT, \" is a quote and \\ a backslash, and each {EXPR}
+// is replaced by its value when the line is printed. False with error on a fault.
+bool ParseStopAction(std::string_view text, StopAction& action, std::string& error);
+
+// The same from the runner's ",if=EXPR,count=N,log=TEXT" after the address or range of --break
+// or --watch: log= comes last and takes the rest, commas included. text is cut to what comes
+// before the first comma.
+bool ParseOptionAction(std::string_view& text, StopAction& action, std::string& error);
+
+// Checks the {EXPR} parts of a log text.
+bool CheckLogText(std::string_view text, std::string& error);
+
+// The log text with each {EXPR} replaced by its value (four hexadecimal digits; "????" when it
+// cannot be evaluated).
+std::string ExpandLogText(std::string_view text);
+
+// " if EXPR count N log \"TEXT\"" as ParseStopAction reads it back; empty for a plain stop.
+std::string StopActionText(const StopAction& action);
+
+// Log lines ("log: TEXT") go to LogLineSink when one is set, otherwise they collect in LogLines
+// (the newest LogLinesMax of them) until someone takes them.
+inline void (*LogLineSink)(const std::string& line);
+inline std::vector<std::string> LogLines;
+inline constexpr std::size_t LogLinesMax = 1000;
+
 // "r", "w", "rw".
 const char* AccessText(WatchAccess access);
 
@@ -84,9 +130,11 @@ const char* AccessText(WatchAccess access);
 std::string WatchText(const Watchpoint& w);
 
 // ---------------------------------------------------------------------------------------------
-// The file "ravo-breakpoints.txt" of the working folder: a first line "ravo-breakpoints 1", then
+// The file "ravo-breakpoints.txt" of the working folder: a first line "ravo-breakpoints 2", then
 // one stop a line: "break ADDR", "watch ADDR[-ADDR] r|w|rw", either followed by " off" when it
-// is disabled. Blank lines and lines starting with "#" are skipped.
+// is disabled and then by its action as StopActionText writes it. Blank lines and lines
+// starting with "#" are skipped. Lists without any action are written as version 1 (the same
+// lines, no actions), which older builds read; both versions are read.
 
 inline constexpr const char* BreakpointsFileName = "ravo-breakpoints.txt";
 

@@ -115,15 +115,28 @@ void OneStep() {
 // ---------------------------------------------------------------------------------------------
 // The commands
 
+// The text after the first n words: a stop's action.
+std::string_view After(const Args& a, std::size_t n) {
+    if (a.words.size() <= n) return {};
+    return a.rest.substr(static_cast<std::size_t>(a.words[n].data() - a.rest.data()));
+}
+
 std::string CheckBreak(const Args& a) {
-    if (auto e = Arity(a, 1, 1); !e.empty()) return e;
-    return CheckAddress(a.words[0]);
+    if (auto e = Arity(a, 1, SIZE_MAX); !e.empty()) return e;
+    if (auto e = CheckAddress(a.words[0]); !e.empty()) return e;
+    StopAction action;
+    std::string error;
+    return ParseStopAction(After(a, 1), action, error) ? "" : error;
 }
 
 void RunBreak(const Args& a, std::vector<std::string>& out) {
     const Word address = *AddressOrName(a.words[0]);
-    if (!BreakpointAt(address)) ToggleBreakpoint(address);
-    out.push_back("breakpoint " + Hex4(address));
+    StopAction action;
+    std::string error;
+    ParseStopAction(After(a, 1), action, error);
+    const std::string text = StopActionText(action);
+    SetBreakpoint(address, std::move(action));
+    out.push_back("breakpoint " + Hex4(address) + text);
 }
 
 void RunDelete(const Args& a, std::vector<std::string>& out) {
@@ -148,16 +161,21 @@ std::optional<Watchpoint> WatchOf(const Args& a) {
 }
 
 std::string CheckWatch(const Args& a) {
-    if (auto e = Arity(a, 2, 2); !e.empty()) return e;
+    if (auto e = Arity(a, 2, SIZE_MAX); !e.empty()) return e;
     if (a.words[1] != "r" && a.words[1] != "w" && a.words[1] != "rw")
         return "not r, w or rw: " + Quoted(a.words[1]);
-    return WatchOf(a) ? ""
-                      : "not ADDR or ADDR-ADDR (hexadecimal or known names): " + Quoted(a.words[0]);
+    if (!WatchOf(a))
+        return "not ADDR or ADDR-ADDR (hexadecimal or known names): " + Quoted(a.words[0]);
+    StopAction action;
+    std::string error;
+    return ParseStopAction(After(a, 2), action, error) ? "" : error;
 }
 
 void RunWatch(const Args& a, std::vector<std::string>& out) {
-    const Watchpoint w = *WatchOf(a);
-    out.push_back(AddWatchpoint(w) ? "watchpoint " + WatchText(w)
+    Watchpoint w = *WatchOf(a);
+    std::string error;
+    ParseStopAction(After(a, 2), w.action, error);
+    out.push_back(AddWatchpoint(w) ? "watchpoint " + WatchText(w) + StopActionText(w.action)
                                    : std::string("no room for another watchpoint"));
 }
 
@@ -373,11 +391,13 @@ struct Row {
 
 // The one table of commands.
 const Row Rows[] = {
-    {{"break", "ADDR", "a breakpoint at ADDR"}, &CheckBreak, &RunBreak},
+    {{"break", "ADDR [if E] [count N] [log \"T\"]",
+      "a breakpoint at ADDR: stops if E, on every Nth hit, or logs T"}, &CheckBreak, &RunBreak},
     {{"delete", "ADDR", "removes the breakpoint and the watchpoints at ADDR"},
      &CheckBreak,
      &RunDelete},
-    {{"watch", "ADDR[-ADDR] r|w|rw", "a watchpoint on reads, writes or both"},
+    {{"watch", "ADDR[-ADDR] r|w|rw [...]",
+      "a watchpoint on reads, writes or both (if, count, log as for break)"},
      &CheckWatch,
      &RunWatch},
     {{"go", "[MS]", "runs to a stop, or for MS ms of machine time (at most 60000 without MS)"},
@@ -494,6 +514,8 @@ std::string AtLine() {
 }
 
 void StopLines(std::vector<std::string>& out) {
+    out.insert(out.end(), LogLines.begin(), LogLines.end());
+    LogLines.clear();
     if (LastStop.kind != StopKind::None && LastStop.kind != StopKind::WaitEnd)
         out.push_back("stopped: " + StopText(LastStop));
     LastStop = {};

@@ -417,7 +417,8 @@ TEST(BreakpointsText, ParsesWhatItWritesAndRefusesTheRest) {
     };
     const Bad bad[] = {
         {"", "line 1: the file is empty"},
-        {"ravo-breakpoints 2\n", "line 1: the first line is not \"ravo-breakpoints 1\""},
+        {"ravo-breakpoints 3\n",
+         "line 1: the first line is not \"ravo-breakpoints 1\" or \"ravo-breakpoints 2\""},
         {"ravo-breakpoints 1\nbreak 12345\n", "line 2: not an address"},
         {"ravo-breakpoints 1\n\n# note\nwatch 0300-0200 w\n",
          "line 4: not a watched range and access"},
@@ -431,6 +432,58 @@ TEST(BreakpointsText, ParsesWhatItWritesAndRefusesTheRest) {
         EXPECT_FALSE(ParseBreakpointsText(b.text, bs, ws, error));
         EXPECT_EQ(error, b.error);
         EXPECT_EQ(bs.size(), 1u) << "nothing changes on failure";
+    }
+    ClearStops();
+}
+
+// Conditions, counts and log texts make the file version 2, which reads back to the same text;
+// a fault in an action names its line.
+TEST(BreakpointsText, ActionsMakeVersionTwoAndComeBack) {
+    ClearStops();
+    std::string error;
+    StopAction a;
+    ASSERT_TRUE(ParseStopAction(" if (r0 == 3) count 4 log \"say \\\"hi\\\" \\\\ {w[200]+1}\"", a, error))
+        << error;
+    EXPECT_EQ(a.condition->Text(), "(r0 == 3)");
+    EXPECT_EQ(a.count, 4u);
+    EXPECT_EQ(*a.log, "say \"hi\" \\ {w[200]+1}");
+    SetBreakpoint(0x8000, a);
+    ToggleBreakpoint(0x9000);
+    Watchpoint w{0x0200, 0x0201, WatchAccess::ReadWrite, false};
+    ASSERT_TRUE(ParseStopAction("count 2 if b[200]>7F", w.action, error)) << error;
+    AddWatchpoint(w);
+    const std::string text = BreakpointsText();
+    EXPECT_EQ(text, "ravo-breakpoints 2\n"
+                    "break 8000 if (r0 == 3) count 4 log \"say \\\"hi\\\" \\\\ {w[200]+1}\"\n"
+                    "break 9000\n"
+                    "watch 0200-0201 rw off if b[200]>7F count 2\n");
+    std::vector<Breakpoint> bs;
+    std::vector<Watchpoint> ws;
+    ASSERT_TRUE(ParseBreakpointsText(text, bs, ws, error)) << error;
+    Breakpoints = bs;
+    Watchpoints = ws;
+    EXPECT_EQ(BreakpointsText(), text);
+    EXPECT_FALSE(Watchpoints[0].enabled);
+
+    const struct {
+        const char* line;
+        const char* error;
+    } bad[] = {
+        {"break 8000 if", "line 2: if needs an expression"},
+        {"break 8000 if r0=", "line 2: condition \"r0=\": at character 3: \"=\" where an operator "
+                              "or the end belongs"},
+        {"break 8000 count 0", "line 2: not a count from 1 to 1000000000: \"0\""},
+        {"break 8000 count 2 count 3", "line 2: count given twice"},
+        {"break 8000 log \"open", "line 2: log text without its closing quote"},
+        {"break 8000 log text", "line 2: log needs a text in quotes"},
+        {"break 8000 log \"{r0\"", "line 2: log text: \"{\" without \"}\" at character 1"},
+        {"watch 0200 w when 3", "line 2: \"when\" where if, count or log belongs"},
+        {"break 8000 5", "line 2: \"5\" where if, count or log belongs"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(ParseBreakpointsText(std::string("ravo-breakpoints 2\n") + b.line, bs, ws, error))
+            << b.line;
+        EXPECT_EQ(error, b.error);
     }
     ClearStops();
 }

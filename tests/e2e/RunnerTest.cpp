@@ -640,15 +640,20 @@ TEST(RavoRun, SaysItsVersion) {
 // The debugger's stops and the history
 
 // At the reset address: movb #56,@#0201; mov #1234,@#0200; mov @#0200,r0; br .
-test::TempDir& StopsFolder() {
-    static test::TempDir dir;
+// A ROM of FFs up to F612 with words from the reset address F600 on.
+void WriteResetProgram(test::TempDir& dir, std::initializer_list<Word> words) {
     std::vector<unsigned char> rom(0x7612, 0xFF);
-    const Word words[] = {0x95DF, 0x0056, 0x0201, 0x15DF, 0x1234, 0x0200, 0x17C0, 0x0200, 0x01FF};
-    for (std::size_t i = 0; i < std::size(words); ++i) {
-        rom[0x7600 + 2 * i] = static_cast<unsigned char>(words[i]);
-        rom[0x7601 + 2 * i] = static_cast<unsigned char>(words[i] >> 8);
+    std::size_t at = 0x7600;
+    for (const Word w : words) {
+        rom[at++] = static_cast<unsigned char>(w);
+        rom[at++] = static_cast<unsigned char>(w >> 8);
     }
     dir.Write("rom.bin", rom);
+}
+
+test::TempDir& StopsFolder() {
+    static test::TempDir dir;
+    WriteResetProgram(dir, {0x95DF, 0x0056, 0x0201, 0x15DF, 0x1234, 0x0200, 0x17C0, 0x0200, 0x01FF});
     return dir;
 }
 
@@ -845,6 +850,80 @@ TEST(RavoRun, CommandsRunAfterTheRunEchoedAndABadOneStopsThemAll) {
     EXPECT_EQ(bad.out, "") << "nothing runs";
     EXPECT_EQ(bad.err, "ravo-run: --commands bad.txt line 3: step: not a number from 1 to "
                        "1000000: \"x\" (see ravo-run --help)\n");
+}
+
+// At the reset address: clr r0; 1$: inc r0; mov r0,@#0200; br 1$. After n passes r0 is n and
+// the word at 0200 follows it one instruction later: F604 is reached with r0 = 1, 2, 3, ...
+test::TempDir& CountingFolder() {
+    static test::TempDir dir;
+    WriteResetProgram(dir, {0x0A00, 0x0A80, 0x101F, 0x0200, 0x01FC});
+    return dir;
+}
+
+TEST(RavoRun, ConditionsCountsAndLogPointsOnAKnownLoop) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* out; // the whole output, the registers at the end in R0 only
+    };
+    const Case cases[] = {
+        {{"--break", "F604,if=r0==5"}, "stopped: breakpoint F604\nR0=0005"},
+        {{"--break", "F604,count=3"}, "stopped: breakpoint F604\nR0=0003"},
+        // The count counts the hits that meet the condition: r0 = 1, 3 (odd).
+        {{"--break", "F604,if=r0&1,count=2"}, "stopped: breakpoint F604\nR0=0003"},
+        // A condition on memory and flags (inc r0 leaves Z clear, N clear).
+        {{"--break", "F604,if=(w[200]+1==r0)&&!z&&!n&&r0>2"}, "stopped: breakpoint F604\nR0=0003"},
+        {{"--break", "F604,if=r0==99"}, "R0=0021"},
+        // Log points go on; {EXPR} in hex, commas kept; w[200] still holds the pass before.
+        {{"--steps", "9", "--break", "F604,log=r0={r0}, w={w[200]}"},
+         "log: r0=0001, w=0000\nlog: r0=0002, w=0001\nlog: r0=0003, w=0002\nR0=0003"},
+        // A counted log point starts counting again after each line.
+        {{"--steps", "21", "--break", "F604,count=2,log=pass {r0}"},
+         "log: pass 0002\nlog: pass 0004\nlog: pass 0006\nR0=0007"},
+        // A log point and a breakpoint elsewhere: the lines come before the stop, in order.
+        {{"--break", "F604,if=r0>1,log={r0}", "--break", "F608,if=r0==3"},
+         "log: 0002\nlog: 0003\nstopped: breakpoint F608\nR0=0003"},
+        // Watchpoints: the condition sees the value after the write.
+        {{"--watch", "200,if=w[200]==4"},
+         "stopped: watchpoint 0200 write 0003->0004 at PC F604\nR0=0004"},
+        {{"--watch", "0200-0201:w,count=2"},
+         "stopped: watchpoint 0200 write 0001->0002 at PC F604\nR0=0002"},
+        {{"--steps", "9", "--watch", "200:rw,log=now {w[200]}"},
+         "log: now 0001\nlog: now 0002\nlog: now 0003\nR0=0003"},
+        // A watchpoint that fails its condition lets the breakpoint of the same step stop.
+        {{"--watch", "200,if=0", "--break", "F608,if=r0==2"}, "stopped: breakpoint F608\nR0=0002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args = {"--no-save", "--regs"};
+        if (c.args[0] != "--steps") args.insert(args.end(), {"--steps", "100"});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunOutcome o = RunRavoRun(CountingFolder().Path(), args);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.out.substr(0, o.out.find(" R1=")), c.out);
+    }
+}
+
+TEST(RavoRun, RefusesABadCondition) {
+    const struct {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"--break", "F604,if=r0=="}, "--break F604,if=r0==: condition \"r0==\": at character 5: "
+                                       "a value is missing at the end"},
+        {{"--watch", "200,count=0"}, "--watch 200,count=0: not a count from 1 to 1000000000: \"0\""},
+        {{"--break", "F604,when=1"},
+         "--break F604,when=1: \"when=1\" where if=EXPR, count=N or log=TEXT belongs"},
+        {{"--break", "F604,log={r9}"}, "--break F604,log={r9}: log text: {r9}: at character 1: "
+                                        "\"r9\" is no known name"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--steps", "1", "--no-save"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunOutcome o = RunRavoRun(CountingFolder().Path(), args);
+        EXPECT_NE(o.status, 0);
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
 }
 
 } // namespace

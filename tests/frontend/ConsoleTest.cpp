@@ -174,6 +174,28 @@ TEST_F(ConsoleTest, ChecksNameTheCommandAndEveryCommandHasHelp) {
         EXPECT_EQ(help[i].substr(0, help[i].find(' ')), ConsoleCommands()[i].name);
 }
 
+// The clock's handler at F700 counts its interrupts in r0: a condition stops at the third, a
+// counted log point prints every second one and goes on, and a bad action names the fault.
+TEST_F(ConsoleTest, ConditionsCountsAndLogPoints) {
+    EXPECT_EQ(RunConsole("break F700 if r0==2"), std::vector<std::string>{"breakpoint F700 if r0==2"});
+    EXPECT_EQ(RunConsole("go"),
+              (std::vector<std::string>{"stopped: breakpoint F700", "at F700  inc   r0"}));
+    EXPECT_EQ(RunConsole("regs")[0].substr(0, 7), "R0=0002");
+    EXPECT_EQ(RunConsole("break F700 count 2 log \"tick {r0} {r0*2}\""),
+              std::vector<std::string>{"breakpoint F700 count 2 log \"tick {r0} {r0*2}\""});
+    const std::vector<std::string> lines = RunConsole("go 2200");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "log: tick 0004 0008");
+    EXPECT_EQ(lines[1], "log: tick 0006 000C");
+    EXPECT_EQ(RunConsole("watch 0200 w if (b[200] != 0) count 3"),
+              std::vector<std::string>{"watchpoint 0200 w if (b[200] != 0) count 3"});
+    EXPECT_EQ(CheckConsoleLine("break F700 if"), "break: if needs an expression");
+    EXPECT_EQ(CheckConsoleLine("watch 200 w if (r0 ="),
+              "watch: condition \"(r0 =\": at character 5: \")\" missing");
+    EXPECT_EQ(CheckConsoleLine("break F700 count x"),
+              "break: not a count from 1 to 1000000000: \"x\"");
+}
+
 TEST_F(ConsoleTest, AStateSavedAndLoadedComesBackWhereItWas) {
     RunConsole("step 4");
     const std::string file = dir.File("a.state");

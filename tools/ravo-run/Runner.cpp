@@ -104,7 +104,8 @@ std::string UsageText() {
            "                [--time YYYY-MM-DDTHH:MM:SS] [--lcd-png FILE] [--lcd-text]\n"
            "                [--type TEXT | --key NAME]... [--type-delay MS] [--key-ms MS]\n"
            "                [--trace FILE] [--no-save] [--no-names]\n"
-           "                [--break ADDR]... [--watch ADDR[-ADDR][:r|w|rw]]... [--history N]\n"
+           "                [--break ADDR[,ACTION]]... [--watch ADDR[-ADDR][:r|w|rw][,ACTION]]...\n"
+           "                [--history N]\n"
            "                [--load-state FILE] [--save-state FILE] [--back K] [--rom FILE]\n"
            "       ravo-run --help | --version\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
@@ -140,6 +141,10 @@ std::string UsageText() {
            "                   (each as for --break) that writes (:w, the default), reads (:r) or\n"
            "                   either (:rw); --break may be given many times, --watch up to 64\n"
            "                   times. The first hit ends the run with a line \"stopped: ...\"\n"
+           "  ,ACTION          after ADDR or RANGE: ,if=EXPR stops only while EXPR is true;\n"
+           "                   ,count=N on every Nth such hit; ,log=TEXT (last, commas and all)\n"
+           "                   prints \"log: TEXT\" with each {EXPR} as its hexadecimal value and\n"
+           "                   goes on instead of stopping\n"
            "  --history N      print the last N instructions executed and interrupt entries, as\n"
            "                   --trace writes them\n"
            "  --load-state FILE  start from the machine state saved in FILE in place of the\n"
@@ -282,18 +287,33 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
             const std::string* text = value();
             if (!text) return std::nullopt;
             if (arg == "--break") {
-                const auto a = AddressOrName(*text);
+                std::string_view spec = *text;
+                StopAction action;
+                std::string why;
+                if (!ParseOptionAction(spec, action, why)) {
+                    error = "--break " + *text + ": " + why;
+                    return std::nullopt;
+                }
+                const auto a = AddressOrName(spec);
                 if (!a) {
-                    error = "--break needs a hexadecimal address or a known name, not \"" + *text +
-                            "\"";
+                    error = "--break needs a hexadecimal address or a known name, not \"" +
+                            std::string(spec) + "\"";
                     return std::nullopt;
                 }
                 options.breaks.push_back(*a);
+                options.breakActions.push_back(std::move(action));
             } else if (arg == "--watch") {
-                if (!ParseWatch(*text, true)) {
+                std::string_view spec = *text;
+                StopAction action;
+                std::string why;
+                if (!ParseOptionAction(spec, action, why)) {
+                    error = "--watch " + *text + ": " + why;
+                    return std::nullopt;
+                }
+                if (!ParseWatch(spec, true)) {
                     error = "--watch needs ADDR[-ADDR][:r|w|rw], each ADDR hexadecimal or a "
                             "known name, not \"" +
-                            *text + "\"";
+                            std::string(spec) + "\"";
                     return std::nullopt;
                 }
                 if (options.watches.size() == static_cast<std::size_t>(MaxWatches)) {
@@ -411,6 +431,13 @@ struct PendingOutput {
 
 } // namespace
 
+namespace {
+
+std::ostream* LogOut;
+void PrintLogLine(const std::string& line) { *LogOut << line << '\n'; }
+
+} // namespace
+
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
     // A machine without its ROM runs nothing a person means to run: refused before anything
     // starts, so that no file of the folder (not the clock image) is written.
@@ -454,8 +481,26 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     ArmHistory(false);
     ArmRecord(options.history);
     std::vector<Watchpoint> watches;
-    for (const std::string& text : options.watches) watches.push_back(*ParseWatch(text, true));
+    for (const std::string& text : options.watches) {
+        std::string_view spec = text;
+        StopAction action;
+        std::string why;
+        ParseOptionAction(spec, action, why);
+        watches.push_back(*ParseWatch(spec, true));
+        watches.back().action = std::move(action);
+    }
     ArmStops(options.breaks, watches);
+    for (std::size_t i = 0; i < options.breaks.size() && i < options.breakActions.size(); ++i)
+        if (!options.breakActions[i].Plain()) SetBreakpoint(options.breaks[i], options.breakActions[i]);
+    // Log points print as they happen, between whatever else the run prints.
+    LogOut = &out;
+    LogLineSink = &PrintLogLine;
+    struct LogScope {
+        ~LogScope() {
+            LogLineSink = nullptr;
+            LogOut = nullptr;
+        }
+    } logScope;
     ArmNames(!options.noNames && !Names.Empty());
     // With --back the cartridge images get the bytes of the moment the run ends at. The console
     // may go back from the start on.

@@ -37,6 +37,7 @@ struct RunOptions {
     bool noNames = false; // the trace and the history without the folder's names
     // The debugger's stops: the run ends at the first hit with a "stopped: " line.
     std::vector<Word> breaks;         // --break: PC breakpoints
+    std::vector<StopAction> breakActions; // what each of them does when hit
     std::vector<std::string> watches; // --watch: ADDR[-ADDR][:r|w|rw], checked when parsed
     std::uint64_t history = 0;        // --history N: the last N instructions, printed at the end
     // Saved states: start from one in place of the machine reset; write one after the run.
