@@ -50,8 +50,8 @@ std::string NamedEntry(Word a) {
 } // namespace
 
 void TrackCalls(bool on) {
-    Depth = 0;
     if (Tracked == on) return;
+    Depth = 0;
     Tracked = on;
     StopsChanged();
 }

@@ -25,7 +25,8 @@ struct CallFrame {
 // The deepest the stack is kept; a deeper call drops the outermost frame.
 inline constexpr std::size_t MaxCallFrames = 256;
 
-// Whether the call stack is followed; switching it on starts an empty stack, off drops it.
+// Whether the call stack is followed; switching it on starts an empty stack, off drops it (on
+// while on keeps the frames).
 void TrackCalls(bool on);
 bool CallsTracked();
 
