@@ -809,7 +809,7 @@ TEST(RavoRun, BacktracePrintsTheFramesLeftAtTheEnd) {
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out, "frame 0: F690  from F680  sp 2FFC\n"
                          "frame 1: F680  from F604  sp 2FFE\n");
-    dir.Write("user.sym", "Outer F680 code\nNear F68E code\n");
+    dir.Write("user.sym", "; ravo symbols 1\nOuter F680 code\nNear F68E code\n");
     const RunOutcome named = RunRavoRun(dir.Path(), {"--no-save", "--steps", "10", "--backtrace"});
     EXPECT_EQ(named.out, "frame 0: Near+2  from F680  sp 2FFC\n"
                          "frame 1: Outer  from F604  sp 2FFE\n");

@@ -86,9 +86,9 @@ TEST_F(CallStackTest, FramesOverARecursionAnInterruptAndSpResetByHand) {
         {"bt", {"no frames"}},
         {"delete F700", {"deleted F700"}},
         // Again with r1 set: the innermost call moves SP back to the top, leaving no frame.
-        {"set r0 3", {"R0=0003 R1=0000 R2=0001 R3=0000 R4=0000 R5=0000 SP=3000 PC=F61A PSW=0004"}},
-        {"set r1 1", {"R0=0003 R1=0001 R2=0001 R3=0000 R4=0000 R5=0000 SP=3000 PC=F61A PSW=0004"}},
-        {"set pc F616", {"R0=0003 R1=0001 R2=0001 R3=0000 R4=0000 R5=0000 SP=3000 PC=F616 PSW=0004"}},
+        {"set r0 3", {"R0=0003 R1=0000 R2=0001 R3=0000 R4=0000 R5=0000 SP=3000 PC=F61A PSW=0104"}},
+        {"set r1 1", {"R0=0003 R1=0001 R2=0001 R3=0000 R4=0000 R5=0000 SP=3000 PC=F61A PSW=0104"}},
+        {"set pc F616", {"R0=0003 R1=0001 R2=0001 R3=0000 R4=0000 R5=0000 SP=3000 PC=F616 PSW=0104"}},
         {"break F68C", {"breakpoint F68C"}},
         {"go", {"stopped: breakpoint F68C", "at F68C  mov   #3000,sp"}},
         {"bt",
