@@ -58,6 +58,8 @@ void TrackCalls(bool on) {
 
 bool CallsTracked() { return Tracked; }
 
+void ForgetCallFrames() { Depth = 0; }
+
 std::vector<CallFrame> CallFrames() {
     std::vector<CallFrame> frames;
     for (std::size_t i = Depth; i-- > 0;) frames.push_back(Frames[i]);

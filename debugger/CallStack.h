@@ -30,6 +30,10 @@ inline constexpr std::size_t MaxCallFrames = 256;
 void TrackCalls(bool on);
 bool CallsTracked();
 
+// The machine was reset, loaded or taken back: the frames no longer stand, and none is kept
+// until the next call.
+void ForgetCallFrames();
+
 // The frames, innermost first.
 std::vector<CallFrame> CallFrames();
 

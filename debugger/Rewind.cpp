@@ -1,6 +1,7 @@
 #include "debugger/Rewind.h"
 
 #include "debugger/Breakpoints.h"
+#include "debugger/CallStack.h"
 #include "debugger/History.h"
 #include "processor/cpu.h"
 
@@ -22,6 +23,7 @@ PastStepProc ReplayStep() {
 }
 
 bool GoTo(const PastMoment& moment, PastRunInfo* info) {
+    ForgetCallFrames();
     return PastGoTo(moment, ReplayStep(), info);
 }
 

@@ -109,5 +109,15 @@ TEST_F(CallStackTest, FramesOverARecursionAnInterruptAndSpResetByHand) {
     EXPECT_FALSE(StopsArmed);
 }
 
+TEST_F(CallStackTest, AResetForgetsTheFrames) {
+    RunConsole("bt on");
+    RunConsole("break F688");
+    RunConsole("go");
+    ASSERT_EQ(CallFrames().size(), 3u);
+    PressReset();
+    EXPECT_EQ(RunConsole("bt"), Lines{"no frames"});
+    EXPECT_TRUE(CallsTracked());
+}
+
 } // namespace
 } // namespace ravo
