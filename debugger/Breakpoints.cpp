@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "debugger/CallStack.h"
 #include "debugger/Numbers.h"
 #include "debugger/Panels.h"
 #include "debugger/Pdp11dis.h"
@@ -296,8 +297,8 @@ void StopsChanged() {
     std::fill(std::begin(BreakMap), std::end(BreakMap), std::uint8_t{0});
     for (const Breakpoint& b : Breakpoints)
         if (b.enabled) BreakMap[b.address >> 3] |= static_cast<std::uint8_t>(1u << (b.address & 7));
-    RunStopPending = Pending.kind != StopKind::None;
-    ObserveForStepOut(Observing(Pending));
+    RunStopPending = Pending.kind != StopKind::None || CallsTracked();
+    ObserveForStepOut(Observing(Pending) || CallsTracked());
     StopsArmed = AnyEnabled() || count > 0 || RunStopPending;
 }
 
@@ -830,6 +831,11 @@ bool OtherStop(Word pc, StopReport& stop) {
 bool StopAfterStepCheck() {
     StopReport stop;
     const Word pc = static_cast<Word>(Regs[PC]);
+    if (CallsTracked()) {
+        SeeCallStep(WatchStepPc, StepOutSeen.told, StepOutSeen.event, StepOutSeen.vector);
+        // What the step told is used up here unless a stop under way reads it below.
+        if (!Observing(Pending)) StepOutSeen.told = false;
+    }
     if (LastWatchHit.hit) {
         const WatchHit hit = LastWatchHit;
         const Word newValue = WatchNewValue();

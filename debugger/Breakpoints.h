@@ -211,7 +211,8 @@ void CancelRunStops();
 
 // The enabled breakpoints as one bit per address, for the test after each step.
 inline std::uint8_t BreakMap[0x10000 / 8];
-// A step over, step out or run to here is under way.
+// A step over, step out or run to here is under way, or the call stack is followed: every step
+// goes to the full check.
 inline bool RunStopPending;
 
 // Called before each step while StopsArmed: notes where the step starts.

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "debugger/Breakpoints.h"
+#include "debugger/CallStack.h"
 #include "debugger/History.h"
 #include "processor/cpu.h"
 
@@ -25,6 +26,7 @@ PastStepProc ReplayStep() {
 }
 
 bool GoTo(const PastMoment& moment, PastRunInfo* info) {
+    ForgetCallFrames();
     return PastGoTo(moment, ReplayStep(), info);
 }
 

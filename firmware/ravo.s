@@ -64,6 +64,7 @@ Inverse  = 61C          ; 0FC: cells are drawn inverted
 LastDay  = 61E          ; the day of month last drawn
 Shift    = 620          ; not 0: the next key types the sign above it
 Line     = 622          ; the line's characters
+Seconds  = 660          ; seconds since start-up, counted by the clock's interrupt
 
 LineMax  = 59.          ; so that the cursor always has a cell
 Columns  = 20.
@@ -108,6 +109,7 @@ ClearVars:
         clr (r0)+
         sob r1,ClearVars
         mov #0FFFF,@#LastDay    ; no day drawn yet
+        clr @#Seconds
 
         jsr pc,DrawTitle
         jsr pc,LoadLine
@@ -168,9 +170,10 @@ KeyIsrDone:
         mov (sp)+,r0
         rti
 
-; The clock's second: acknowledge and tell the main loop.
+; The clock's second: acknowledge, count it and tell the main loop.
 ClockIsr:
         tst @#RtcC
+        inc @#Seconds
         inc @#Ticked
         rti
 

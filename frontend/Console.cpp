@@ -7,8 +7,10 @@
 #include <cstdio>
 
 #include "debugger/Breakpoints.h"
+#include "debugger/CallStack.h"
 #include "debugger/Pdp11dis.h"
 #include "debugger/Rewind.h"
+#include "debugger/Search.h"
 #include "debugger/Symbols.h"
 #include "frontend/Driver.h"
 #include "frontend/Face.h"
@@ -381,6 +383,153 @@ void RunNames(const Args& a, std::vector<std::string>& out) {
     out.push_back(std::string("names ") + (NamesShown() ? "on" : "off"));
 }
 
+// find: the words of the line, a quoted text one word with its blanks; the last word a range
+// FROM-TO when it has a dash outside quotes.
+struct FindArgs {
+    std::vector<std::string_view> pattern;
+    Word low = 0, high = 0xFEFF;
+};
+
+std::optional<FindArgs> FindArgsOf(const Args& a, std::string& error) {
+    std::vector<std::string_view> words;
+    std::string_view rest = a.rest;
+    while (!(rest = Trim(rest)).empty()) {
+        std::size_t end = 0;
+        if (rest.front() == '"') {
+            end = rest.find('"', 1);
+            if (end == std::string_view::npos) {
+                error = "the text has no closing quote";
+                return std::nullopt;
+            }
+            ++end;
+        } else {
+            end = std::min(rest.find_first_of(" \t"), rest.size());
+        }
+        words.push_back(rest.substr(0, end));
+        rest = rest.substr(end);
+    }
+    FindArgs f;
+    if (!words.empty() && words.back().front() != '"' &&
+        words.back().find('-') != std::string_view::npos) {
+        const std::string_view range = words.back();
+        const std::size_t dash = range.find('-');
+        const auto low = AddressOrName(range.substr(0, dash));
+        const auto high = AddressOrName(range.substr(dash + 1));
+        if (!low || !high || *high < *low) {
+            error = "not a range FROM-TO: " + Quoted(range);
+            return std::nullopt;
+        }
+        f.low = *low;
+        f.high = *high;
+        words.pop_back();
+    }
+    f.pattern = words;
+    return f;
+}
+
+std::string CheckFind(const Args& a) {
+    std::string error;
+    const auto f = FindArgsOf(a, error);
+    if (!f) return error;
+    ParsePattern(f->pattern, error);
+    return error;
+}
+
+// Addresses eight a line, then how many there are.
+void AddressLines(const std::vector<Word>& addresses, std::size_t count,
+                  std::vector<std::string>& out) {
+    for (std::size_t i = 0; i < addresses.size(); i += 8) {
+        std::string line;
+        for (std::size_t j = i; j < std::min(i + 8, addresses.size()); ++j)
+            line += (j > i ? " " : "") + Hex4(addresses[j]);
+        out.push_back(line);
+    }
+    out.push_back(std::to_string(count) + " found" +
+                  (count > addresses.size()
+                       ? ", the first " + std::to_string(addresses.size()) + " shown"
+                       : ""));
+}
+
+void RunFind(const Args& a, std::vector<std::string>& out) {
+    std::string error;
+    const FindArgs f = *FindArgsOf(a, error);
+    const SearchResult r = FindPattern(*ParsePattern(f.pattern, error), f.low, f.high);
+    AddressLines(r.addresses, r.count, out);
+}
+
+void RunSnap(const Args&, std::vector<std::string>& out) {
+    SnapMemory();
+    out.push_back("snap: " + std::to_string(KeptAddresses().size()) + " bytes of RAM kept");
+}
+
+std::optional<KeepTest> KeepTestNamed(std::string_view word) {
+    static constexpr std::pair<const char*, KeepTest> Tests[] = {
+        {"changed", KeepTest::Changed},     {"unchanged", KeepTest::Unchanged},
+        {"increased", KeepTest::Increased}, {"decreased", KeepTest::Decreased},
+        {"==", KeepTest::Equal}};
+    for (const auto& [name, test] : Tests)
+        if (word == name) return test;
+    return std::nullopt;
+}
+
+std::string CheckKeep(const Args& a) {
+    if (auto e = Arity(a, 1, 2); !e.empty()) return e;
+    const auto test = KeepTestNamed(a.words[0]);
+    if (!test) return "not changed, unchanged, increased, decreased or == V: " + Quoted(a.words[0]);
+    if (*test == KeepTest::Equal) {
+        if (a.words.size() < 2) return "== needs a value";
+        const auto v = ParseHexAddress(a.words[1]);
+        if (!v || *v > 0xFF) return "not a hexadecimal byte: " + Quoted(a.words[1]);
+    } else if (a.words.size() > 1) {
+        return "too many arguments";
+    }
+    return "";
+}
+
+void RunKeep(const Args& a, std::vector<std::string>& out) {
+    if (!SnapTaken()) {
+        out.push_back("keep: no snap taken (snap takes one)");
+        return;
+    }
+    const KeepTest test = *KeepTestNamed(a.words[0]);
+    const Byte value =
+        test == KeepTest::Equal ? static_cast<Byte>(*ParseHexAddress(a.words[1])) : Byte{0};
+    out.push_back("keep: " + std::to_string(KeepMemory(test, value)) + " kept");
+}
+
+void RunKept(const Args&, std::vector<std::string>& out) {
+    const auto& kept = KeptAddresses();
+    const std::size_t shown = std::min<std::size_t>(kept.size(), 100);
+    for (std::size_t i = 0; i < shown; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%04X: %02X", kept[i], *SearchedByte(kept[i]));
+        out.push_back(line);
+    }
+    out.push_back(std::to_string(kept.size()) + " kept" +
+                  (kept.size() > shown ? ", the first " + std::to_string(shown) + " shown" : ""));
+}
+
+std::string CheckBt(const Args& a) {
+    if (auto e = Arity(a, 0, 1); !e.empty()) return e;
+    if (a.words.empty() || a.words[0] == "on" || a.words[0] == "off") return "";
+    return "not on or off: " + Quoted(a.words[0]);
+}
+
+void RunBt(const Args& a, std::vector<std::string>& out) {
+    if (!a.words.empty()) {
+        TrackCalls(a.words[0] == "on");
+        out.push_back(std::string("call stack ") + (CallsTracked() ? "on" : "off"));
+        return;
+    }
+    if (!CallsTracked()) {
+        out.push_back("bt: the call stack is not followed (bt on follows it)");
+        return;
+    }
+    const auto lines = CallStackLines();
+    if (lines.empty()) out.push_back("no frames");
+    out.insert(out.end(), lines.begin(), lines.end());
+}
+
 void RunHelp(const Args&, std::vector<std::string>& out);
 
 struct Row {
@@ -425,6 +574,18 @@ const Row Rows[] = {
      &RunKey},
     {{"state", "save|load FILE", "saves or loads the machine's state"}, &CheckState, &RunState},
     {{"names", "on|off", "names of the symbol files in listings"}, &CheckNames, &RunNames},
+    {{"find", "BYTES|\"TEXT\"|wWORD [FROM-TO]", "where memory holds the bytes (RAM and ROM)"},
+     &CheckFind,
+     &RunFind},
+    {{"snap", "", "a copy of RAM for keep; every RAM address kept"}, &CheckNothing, &RunSnap},
+    {{"keep", "changed|unchanged|increased|decreased|== V",
+      "keeps the addresses whose byte passes, against the last snap or keep"},
+     &CheckKeep,
+     &RunKeep},
+    {{"kept", "", "the addresses kept, with their bytes now"}, &CheckNothing, &RunKept},
+    {{"bt", "[on|off]", "the call stack, innermost first; on or off follows it or not"},
+     &CheckBt,
+     &RunBt},
     {{"help", "", "this list"}, &CheckNothing, &RunHelp},
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 #include <sys/stat.h>
 
+#include "debugger/CallStack.h"
 #include "debugger/History.h"
 #include "frontend/KeyHold.h"
 #include "frontend/Typing.h"
@@ -247,6 +248,7 @@ void SessionOpen() {
 }
 
 void MachineReset() {
+    ForgetCallFrames();
     const HostSeams host = Host;
     Host.Warning = &HoldWarning;
     Host.Error = &HoldError;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debugger/CallStack.h"
 #include "frontend/LcdPicture.h"
 #include "machine/Crc32.h"
 #include "machine/Keyboard.h"
@@ -93,6 +94,7 @@ bool DecodeStateBody(const Byte* body, std::size_t size, SessionState& s, std::s
 }
 
 void ApplyState(const SessionState& s) {
+    ForgetCallFrames();
     ApplySections(FileSections, s.body);
     ForgetPaintedLcd();
     LcdChanged = true;

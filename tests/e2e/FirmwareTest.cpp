@@ -197,6 +197,21 @@ TEST_F(Firmware, AnInterruptEntryIsNamedInTheStopAndKeptInTheHistory) {
     EXPECT_EQ(o.out.substr(o.out.find('\n') + 1), history);
 }
 
+// The narrowing search as a person uses it to find where the firmware counts the seconds: three
+// looks a second or more apart, each keeping the bytes that moved the right way, leave one.
+TEST_F(Firmware, TheNarrowingSearchFindsTheSecondsCounterInThreeSteps) {
+    dir.Write("find.txt", "snap\ngo 1000\nkeep changed\ngo 1000\nkeep increased\n"
+                          "go 10000\nkeep increased\nkept\n");
+    const test::RunOutcome o = test::RunRavoRun(
+        dir.Path(), {"--no-save", "--time", "2024-03-15T13:45:00", "--ms", "1500", "--commands",
+                     "find.txt"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    // Seconds since start-up: 1 at the snap, 13 at the end.
+    EXPECT_NE(o.out.find("> keep increased\nkeep: 1 kept\n> kept\n0660: 0D\n1 kept\n"),
+              std::string::npos)
+        << o.out;
+}
+
 TEST(FirmwareImage, AssemblesTheSameEveryTime) {
     test::TempDir dir;
     const std::string source = std::string(RAVO_SOURCE_DIR) + "/firmware/ravo.s";

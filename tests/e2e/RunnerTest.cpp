@@ -816,6 +816,31 @@ TEST(RavoRun, BadStopsAreBadArguments) {
     }
 }
 
+// --backtrace: the frames left at the end, innermost first, named by the folder's names (the
+// nearest name below an entry with the offset) and by address without them.
+//   F600 mov #3000,sp   F604 jsr pc,@#F680   F608 br F608
+//   F680 jsr pc,@#F690  F684 br F684
+//   F690 br F690
+TEST(RavoRun, BacktracePrintsTheFramesLeftAtTheEnd) {
+    test::TempDir dir;
+    test::RomImage rom;
+    rom.Put(0xF600, {0x15C6, 0x3000, 0x09DF, 0xF680, 0x01FF});
+    rom.Put(0xF680, {0x09DF, 0xF690, 0x01FF});
+    rom.Put(0xF690, {0x01FF});
+    dir.Write("rom.bin", rom.bytes);
+    const RunOutcome plain = RunRavoRun(dir.Path(), {"--no-save", "--steps", "10", "--backtrace"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "frame 0: F690  from F680  sp 2FFC\n"
+                         "frame 1: F680  from F604  sp 2FFE\n");
+    dir.Write("user.sym", "; ravo symbols 1\nOuter F680 code\nNear F68E code\n");
+    const RunOutcome named = RunRavoRun(dir.Path(), {"--no-save", "--steps", "10", "--backtrace"});
+    EXPECT_EQ(named.out, "frame 0: Near+2  from F680  sp 2FFC\n"
+                         "frame 1: Outer  from F604  sp 2FFE\n");
+    const RunOutcome refused =
+        RunRavoRun(dir.Path(), {"--steps", "10", "--backtrace", "--back", "1"});
+    EXPECT_EQ(refused.status, 2);
+}
+
 // A program that waits for the clock's periodic interrupt in a loop, and a file of commands run
 // on it: each echoed, the waiting step reaching the handler, the step back an instruction.
 //   F600 mov #3000,sp   F604 mov #F700,@#40   F60A clr @#42   F60E mov #10,@#EA16 (periodic on)

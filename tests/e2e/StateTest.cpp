@@ -165,7 +165,11 @@ TEST_F(StateRuns, AStateSavedEarlierLoadsAndRunsOnAsItDidThen) {
     const test::RunOutcome o = test::RunRavoRun(
         dir, {"--load-state", saved.string(), "--ms", "2500", "--type", " again.\n", "--lcd-text"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    // The firmware has changed since the state was saved: the run says so once and runs the
+    // state's own ROM, as it did then.
+    EXPECT_TRUE(o.err.empty() || (o.err.starts_with("ravo-run: The ROM in the state differs") &&
+                                  o.err.find('\n') == o.err.size() - 1))
+        << o.err;
     test::ExpectGolden(o.out,
                        std::string(RAVO_SOURCE_DIR) + "/tests/e2e/golden/state-typing-loaded.txt");
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "debugger/Breakpoints.h"
+#include "debugger/CallStack.h"
 #include "debugger/History.h"
 #include "debugger/Pdp11dis.h"
 #include "debugger/Symbols.h"
@@ -105,7 +106,7 @@ std::string UsageText() {
            "                [--type TEXT | --key NAME]... [--type-delay MS] [--key-ms MS]\n"
            "                [--trace FILE] [--no-save] [--no-names]\n"
            "                [--break ADDR[,ACTION]]... [--watch ADDR[-ADDR][:r|w|rw][,ACTION]]...\n"
-           "                [--history N]\n"
+           "                [--history N] [--backtrace]\n"
            "                [--load-state FILE] [--save-state FILE] [--back K] [--rom FILE]\n"
            "       ravo-run --help | --version\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
@@ -147,6 +148,9 @@ std::string UsageText() {
            "                   goes on instead of stopping\n"
            "  --history N      print the last N instructions executed and interrupt entries, as\n"
            "                   --trace writes them\n"
+           "  --backtrace      follow the calls, interrupts and traps, and print the frames\n"
+           "                   left at the end, innermost first, as lines \"frame N: ENTRY\n"
+           "                   from ADDR  sp XXXX\" (not with --back)\n"
            "  --load-state FILE  start from the machine state saved in FILE in place of the\n"
            "                   machine reset (its RAM size replaces the settings'; not with\n"
            "                   --time: the clock is in the state)\n"
@@ -230,6 +234,8 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
             return only;
         } else if (arg == "--regs") {
             options.regs = true;
+        } else if (arg == "--backtrace") {
+            options.backtrace = true;
         } else if (arg == "--no-names") {
             options.noNames = true;
         } else if (arg == "--no-save") {
@@ -363,6 +369,10 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
     }
     if (!options.loadState.empty() && options.time) {
         error = "--time cannot be used with --load-state: the clock is in the state";
+        return std::nullopt;
+    }
+    if (options.backtrace && options.back) {
+        error = "--backtrace cannot be used with --back: the frames are not kept in the past";
         return std::nullopt;
     }
     if (!options.input.empty() && !options.ms) {
@@ -502,6 +512,11 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         }
     } logScope;
     ArmNames(!options.noNames && !Names.Empty());
+    // The call stack is followed from the start, and let go when the run returns.
+    struct CallTracking {
+        explicit CallTracking(bool on) { TrackCalls(on); }
+        ~CallTracking() { TrackCalls(false); }
+    } const calls(options.backtrace);
     // With --back the cartridge images get the bytes of the moment the run ends at. The console
     // may go back from the start on.
     ArmPast(options.back.has_value() || !options.commandsFile.empty(), options.back.has_value());
@@ -554,6 +569,10 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         }
     }
 
+    // The frames as the run left them, named while the folder's names are.
+    const std::vector<std::string> frames =
+        options.backtrace ? CallStackLines() : std::vector<std::string>{};
+
     // As the window closes.
     CloseMachine();
 
@@ -570,6 +589,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     }
     if (LastStop.kind != StopKind::None) out << "stopped: " << StopText(LastStop) << '\n';
     for (const std::string& line : RecordedLines(options.history)) out << line << '\n';
+    for (const std::string& line : frames) out << line << '\n';
     if (options.regs) out << RegsLine() << '\n';
     if (options.lcdText || !options.lcdPng.empty()) {
         // The window's painter, made to paint every byte: the picture shows display memory as

@@ -40,6 +40,7 @@ struct RunOptions {
     std::vector<StopAction> breakActions; // what each of them does when hit
     std::vector<std::string> watches; // --watch: ADDR[-ADDR][:r|w|rw], checked when parsed
     std::uint64_t history = 0;        // --history N: the last N instructions, printed at the end
+    bool backtrace = false;           // --backtrace: the call stack followed, printed at the end
     // Saved states: start from one in place of the machine reset; write one after the run.
     std::string loadState;
     std::string saveState;
