@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "debugger/Coverage.h"
 #include "debugger/History.h"
 #include "debugger/Pdp11dis.h"
 #include "debugger/Symbols.h"
@@ -114,9 +115,22 @@ namespace {
     return 1;
 }
 
+// The step armed beside it, noting each step in the coverage and the profile first: one step
+// for all that is armed, so that coverage and profile cost nothing in the others while off.
+int CoveredStep() {
+    NoteStep(static_cast<Word>(Regs[PC]), StepExecutesInstruction());
+    if (RecordOn) return RecordedStep();
+    if (TraceFile) return TracedStep();
+    if (HistoryOn) return HistoryStep();
+    return CpuStep();
+}
+
 // The step the run tick takes for what is armed.
 void ChooseTickStep() {
-    TickStep = RecordOn ? &RecordedStep : TraceFile ? &TracedStep : nullptr;
+    TickStep = CoverageOn || ProfileOn ? &CoveredStep
+               : RecordOn              ? &RecordedStep
+               : TraceFile             ? &TracedStep
+                                       : nullptr;
     StepObserver = TraceFile || RecordOn ? &SeeStep : nullptr;
 }
 
@@ -149,6 +163,7 @@ int PlainStep() { return CpuStep(); }
 }
 
 std::uint64_t RunStretch(std::uint64_t count) {
+    if (CoverageOn || ProfileOn) return RunWatchedStepsOf<&CoveredStep>(count);
     if (RecordOn) return RunWatchedStepsOf<&RecordedStep>(count);
     if (StopsArmed) {
         if (TraceFile) return RunWatchedStepsOf<&TracedStep>(count);
@@ -187,6 +202,17 @@ void ArmTrace(std::FILE* file) {
     ChooseTickStep();
 }
 
+void ArmCoverage(bool coverage, bool profile) {
+    if (coverage && !CoverageOn) std::fill(std::begin(CoverageBits), std::end(CoverageBits), 0);
+    if (profile && !ProfileOn) {
+        std::fill(std::begin(ProfileCounts), std::end(ProfileCounts), 0);
+        ProfileWaits = ProfileEntries = 0;
+    }
+    CoverageOn = coverage;
+    ProfileOn = profile;
+    ChooseTickStep();
+}
+
 void ArmRecord(std::uint64_t count) {
     RecordOn = count > 0;
     RecordKept.assign(RecordOn ? std::bit_ceil(count) : 0, RecordEntry{});
@@ -199,6 +225,8 @@ void ArmRecord(std::uint64_t count) {
 void DisarmRecording() {
     TraceFile = nullptr;
     RecordOn = false;
+    CoverageOn = false;
+    ProfileOn = false;
     RecordKept = {};
     RecordData = nullptr;
     RecordMask = 0;

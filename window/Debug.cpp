@@ -205,6 +205,8 @@ void DebugMargin::paintEvent(QPaintEvent*) {
         const int top = m.row * ch;
         // PC's row: the margin green beside it, under a breakpoint's dot and the cursor's bar.
         if (m.pc) painter.fillRect(QRect(0, top, width(), ch), QColor(60, 180, 60));
+        // An executed row while coverage is kept: a blue stripe at the margin's left edge.
+        if (m.covered) painter.fillRect(QRect(0, top, 2, ch), QColor(40, 90, 220));
         if (m.breakpoint) {
             // A filled dot, hollow while the breakpoint is disabled.
             painter.setPen(QColor(Qt::red));
