@@ -6,6 +6,7 @@
 
 #include "debugger/Pdp11dis.h"
 #include "debugger/Symbols.h"
+#include "machine/Def.h"
 #include "processor/InstrTable.h"
 
 namespace ravo {
@@ -13,6 +14,19 @@ namespace ravo {
 namespace {
 
 enum class Role { Read, Write, Target };
+
+// Memory as loaded, whatever the memory map shows: RAM below the ROM, the ROM image from RomBase
+// to FEFF, the map deciding only where both lie; the I/O page reads FF.
+Byte LoadedByte(Word a) {
+    if (a >= 0xFF00) return 0xFF;
+    const bool ram = InRam(a), rom = InRom(a);
+    if (ram && rom) return PeekByte(a);
+    return ram ? Ram[a] : Rom[a - RomBase];
+}
+
+Word LoadedWord(Word a) {
+    return static_cast<Word>(LoadedByte(a) | LoadedByte(static_cast<Word>(a + 1)) << 8);
+}
 
 // The reference of one operand field (mode and register) whose extension word, if it takes one,
 // is words[k]; k moves past it.
@@ -87,8 +101,8 @@ std::vector<Reference> FollowedReferences(const std::vector<Word>& entries) {
         work.pop_front();
         if ((a & 1) || seen[a >> 1]) continue;
         seen[a >> 1] = true;
-        const std::array<Word, 3> words = {PeekWord(a), PeekWord(static_cast<Word>(a + 2)),
-                                           PeekWord(static_cast<Word>(a + 4))};
+        const std::array<Word, 3> words = {LoadedWord(a), LoadedWord(static_cast<Word>(a + 2)),
+                                           LoadedWord(static_cast<Word>(a + 4))};
         const InstrRow& row = InstrTable[static_cast<std::size_t>(LookupOpcode(words[0]))];
         if (row.Format == FmtIllegal) continue;
         const Disassembly d = DisassembleWords(a, words);
@@ -110,7 +124,7 @@ std::vector<Reference> FollowedReferences(const std::vector<Word>& entries) {
 std::vector<Word> MachineEntries() {
     std::vector<Word> entries = {0xF600};
     for (const Word v : {0x04, 0x08, 0x0C, 0x10, 0x18, 0x1C, 0x40, 0xC0, 0xC4, 0xC8}) {
-        const Word handler = PeekWord(v);
+        const Word handler = LoadedWord(v);
         if (handler != 0 && handler != 0xFFFF) entries.push_back(handler);
     }
     for (const Symbol& s : Names.All())

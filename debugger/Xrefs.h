@@ -26,12 +26,13 @@ struct Reference {
 // words after it). An operand that is read and written back (INC, ADD's destination) is written.
 std::vector<Reference> InstructionReferences(Word a, const std::array<Word, 3>& words);
 
-// Follows code as the debugger sees memory (PeekWord) from entries, through every branch, jump
+// Follows code in memory as loaded (RAM, and the ROM image from 4000 to FEFF whatever the
+// memory map shows; the map decides only where RAM and ROM overlap) from entries, through every branch, jump
 // and call whose target the instruction names, stopping at returns, halts and illegal words,
 // and gives the references of every instruction reached, ordered by target, then source.
 std::vector<Reference> FollowedReferences(const std::vector<Word>& entries);
 
-// Where code starts in the machine as the debugger sees it: the reset address F600, each
+// Where code starts in the machine, memory read as above: the reset address F600, each
 // vector's handler (vectors 4 to C8 that hold something other than 0 or FFFF) and each name of
 // Names marked code.
 std::vector<Word> MachineEntries();
