@@ -159,4 +159,17 @@ std::vector<std::string> ReferenceLines(const std::vector<Reference>& refs) {
     return lines;
 }
 
+std::vector<std::string> ReferencesTo(Word a) {
+    std::vector<Reference> refs;
+    for (const Reference& r : FollowedReferences(MachineEntries()))
+        if (r.to == a) refs.push_back(r);
+    std::vector<std::string> lines = ReferenceLines(refs);
+    if (lines.empty()) {
+        char line[32];
+        std::snprintf(line, sizeof line, "no references to %04X", a);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 } // namespace ravo

@@ -41,4 +41,8 @@ std::vector<Word> MachineEntries();
 // kind in the order called, jumped to, read, written: "; called from 8123, 8456".
 std::vector<std::string> ReferenceLines(const std::vector<Reference>& refs);
 
+// The lines for the references to a in the code followed from MachineEntries, or
+// "no references to XXXX": what the console's refs and the listing's menu show.
+std::vector<std::string> ReferencesTo(Word a);
+
 } // namespace ravo

@@ -396,12 +396,7 @@ void RunProfile(const Args& a, std::vector<std::string>& out) {
 // The code followed from the machine's entries, as the debugger sees memory, that refers to
 // ADDR.
 void RunRefs(const Args& a, std::vector<std::string>& out) {
-    const Word address = *AddressOrName(a.words[0]);
-    std::vector<Reference> refs;
-    for (const Reference& r : FollowedReferences(MachineEntries()))
-        if (r.to == address) refs.push_back(r);
-    const std::vector<std::string> lines = ReferenceLines(refs);
-    if (lines.empty()) out.push_back("no references to " + Hex4(address));
+    const std::vector<std::string> lines = ReferencesTo(*AddressOrName(a.words[0]));
     out.insert(out.end(), lines.begin(), lines.end());
 }
 

@@ -115,19 +115,28 @@ namespace {
     return 1;
 }
 
-// The step armed beside it, noting each step in the coverage and the profile first: one step
-// for all that is armed, so that coverage and profile cost nothing in the others while off.
+int PlainStep() { return CpuStep(); }
+int KeptHistoryStep() { return HistoryStep(); }
+
+// Step, noting it in the coverage and the profile first. Steps of their own, so that coverage
+// and profile cost the other steps nothing while off.
+template <int (*Step)()>
 int CoveredStep() {
     NoteStep(static_cast<Word>(Regs[PC]), StepExecutesInstruction());
-    if (RecordOn) return RecordedStep();
-    if (TraceFile) return TracedStep();
-    if (HistoryOn) return HistoryStep();
-    return CpuStep();
+    return Step();
+}
+
+// The covered step for what else is armed.
+int (*CoveredStepArmed())() {
+    if (RecordOn) return &CoveredStep<&RecordedStep>;
+    if (TraceFile) return &CoveredStep<&TracedStep>;
+    if (HistoryOn) return &CoveredStep<&KeptHistoryStep>;
+    return &CoveredStep<&PlainStep>;
 }
 
 // The step the run tick takes for what is armed.
 void ChooseTickStep() {
-    TickStep = CoverageOn || ProfileOn ? &CoveredStep
+    TickStep = CoverageOn || ProfileOn ? CoveredStepArmed()
                : RecordOn              ? &RecordedStep
                : TraceFile             ? &TracedStep
                                        : nullptr;
@@ -155,15 +164,18 @@ template <int (*Step)()>
     return count;
 }
 
-int PlainStep() { return CpuStep(); }
-
 // Steps in a loop of its own, which keeps the counter in a register.
 [[gnu::noinline]] void RunPlainSteps(std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; ++i) CpuStep();
 }
 
 std::uint64_t RunStretch(std::uint64_t count) {
-    if (CoverageOn || ProfileOn) return RunWatchedStepsOf<&CoveredStep>(count);
+    if (CoverageOn || ProfileOn) {
+        if (RecordOn) return RunWatchedStepsOf<&CoveredStep<&RecordedStep>>(count);
+        if (TraceFile) return RunWatchedStepsOf<&CoveredStep<&TracedStep>>(count);
+        if (HistoryOn) return RunWatchedStepsOf<&CoveredStep<&KeptHistoryStep>>(count);
+        return RunWatchedStepsOf<&CoveredStep<&PlainStep>>(count);
+    }
     if (RecordOn) return RunWatchedStepsOf<&RecordedStep>(count);
     if (StopsArmed) {
         if (TraceFile) return RunWatchedStepsOf<&TracedStep>(count);

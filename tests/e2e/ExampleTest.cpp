@@ -238,7 +238,9 @@ TEST(Examples, CoverageAndProfileAgreeWithTheTrace) {
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         EXPECT_TRUE(traced.count(ranges[i].first)) << std::hex << ranges[i].first;
         EXPECT_LE(ranges[i].first, ranges[i].second);
-        if (i > 0) EXPECT_GT(ranges[i].first, ranges[i - 1].second + 1);
+        if (i > 0) {
+            EXPECT_GT(ranges[i].first, ranges[i - 1].second + 1);
+        }
     }
     std::set<unsigned> covered; // the traced addresses a range holds
     for (const unsigned a : traced)
