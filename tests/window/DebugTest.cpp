@@ -89,6 +89,15 @@ class DebugWindow : public test::WindowFixture {
     }
 
     static bool Open(const QLineEdit* edit) { return edit->width() > 0; }
+
+    // 1000 jsr pc,@#1100   1004 br 1000   1100 rts pc; PC at 1000, no stops.
+    static void PutCallProgram() {
+        const Word code[] = {0x09DF, 0x1100, 0x01FD};
+        for (std::size_t i = 0; i < std::size(code); ++i) PutWord(&Ram[0x1000 + 2 * i], code[i]);
+        PutWord(&Ram[0x1100], 0x0087);
+        Regs[PC] = 0x1000;
+        ClearStops();
+    }
 };
 
 TEST_F(DebugWindow, F3OnTheMainWindowStopsTheMachineAndListsFromPc) {
@@ -527,12 +536,7 @@ TEST_F(DebugWindow, ABreakpointsFileThatCannotBeReadIsKeptAndTheStripSaysSo) {
 // A listing row's context menu: References lists the instructions that refer to its address,
 // in the code followed from the names marked code.
 TEST_F(DebugWindow, TheListingsContextMenuListsTheReferencesToARow) {
-    // 1000 jsr pc,@#1100   1004 br 1000   1100 rts pc
-    const Word code[] = {0x09DF, 0x1100, 0x01FD};
-    for (std::size_t i = 0; i < std::size(code); ++i) PutWord(&Ram[0x1000 + 2 * i], code[i]);
-    PutWord(&Ram[0x1100], 0x0087);
-    Regs[PC] = 0x1000;
-    ClearStops();
+    PutCallProgram();
     Write("rom.sym", "; ravo symbols 1\nMain 1000 code\n");
     TDebugForm form;
     Open(form);
@@ -556,12 +560,7 @@ TEST_F(DebugWindow, TheListingsContextMenuListsTheReferencesToARow) {
 }
 
 TEST_F(DebugWindow, NamesInTheListingAndTheStrip) {
-    // 1000 jsr pc,@#1100   1004 br 1000   1100 rts pc
-    const Word code[] = {0x09DF, 0x1100, 0x01FD};
-    for (std::size_t i = 0; i < std::size(code); ++i) PutWord(&Ram[0x1000 + 2 * i], code[i]);
-    PutWord(&Ram[0x1100], 0x0087);
-    Regs[PC] = 0x1000;
-    ClearStops();
+    PutCallProgram();
     Write("rom.sym", "; ravo symbols 1\nMain 1000 code\nSubroutine 1100 code\n");
     TDebugForm form;
     Open(form);
