@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "debugger/CallStack.h"
+#include "debugger/Coverage.h"
 #include "debugger/Numbers.h"
 #include "debugger/Panels.h"
 #include "debugger/Pdp11dis.h"
@@ -922,8 +923,9 @@ std::vector<MarginMark> MarginMarks(int rows) {
         if (!a) break;
         const Breakpoint* b = BreakpointAt(*a);
         const bool pc = *a == Regs[PC];
-        if (b || r == CursorRow || pc)
-            marks.push_back({r, r == CursorRow, b != nullptr, b && b->enabled, pc});
+        const bool covered = CoverageOn && Covered(*a);
+        if (b || r == CursorRow || pc || covered)
+            marks.push_back({r, r == CursorRow, b != nullptr, b && b->enabled, pc, covered});
     }
     return marks;
 }

@@ -275,6 +275,7 @@ struct MarginMark {
     bool breakpoint;
     bool enabled; // of the breakpoint
     bool pc = false; // the row of the instruction that runs next
+    bool covered = false; // executed while coverage is kept
 };
 std::vector<MarginMark> MarginMarks(int rows);
 

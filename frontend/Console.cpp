@@ -8,10 +8,12 @@
 
 #include "debugger/Breakpoints.h"
 #include "debugger/CallStack.h"
+#include "debugger/Coverage.h"
 #include "debugger/Pdp11dis.h"
 #include "debugger/Rewind.h"
 #include "debugger/Search.h"
 #include "debugger/Symbols.h"
+#include "debugger/Xrefs.h"
 #include "frontend/Driver.h"
 #include "frontend/Face.h"
 #include "frontend/Session.h"
@@ -515,6 +517,23 @@ std::string CheckBt(const Args& a) {
     return "not on or off: " + Quoted(a.words[0]);
 }
 
+std::string CheckCoverage(const Args& a) {
+    if (auto e = Arity(a, 1, 1); !e.empty()) return e;
+    return a.words[0] == "on" || a.words[0] == "off" ? "" : "not on or off: " + Quoted(a.words[0]);
+}
+
+void RunCoverage(const Args& a, std::vector<std::string>& out) {
+    ArmCoverage(a.words[0] == "on", ProfileOn);
+    out.push_back(std::string("coverage ") + (CoverageOn ? "on" : "off") + ", " +
+                  std::to_string(CoveredAddresses().size()) + " addresses executed");
+}
+
+std::string CheckProfile(const Args& a) {
+    if (auto e = Arity(a, 0, 1); !e.empty()) return e;
+    if (a.words.empty() || a.words[0] == "on" || a.words[0] == "off") return "";
+    return "not on or off: " + Quoted(a.words[0]);
+}
+
 void RunBt(const Args& a, std::vector<std::string>& out) {
     if (!a.words.empty()) {
         TrackCalls(a.words[0] == "on");
@@ -527,6 +546,24 @@ void RunBt(const Args& a, std::vector<std::string>& out) {
     }
     const auto lines = CallStackLines();
     if (lines.empty()) out.push_back("no frames");
+    out.insert(out.end(), lines.begin(), lines.end());
+}
+
+// The profile's head line and its first rows.
+void RunProfile(const Args& a, std::vector<std::string>& out) {
+    if (!a.words.empty()) ArmCoverage(CoverageOn, a.words[0] == "on");
+    out.push_back(std::string("profile ") + (ProfileOn ? "on" : "off"));
+    constexpr std::size_t Shown = 20;
+    const std::vector<std::string> lines = ProfileLines();
+    for (std::size_t i = 0; i < lines.size() && i <= Shown; ++i) out.push_back(lines[i]);
+    if (lines.size() > Shown + 1)
+        out.push_back("... " + std::to_string(lines.size() - Shown - 1) + " more routines");
+}
+
+// The code followed from the machine's entries, as the debugger sees memory, that refers to
+// ADDR.
+void RunRefs(const Args& a, std::vector<std::string>& out) {
+    const std::vector<std::string> lines = ReferencesTo(*AddressOrName(a.words[0]));
     out.insert(out.end(), lines.begin(), lines.end());
 }
 
@@ -586,13 +623,19 @@ const Row Rows[] = {
     {{"bt", "[on|off]", "the call stack, innermost first; on or off follows it or not"},
      &CheckBt,
      &RunBt},
+    {{"coverage", "on|off", "keeps the addresses executed (marks in the listing's margin)"},
+     &CheckCoverage, &RunCoverage},
+    {{"profile", "[on|off]", "counts the steps per routine; shows the most"},
+     &CheckProfile, &RunProfile},
+    {{"refs", "ADDR", "the instructions that call, jump to, read or write ADDR"}, &CheckBreak,
+     &RunRefs},
     {{"help", "", "this list"}, &CheckNothing, &RunHelp},
 };
 
 void RunHelp(const Args&, std::vector<std::string>& out) {
     for (const Row& r : Rows) {
         char line[160];
-        std::snprintf(line, sizeof line, "%-6s %-19s %s", r.command.name, r.command.arguments,
+        std::snprintf(line, sizeof line, "%-8s %-19s %s", r.command.name, r.command.arguments,
                       r.command.help);
         out.push_back(line);
     }

@@ -103,6 +103,10 @@ void ArmTrace(std::FILE* file);
 // The last count instructions with the registers each left, and interrupt entries (0: none
 // kept), for RecordedLines.
 void ArmRecord(std::uint64_t count);
+// Coverage (the address of each instruction executed) and the profile (steps per word, waits,
+// interrupt entries) kept from now on, for CoverageLines and ProfileLines; one switched on
+// starts empty, one switched off keeps what it has. Off, the step is the one it would be without them.
+void ArmCoverage(bool coverage, bool profile);
 
 // ---------------------------------------------------------------------------------------------
 // Running

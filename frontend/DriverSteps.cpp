@@ -8,6 +8,7 @@
 #include <string>
 #include <iterator>
 
+#include "debugger/Coverage.h"
 #include "debugger/History.h"
 #include "debugger/Pdp11dis.h"
 #include "debugger/Symbols.h"
@@ -232,9 +233,31 @@ namespace {
     return 1;
 }
 
+int PlainStep() { return CpuStep(); }
+int KeptHistoryStep() { return HistoryStep(); }
+
+// Step, noting it in the coverage and the profile first. Steps of their own, so that coverage
+// and profile cost the other steps nothing while off.
+template <int (*Step)()>
+int CoveredStep() {
+    NoteStep(static_cast<Word>(Regs[PC]), StepExecutesInstruction());
+    return Step();
+}
+
+// The covered step for what else is armed.
+int (*CoveredStepArmed())() {
+    if (RecordOn) return &CoveredStep<&RecordedStep>;
+    if (TraceFile) return &CoveredStep<&TracedStep>;
+    if (HistoryOn) return &CoveredStep<&KeptHistoryStep>;
+    return &CoveredStep<&PlainStep>;
+}
+
 // The step the run tick takes for what is armed.
 void ChooseTickStep() {
-    TickStep = RecordOn ? &RecordedStep : TraceFile ? &TracedStep : nullptr;
+    TickStep = CoverageOn || ProfileOn ? CoveredStepArmed()
+               : RecordOn              ? &RecordedStep
+               : TraceFile             ? &TracedStep
+                                       : nullptr;
     StepObserver = TraceFile || RecordOn ? &SeeStep : nullptr;
 }
 
@@ -259,14 +282,18 @@ template <int (*Step)()>
     return count;
 }
 
-int PlainStep() { return CpuStep(); }
-
 // Steps in a loop of its own, which keeps the counter in a register.
 [[gnu::noinline]] void RunPlainSteps(std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; ++i) CpuStep();
 }
 
 std::uint64_t RunStretch(std::uint64_t count) {
+    if (CoverageOn || ProfileOn) {
+        if (RecordOn) return RunWatchedStepsOf<&CoveredStep<&RecordedStep>>(count);
+        if (TraceFile) return RunWatchedStepsOf<&CoveredStep<&TracedStep>>(count);
+        if (HistoryOn) return RunWatchedStepsOf<&CoveredStep<&KeptHistoryStep>>(count);
+        return RunWatchedStepsOf<&CoveredStep<&PlainStep>>(count);
+    }
     if (RecordOn) return RunWatchedStepsOf<&RecordedStep>(count);
     if (StopsArmed) {
         if (TraceFile) return RunWatchedStepsOf<&TracedStep>(count);
@@ -305,6 +332,17 @@ void ArmTrace(std::FILE* file) {
     ChooseTickStep();
 }
 
+void ArmCoverage(bool coverage, bool profile) {
+    if (coverage && !CoverageOn) std::fill(std::begin(CoverageBits), std::end(CoverageBits), 0);
+    if (profile && !ProfileOn) {
+        std::fill(std::begin(ProfileCounts), std::end(ProfileCounts), 0);
+        ProfileWaits = ProfileEntries = 0;
+    }
+    CoverageOn = coverage;
+    ProfileOn = profile;
+    ChooseTickStep();
+}
+
 void ArmRecord(std::uint64_t count) {
     RecordOn = count > 0;
     RecordKept.assign(RecordOn ? std::bit_ceil(count) : 0, RecordEntry{});
@@ -317,6 +355,8 @@ void ArmRecord(std::uint64_t count) {
 void DisarmRecording() {
     TraceFile = nullptr;
     RecordOn = false;
+    CoverageOn = false;
+    ProfileOn = false;
     RecordKept = {};
     RecordData = nullptr;
     RecordMask = 0;

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -21,6 +23,7 @@
 #include "debugger/History.h"
 #include "debugger/Numbers.h"
 #include "debugger/Symbols.h"
+#include "debugger/Xrefs.h"
 #include "frontend/Driver.h"
 
 namespace ravo {
@@ -205,6 +208,8 @@ void DebugMargin::paintEvent(QPaintEvent*) {
         const int top = m.row * ch;
         // PC's row: the margin green beside it, under a breakpoint's dot and the cursor's bar.
         if (m.pc) painter.fillRect(QRect(0, top, width(), ch), QColor(60, 180, 60));
+        // An executed row while coverage is kept: a blue stripe at the margin's left edge.
+        if (m.covered) painter.fillRect(QRect(0, top, 2, ch), QColor(40, 90, 220));
         if (m.breakpoint) {
             // A filled dot, hollow while the breakpoint is disabled.
             painter.setPen(QColor(Qt::red));
@@ -389,6 +394,16 @@ void TDebugForm::WirePanels() {
                                        ListPaintBox->Rows()))
             PlaceEdit(ListPaintBox, ListEdit, *place);
     };
+    // A row's context menu: the instructions that call, jump to, read or write its address.
+    ListPaintBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListPaintBox, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const auto a = ListRowAddress(pos.y() / cellHeight_);
+        if (!a) return;
+        QMenu menu(this);
+        QAction* references = menu.addAction(QStringLiteral("References"));
+        if (menu.exec(ListPaintBox->mapToGlobal(pos)) != references) return;
+        ShowReferences(*a);
+    });
     RegPaintBox->onMouseDown = [this](int x, int y) {
         ActivatePanel(RegGroupBox, RegEdit);
         if (auto place = RegMouseDown(x / cellWidth_, y / cellHeight_, RegPaintBox->Rows()))
@@ -825,6 +840,20 @@ void ShowDebugForm() {
     if (!DebugForm->isVisible()) DebugForm->show();
     DebugForm->raise();
     DebugForm->activateWindow();
+}
+
+void TDebugForm::ShowReferences(Word a) {
+    QString text;
+    for (const std::string& line : ReferencesTo(a)) text += QString::fromStdString(line) + '\n';
+    if (!ReferencesBox) {
+        ReferencesBox = new QMessageBox(this);
+        ReferencesBox->setIcon(QMessageBox::NoIcon);
+        ReferencesBox->setModal(false);
+    }
+    ReferencesBox->setWindowTitle(QStringLiteral("References to ") +
+                                  QString::number(a, 16).rightJustified(4, QLatin1Char('0')).toUpper());
+    ReferencesBox->setText(text.trimmed());
+    ReferencesBox->show();
 }
 
 } // namespace ravo

@@ -17,6 +17,7 @@ class QComboBox;
 class QDialog;
 class QLabel;
 class QListWidget;
+class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -136,6 +137,9 @@ class TDebugForm : public QWidget {
     // The lists and the margin from the debugger's state, and the file written.
     void StopsEdited();
     void RefreshStrip();
+    // A box listing the instructions that refer to a (the listing's "References").
+    void ShowReferences(Word a);
+    QMessageBox* ReferencesBox = nullptr;
 
     // The console (DebugConsole.cpp): the debugger's commands typed at a line below the panels,
     // their output above it, the lines typed before under Up and Down; and the strip's note

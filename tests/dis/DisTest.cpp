@@ -115,6 +115,37 @@ TEST(Dis, OurFirmwareComesBackWithItsNames) {
     }
 }
 
+// --xref: above each label, the instructions followed that refer to it; the source is the same
+// program.
+TEST(Dis, CrossReferencesStandAboveTheLabels) {
+    // 8000 jsr pc,@#8010; 8004 inc @#800E; 8008 tst @#800E; 800C br 8004; 800E a counter;
+    // 8010 rts pc.
+    const Word words[] = {0x09DF, 0x8010, 0x0A9F, 0x800E, 0x0BDF, 0x800E, 0x01FB, 0x0000, 0x0087};
+    std::vector<Byte> image;
+    for (const Word w : words) image.insert(image.end(), {static_cast<Byte>(w), static_cast<Byte>(w >> 8)});
+    DisOptions options;
+    options.org = 0x8000;
+    options.entries = {0x8000};
+    options.symbols = {{"Counter", 0x800E, SymbolKind::Data}};
+    const std::string plain = DisassembleImage(image, options);
+    options.xref = true;
+    const std::string source = DisassembleImage(image, options);
+    ExpectRoundTrip(image, 0x8000, source);
+    for (const char* above : {"; jumped to from 800C\nL8004:\n",
+                              "; read at 8008\n; written at 8004\nCounter:\n",
+                              "; called from 8000\nL8010:\n"})
+        EXPECT_NE(source.find(above), std::string::npos) << above << "\n" << source;
+    EXPECT_EQ(plain.find("; called from"), std::string::npos);
+    // Nothing else differs.
+    std::string without;
+    std::istringstream lines(source);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("; called", 0) && line.rfind("; jumped", 0) && line.rfind("; read", 0) &&
+            line.rfind("; written", 0))
+            without += line + "\n";
+    EXPECT_EQ(without, plain);
+}
+
 TEST(Dis, RandomImagesComeBack) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(seed);

@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
+#include <cstdio>
+#include <cstdint>
 #include <sstream>
 #include <utility>
 
@@ -166,6 +170,109 @@ TEST(Examples, TheProgramsInTheDocumentsAreTheExamples) {
         }
     }
     EXPECT_GT(blocks, 1) << "no ```asm blocks found: has the fence changed?";
+}
+
+
+// The clock example (calls, a wait, the clock's interrupts) run once with a trace, a coverage
+// and a profile: the coverage holds the traced addresses and nothing else, and the profile's
+// steps per routine are the traced instructions counted by the names of its symbol file.
+TEST(Examples, CoverageAndProfileAgreeWithTheTrace) {
+    test::TempDir dir;
+    const test::RunOutcome assembled =
+        test::RunTool(RAVO_ASM_EXE, ExampleDir,
+                      {"clock.s", "-o", (dir.Path() / "rom.bin").string(), "--range", "8000:FEFF",
+                       "--symbols", (dir.Path() / "clock.sym").string()});
+    ASSERT_EQ(assembled.status, 0) << assembled.err;
+    const test::RunOutcome o = test::RunRavoRun(
+        dir.Path(), {"--time", "2024-03-15T13:45:30", "--ms", "1500", "--no-save", "--no-names",
+                     "--trace", "t", "--coverage", "c", "--profile", "p"});
+    ASSERT_EQ(o.status, 0) << o.err;
+
+    // The names of addresses (the first of an address wins), "code" or not: a code name starts
+    // a routine, a data name ends one.
+    std::map<unsigned, std::pair<std::string, bool>> named;
+    for (const std::string& line : Lines(ReadText((dir.Path() / "clock.sym").string()))) {
+        std::istringstream in(line);
+        std::string name, number, kind;
+        if (line.empty() || line[0] == ';' || !(in >> name >> number)) continue;
+        in >> kind;
+        if (kind != "value") named.emplace(std::stoul(number, nullptr, 16), std::pair{name, kind == "code"});
+    }
+    ASSERT_GT(named.size(), 3u);
+    const auto routineOf = [&](unsigned a) {
+        auto it = named.upper_bound(a);
+        char hex[8];
+        if (it == named.begin() || !std::prev(it)->second.second) {
+            std::snprintf(hex, sizeof hex, "%04X", a);
+            return std::string(hex);
+        }
+        --it;
+        std::snprintf(hex, sizeof hex, "%04X", it->first);
+        return it->second.first + " (" + hex + ")";
+    };
+
+    std::set<unsigned> traced;
+    std::map<std::string, std::uint64_t> expected;
+    std::uint64_t entries = 0;
+    for (const std::string& line : Lines(ReadText((dir.Path() / "t").string()))) {
+        if (line.find("interrupt through") != std::string::npos) {
+            ++entries;
+            continue;
+        }
+        const unsigned a = std::stoul(line.substr(0, 4), nullptr, 16);
+        traced.insert(a);
+        ++expected[routineOf(a)];
+    }
+    ASSERT_GT(entries, 0u);
+    if (entries) expected["(interrupt entries)"] = entries;
+
+    // Every traced address lies in a range, every range starts at one, and no two ranges touch.
+    std::vector<std::pair<unsigned, unsigned>> ranges;
+    for (const std::string& line : Lines(ReadText((dir.Path() / "c").string()))) {
+        ASSERT_EQ(line.size(), 9u) << line;
+        ASSERT_EQ(line[4], '-') << line;
+        ranges.emplace_back(std::stoul(line.substr(0, 4), nullptr, 16),
+                            std::stoul(line.substr(5), nullptr, 16));
+    }
+    ASSERT_FALSE(ranges.empty());
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        EXPECT_TRUE(traced.count(ranges[i].first)) << std::hex << ranges[i].first;
+        EXPECT_LE(ranges[i].first, ranges[i].second);
+        if (i > 0) {
+            EXPECT_GT(ranges[i].first, ranges[i - 1].second + 1);
+        }
+    }
+    std::set<unsigned> covered; // the traced addresses a range holds
+    for (const unsigned a : traced)
+        for (const auto& [from, to] : ranges)
+            if (a >= from && a <= to) covered.insert(a);
+    EXPECT_EQ(covered, traced);
+
+    // The profile: the head line, then "STEPS PERCENT%  ROUTINE", most first.
+    const std::vector<std::string> profile = Lines(ReadText((dir.Path() / "p").string()));
+    ASSERT_GE(profile.size(), 2u);
+    std::map<std::string, std::uint64_t> counted;
+    std::uint64_t total = 0, previous = UINT64_MAX, waits = 0;
+    double percents = 0;
+    for (std::size_t i = 1; i < profile.size(); ++i) {
+        std::istringstream in(profile[i]);
+        std::uint64_t steps;
+        std::string percent, routine;
+        in >> steps >> percent >> std::ws;
+        std::getline(in, routine);
+        EXPECT_LE(steps, previous) << profile[i];
+        previous = steps;
+        total += steps;
+        percents += std::stod(percent);
+        if (routine == "(waiting)")
+            waits = steps;
+        else
+            counted[routine] = steps;
+    }
+    EXPECT_EQ(counted, expected);
+    EXPECT_GT(waits, 0u);
+    EXPECT_EQ(profile[0], "; ravo profile: " + std::to_string(total) + " steps");
+    EXPECT_NEAR(percents, 100.0, 0.01 * static_cast<double>(profile.size()));
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 // the history of lines typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "debugger/Breakpoints.h"
+#include "debugger/Coverage.h"
 #include "debugger/Rewind.h"
 #include "frontend/Console.h"
 #include "frontend/Driver.h"
@@ -203,6 +205,58 @@ TEST_F(ConsoleTest, AStateSavedAndLoadedComesBackWhereItWas) {
     RunConsole("step 3");
     EXPECT_EQ(RunConsole("state load " + file),
               (std::vector<std::string>{"at F612  jsr   pc,@#F680"}));
+}
+
+// Each instruction of the program counted where it runs: the start once, the loop and the
+// handler once an interrupt, the wait once more; the waiting steps and the entries apart.
+TEST_F(ConsoleTest, CoverageAndProfileCountWhatTheRunsExecute) {
+    EXPECT_EQ(RunConsole("coverage on"),
+              (std::vector<std::string>{"coverage on, 0 addresses executed"}));
+    EXPECT_EQ(RunConsole("profile on"),
+              (std::vector<std::string>{"profile on", "; ravo profile: 0 steps"}));
+    const std::uint64_t before = MachineSteps;
+    RunConsole("go 1200");
+    const std::uint64_t entries = ProfileEntries;
+    ASSERT_GE(entries, 2u);
+    const std::pair<Word, std::uint64_t> counts[] = {
+        {0xF600, 1},       {0xF604, 1},       {0xF60A, 1},       {0xF60E, 1},
+        {0xF612, 1},       {0xF680, 1},       {0xF682, 1},       {0xF616, entries + 1},
+        {0xF618, entries}, {0xF61A, entries}, {0xF700, entries}, {0xF702, entries},
+    };
+    std::vector<Word> covered;
+    std::uint64_t total = ProfileWaits + ProfileEntries;
+    for (const auto& [a, n] : counts) {
+        EXPECT_EQ(ProfileCounts[a >> 1], n) << std::hex << a;
+        covered.push_back(a);
+        total += n;
+    }
+    std::sort(covered.begin(), covered.end());
+    EXPECT_EQ(CoveredAddresses(), covered);
+    EXPECT_EQ(total, MachineSteps - before);
+    const std::vector<std::string> shown = RunConsole("profile");
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[1], "; ravo profile: " + std::to_string(total) + " steps");
+    EXPECT_EQ(shown[2].substr(shown[2].find('%') + 3), "(waiting)");
+    EXPECT_EQ(RunConsole("coverage off"),
+              (std::vector<std::string>{"coverage off, 12 addresses executed"}));
+    // Off, a run counts nothing more.
+    RunConsole("profile off");
+    RunConsole("go 600");
+    EXPECT_EQ(ProfileCounts[0xF616 >> 1], entries + 1);
+}
+
+// The code followed from the reset address and, once the program has set it, the clock's
+// vector.
+TEST_F(ConsoleTest, RefsNamesTheInstructionsThatReferToAnAddress) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"refs F680", {"; called from F612"}},
+        {"refs F616", {"; jumped to from F61A"}},
+        {"refs 0040", {"; written at F604"}},
+        {"refs 0042", {"; written at F60A"}},
+        {"refs 1234", {"no references to 1234"}},
+    };
+    for (const auto& [line, said] : cases) EXPECT_EQ(RunConsole(line), said) << line;
+    EXPECT_EQ(CheckConsoleLine("refs"), "refs: too few arguments");
 }
 
 TEST(ConsoleHistory, UpAndDownWalkTheLinesTyped) {

@@ -3,6 +3,7 @@
 // tested in full without the window (tests/debugger/PanelsTest.cpp); here a few of each show
 // that the window hands them over and shows the result.
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <QAbstractItemView>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -87,6 +89,15 @@ class DebugWindow : public test::WindowFixture {
     }
 
     static bool Open(const QLineEdit* edit) { return edit->width() > 0; }
+
+    // 1000 jsr pc,@#1100   1004 br 1000   1100 rts pc; PC at 1000, no stops.
+    static void PutCallProgram() {
+        const Word code[] = {0x09DF, 0x1100, 0x01FD};
+        for (std::size_t i = 0; i < std::size(code); ++i) PutWord(&Ram[0x1000 + 2 * i], code[i]);
+        PutWord(&Ram[0x1100], 0x0087);
+        Regs[PC] = 0x1000;
+        ClearStops();
+    }
 };
 
 TEST_F(DebugWindow, F3OnTheMainWindowStopsTheMachineAndListsFromPc) {
@@ -522,13 +533,34 @@ TEST_F(DebugWindow, ABreakpointsFileThatCannotBeReadIsKeptAndTheStripSaysSo) {
     ClearStops();
 }
 
+// A listing row's context menu: References lists the instructions that refer to its address,
+// in the code followed from the names marked code.
+TEST_F(DebugWindow, TheListingsContextMenuListsTheReferencesToARow) {
+    PutCallProgram();
+    Write("rom.sym", "; ravo symbols 1\nMain 1000 code\n");
+    TDebugForm form;
+    Open(form);
+    // Chooses the menu's one entry once the menu is up.
+    std::function<void()> choose = [&choose] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup) {
+            QTimer::singleShot(0, choose);
+            return;
+        }
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+    };
+    QTimer::singleShot(0, choose);
+    emit form.ListPaintBox->customContextMenuRequested(QPoint(2, 2)); // row 0: 1000
+    ASSERT_NE(form.ReferencesBox, nullptr);
+    EXPECT_TRUE(form.ReferencesBox->isVisible());
+    EXPECT_EQ(form.ReferencesBox->windowTitle(), "References to 1000");
+    EXPECT_EQ(form.ReferencesBox->text(), "; jumped to from 1004");
+    form.ReferencesBox->close();
+}
+
 TEST_F(DebugWindow, NamesInTheListingAndTheStrip) {
-    // 1000 jsr pc,@#1100   1004 br 1000   1100 rts pc
-    const Word code[] = {0x09DF, 0x1100, 0x01FD};
-    for (std::size_t i = 0; i < std::size(code); ++i) PutWord(&Ram[0x1000 + 2 * i], code[i]);
-    PutWord(&Ram[0x1100], 0x0087);
-    Regs[PC] = 0x1000;
-    ClearStops();
+    PutCallProgram();
     Write("rom.sym", "; ravo symbols 1\nMain 1000 code\nSubroutine 1100 code\n");
     TDebugForm form;
     Open(form);

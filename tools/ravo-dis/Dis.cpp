@@ -14,6 +14,7 @@
 #include "debugger/Breakpoints.h"
 #include "debugger/Numbers.h"
 #include "debugger/Pdp11dis.h"
+#include "debugger/Xrefs.h"
 #include "machine/HostFile.h"
 #include "tools/ravo-asm/AsmSyntax.h"
 #include "tools/ravo-asm/FileAsm.h"
@@ -315,9 +316,22 @@ std::string Disassembler::Emit() {
     }
     put("        .org " + AsmNumber(org_));
 
+    // The references the code makes, by target, for the comments above the labels.
+    std::map<std::uint32_t, std::vector<Reference>> refs;
+    if (options_.xref)
+        for (std::uint32_t i = org_; i < end_; i += 2)
+            if (IsStart(i))
+                for (const Reference& r : InstructionReferences(
+                         static_cast<Word>(i), {WordAt(i), WordAt(i + 2), WordAt(i + 4)}))
+                    refs[r.to].push_back(r);
+
     std::uint32_t a = org_;
     while (a < end_) {
-        if (const auto it = labels.find(a); it != labels.end()) put(it->second + ":");
+        if (const auto it = labels.find(a); it != labels.end()) {
+            if (const auto r = refs.find(a); r != refs.end())
+                for (const std::string& line : ReferenceLines(r->second)) put(line);
+            put(it->second + ":");
+        }
         if (IsStart(a)) {
             const std::array<Word, 3> words = {WordAt(a), WordAt(a + 2), WordAt(a + 4)};
             const Disassembly d = DisassembleWords(static_cast<Word>(a), words);
@@ -430,7 +444,7 @@ std::string DisassembleImage(const std::vector<Byte>& image, const DisOptions& o
 
 std::string DisUsageText() {
     return "usage: ravo-dis IMAGE --org ADDR [-o FILE] [--symbols FILE]... [--entry ADDR]...\n"
-           "                [--table FIRST-LAST]...\n"
+           "                [--table FIRST-LAST]... [--xref]\n"
            "       ravo-dis --help | --version\n"
            "Writes ravo-asm source for a raw memory image whose first byte is at ADDR\n"
            "(hexadecimal). Code is followed from the reset address F600 and the handlers\n"
@@ -445,7 +459,9 @@ std::string DisUsageText() {
            "  --entry ADDR    code starts here too (hexadecimal, or a name of the symbol\n"
            "                  files)\n"
            "  --table FIRST-LAST  a table of addresses (hexadecimal, both ends included):\n"
-           "                  each word in it that is an address inside the image is code\n";
+           "                  each word in it that is an address inside the image is code\n"
+           "  --xref          write above each label the addresses of the instructions\n"
+           "                  followed that call, jump to, read or write it\n";
 }
 
 int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -453,6 +469,7 @@ int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
     std::optional<Word> org;
     std::vector<std::string> symbolFiles, entryTexts;
     std::vector<DisRange> tables;
+    bool xref = false;
     const auto bad = [&](const std::string& why) {
         err << "ravo-dis: " << why << "\n" << DisUsageText();
         return 2;
@@ -466,6 +483,10 @@ int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
         if (a == "--version") {
             out << "ravo-dis " RAVO_VERSION "\n";
             return 0;
+        }
+        if (a == "--xref") {
+            xref = true;
+            continue;
         }
         if (a == "--org" || a == "-o" || a == "--symbols" || a == "--entry" || a == "--table") {
             if (i + 1 >= args.size() || args[i + 1].empty()) return bad(a + " needs a value");
@@ -514,6 +535,7 @@ int DisToolMain(const std::vector<std::string>& args, std::ostream& out, std::os
     DisOptions options;
     options.org = *org;
     options.tables = tables;
+    options.xref = xref;
     options.imageName = std::filesystem::path(imagePath).filename().string();
     for (const std::string& path : symbolFiles) {
         std::string error;

@@ -29,6 +29,8 @@ struct DisOptions {
     std::string imageName;       // for the heading comment
     // Tables of addresses: each word of one that is an address inside the image is code.
     std::vector<DisRange> tables;
+    // Above each label, the instructions followed that call, jump to, read or write it.
+    bool xref = false;
 };
 
 // The image as ravo-asm source. The image must fit below 0x10000 from org.

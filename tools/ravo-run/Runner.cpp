@@ -13,6 +13,7 @@
 
 #include "debugger/Breakpoints.h"
 #include "debugger/CallStack.h"
+#include "debugger/Coverage.h"
 #include "debugger/History.h"
 #include "debugger/Pdp11dis.h"
 #include "debugger/Symbols.h"
@@ -108,6 +109,7 @@ std::string UsageText() {
            "                [--break ADDR[,ACTION]]... [--watch ADDR[-ADDR][:r|w|rw][,ACTION]]...\n"
            "                [--history N] [--backtrace]\n"
            "                [--load-state FILE] [--save-state FILE] [--back K] [--rom FILE]\n"
+           "                [--coverage FILE] [--profile FILE]\n"
            "       ravo-run --help | --version\n"
            "Starts the machine from the files of the current directory, runs it headless and\n"
            "shuts it down as the emulator's window does. Like the window, a run writes the\n"
@@ -151,6 +153,11 @@ std::string UsageText() {
            "  --backtrace      follow the calls, interrupts and traps, and print the frames\n"
            "                   left at the end, innermost first, as lines \"frame N: ENTRY\n"
            "                   from ADDR  sp XXXX\" (not with --back)\n"
+           "  --coverage FILE  write the ranges of the instructions executed, one XXXX-YYYY a\n"
+           "                   line (hexadecimal, both ends inside)\n"
+           "  --profile FILE   write the steps taken in each routine (a named code address up\n"
+           "                   to the next one; an address alone where no name comes before),\n"
+           "                   most first, with their percentages\n"
            "  --load-state FILE  start from the machine state saved in FILE in place of the\n"
            "                   machine reset (its RAM size replaces the settings'; not with\n"
            "                   --time: the clock is in the state)\n"
@@ -280,6 +287,14 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
             }
             (arg == "--type-delay" ? options.typeDelayMs : options.keyMs) =
                 static_cast<std::uint32_t>(n);
+        } else if (arg == "--coverage" || arg == "--profile") {
+            const std::string* text = value();
+            if (!text) return std::nullopt;
+            if (text->empty()) {
+                error = arg + " needs a file name";
+                return std::nullopt;
+            }
+            (arg == "--coverage" ? options.coverage : options.profile) = *text;
         } else if (arg == "--trace") {
             const std::string* text = value();
             if (!text) return std::nullopt;
@@ -490,6 +505,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     // The window's own history is of no use here: --history keeps a fuller one.
     ArmHistory(false);
     ArmRecord(options.history);
+    ArmCoverage(!options.coverage.empty(), !options.profile.empty());
     std::vector<Watchpoint> watches;
     for (const std::string& text : options.watches) {
         std::string_view spec = text;
@@ -572,6 +588,18 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     // The frames as the run left them, named while the folder's names are.
     const std::vector<std::string> frames =
         options.backtrace ? CallStackLines() : std::vector<std::string>{};
+    // Coverage and profile, while memory still holds the instructions they name.
+    for (const auto& [path, lines] : {std::pair{&options.coverage, CoverageLines()},
+                                      std::pair{&options.profile, ProfileLines()}}) {
+        if (path->empty()) continue;
+        std::string text;
+        for (const std::string& line : lines) text += line + '\n';
+        std::string error;
+        if (!ReplaceFile(*path, reinterpret_cast<const Byte*>(text.data()), text.size(), error)) {
+            err << "ravo-run: " << CannotWriteText(*path, error) << '\n';
+            status = 1;
+        }
+    }
 
     // As the window closes.
     CloseMachine();

@@ -41,6 +41,8 @@ struct RunOptions {
     std::vector<std::string> watches; // --watch: ADDR[-ADDR][:r|w|rw], checked when parsed
     std::uint64_t history = 0;        // --history N: the last N instructions, printed at the end
     bool backtrace = false;           // --backtrace: the call stack followed, printed at the end
+    std::string coverage; // --coverage FILE: the executed ranges, "XXXX-YYYY" a line, at the end
+    std::string profile;  // --profile FILE: steps per routine, most first, at the end
     // Saved states: start from one in place of the machine reset; write one after the run.
     std::string loadState;
     std::string saveState;
