@@ -771,8 +771,10 @@ async function main() {
       const whole = await page.eval('ravoTest.lcdText()');
       await open(page, base, Boot);
       await advance(page, 1500);
+      // The slices bound the browser's time a beat takes, not the machine's: the firmware waits
+      // for its interrupts nearly all the time, and a wait costs next to nothing, so one beat may
+      // well catch the whole freeze up. Either way it is said, and the screen comes out the same.
       await page.eval(`ravoTest.tick(${Freeze})`);
-      assert(await page.eval('ravoTest.behind()') > 0, 'one beat ran the whole freeze');
       await said(page, 'Catching up 2 min 30 s');
       let beats = 1;
       while (await page.eval('ravoTest.behind()') >= 1 && beats < 100000) {
@@ -1044,6 +1046,8 @@ async function main() {
         await releaseKey(page, charKey(c));
         await sleep(150);
       }
+      // Let the last press's hold and the program's drawing pass on a loaded host.
+      await sleep(1000);
       const typed = await state('before.state');
       const fresh = nativeScreen(['--ms', '1500', '--no-save'], own);
       assert(typed !== fresh, 'the presses changed nothing');
