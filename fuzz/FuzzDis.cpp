@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Radix != 10 || DisNameOf || DisNumberText)
         Fail("the debugger's base, the name hook or the number style changed");
     SetRadix(16);
-    if (source.find("the image is written as data") != std::string::npos)
+    // The note's own line: the image's text may well hold the same words in an .ascii line.
+    if (source.find("\n; the image is written as data:") != std::string::npos)
         Fail("the code did not assemble back and all was written as data");
 
     AsmOptions check;
