@@ -308,33 +308,33 @@ std::optional<RunOptions> ParseRunArgs(const std::vector<std::string>& args, std
             const std::string* text = value();
             if (!text) return std::nullopt;
             if (arg == "--break") {
-                std::string_view spec = *text;
+                std::string_view target = *text;
                 StopAction action;
                 std::string why;
-                if (!ParseOptionAction(spec, action, why)) {
+                if (!ParseOptionAction(target, action, why)) {
                     error = "--break " + *text + ": " + why;
                     return std::nullopt;
                 }
-                const auto a = AddressOrName(spec);
+                const auto a = AddressOrName(target);
                 if (!a) {
                     error = "--break needs a hexadecimal address or a known name, not \"" +
-                            std::string(spec) + "\"";
+                            std::string(target) + "\"";
                     return std::nullopt;
                 }
                 options.breaks.push_back(*a);
                 options.breakActions.push_back(std::move(action));
             } else if (arg == "--watch") {
-                std::string_view spec = *text;
+                std::string_view target = *text;
                 StopAction action;
                 std::string why;
-                if (!ParseOptionAction(spec, action, why)) {
+                if (!ParseOptionAction(target, action, why)) {
                     error = "--watch " + *text + ": " + why;
                     return std::nullopt;
                 }
-                if (!ParseWatch(spec, true)) {
+                if (!ParseWatch(target, true)) {
                     error = "--watch needs ADDR[-ADDR][:r|w|rw], each ADDR hexadecimal or a "
                             "known name, not \"" +
-                            std::string(spec) + "\"";
+                            std::string(target) + "\"";
                     return std::nullopt;
                 }
                 if (options.watches.size() == static_cast<std::size_t>(MaxWatches)) {
@@ -508,11 +508,11 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     ArmCoverage(!options.coverage.empty(), !options.profile.empty());
     std::vector<Watchpoint> watches;
     for (const std::string& text : options.watches) {
-        std::string_view spec = text;
+        std::string_view target = text;
         StopAction action;
         std::string why;
-        ParseOptionAction(spec, action, why);
-        watches.push_back(*ParseWatch(spec, true));
+        ParseOptionAction(target, action, why);
+        watches.push_back(*ParseWatch(target, true));
         watches.back().action = std::move(action);
     }
     ArmStops(options.breaks, watches);
