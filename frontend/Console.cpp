@@ -393,23 +393,9 @@ struct FindArgs {
 };
 
 std::optional<FindArgs> FindArgsOf(const Args& a, std::string& error) {
-    std::vector<std::string_view> words;
-    std::string_view rest = a.rest;
-    while (!(rest = Trim(rest)).empty()) {
-        std::size_t end = 0;
-        if (rest.front() == '"') {
-            end = rest.find('"', 1);
-            if (end == std::string_view::npos) {
-                error = "the text has no closing quote";
-                return std::nullopt;
-            }
-            ++end;
-        } else {
-            end = std::min(rest.find_first_of(" \t"), rest.size());
-        }
-        words.push_back(rest.substr(0, end));
-        rest = rest.substr(end);
-    }
+    auto split = PatternWords(a.rest, error);
+    if (!split) return std::nullopt;
+    std::vector<std::string_view>& words = *split;
     FindArgs f;
     if (!words.empty() && words.back().front() != '"' &&
         words.back().find('-') != std::string_view::npos) {
