@@ -662,16 +662,17 @@ void TDebugForm::BuildStrip() {
     RunToButton = button("Run to cursor Ctrl+F10", 256, 4, 150);
     ToggleButton = button("Breakpoint F9", 410, 4, 100);
     label("Breakpoints", 8, 32, 130);
-    label("Watchpoints", 210, 32, 130);
+    label("Watchpoints", 8, 128, 130);
     HistoryCheck = new QCheckBox(QStringLiteral("History"), Strip);
     HistoryCheck->setGeometry(514, 6, 70, 20);
     HistoryCheck->setFocusPolicy(Qt::NoFocus);
 
     // The stop's own column, then the three of its action, typed in place (a double click, or a
-    // click on a selected cell); the table scrolls sideways to the longer ones.
-    const auto table = [this](int x, const char* first) {
+    // click on a selected cell); the table scrolls sideways to the longer ones. One above the
+    // other, so that each has the room for its columns.
+    const auto table = [this](int y, const char* first) {
         auto* t = new QTableWidget(0, 4, Strip);
-        t->setGeometry(x, 50, 194, 92);
+        t->setGeometry(8, y, 396, 74);
         t->setFont(PanelFont());
         t->setFocusPolicy(Qt::NoFocus);
         t->setHorizontalHeaderLabels({QString::fromLatin1(first), QStringLiteral("Condition"),
@@ -685,15 +686,16 @@ void TDebugForm::BuildStrip() {
         t->setSelectionMode(QAbstractItemView::SingleSelection);
         t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                            QAbstractItemView::EditKeyPressed);
-        t->setColumnWidth(1, 90);
-        t->setColumnWidth(2, 44);
-        t->setColumnWidth(3, 120);
+        t->setColumnWidth(1, 100);
+        t->setColumnWidth(2, 48);
+        t->setColumnWidth(3, 100);
+        t->horizontalHeader()->setStretchLastSection(true);
         return t;
     };
-    BreakList = table(8, "Address");
-    BreakRemove = button("Remove", 148, 27, 54);
-    WatchList = table(210, "Range");
-    WatchRemove = button("Remove", 350, 27, 54);
+    BreakList = table(50, "Address");
+    BreakRemove = button("Remove", 350, 27, 54);
+    WatchList = table(146, "Range");
+    WatchRemove = button("Remove", 350, 123, 54);
     HistoryButton = button("History...", 537, 27, 80);
     WatchEdit = new QLineEdit(Strip);
     WatchEdit->setGeometry(412, 50, 84, 23);
@@ -805,7 +807,9 @@ void TDebugForm::RefreshStrip() {
                 table->setItem(row, f + 1, cell);
             }
         }
+        // The stop's column as wide as its text, but leaving the action's columns in sight.
         table->resizeColumnToContents(0);
+        table->setColumnWidth(0, std::min(table->columnWidth(0), 150));
         if (table->rowCount() > 0)
             table->setCurrentCell(std::clamp(current, 0, table->rowCount() - 1), 0);
     };

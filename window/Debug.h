@@ -104,7 +104,8 @@ class TDebugForm : public QWidget {
     // The strip below the Parts' window: the stops and the history.
     static constexpr int RewindRowHeight = 28;
     static constexpr int CallRowHeight = 58;
-    static constexpr int StripHeight = 148 + CallRowHeight + RewindRowHeight;
+    static constexpr int StopsHeight = 224; // the buttons, the stop lists and the watch field
+    static constexpr int StripHeight = StopsHeight + CallRowHeight + RewindRowHeight;
     DebugMargin* ListMargin;
     QWidget* Strip;
     QPushButton *StepOverButton, *StepOutButton, *RunToButton, *ToggleButton, *HistoryButton;

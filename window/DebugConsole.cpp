@@ -75,7 +75,7 @@ void TDebugForm::BuildConsole() {
     LogLineSink = &KeepLogLine;
 
     WaitLabel = new QLabel(QStringLiteral("Waiting for an interrupt"), Strip);
-    WaitLabel->setGeometry(412, 126, 205, 16);
+    WaitLabel->setGeometry(412, StopsHeight - 20, 205, 16);
     WaitLabel->hide();
     LayOutConsole();
 }
@@ -143,7 +143,7 @@ void TDebugForm::RunWaiting(bool over) {
 void TDebugForm::RefreshWaitLabel() {
     WaitLabel->setVisible(WaitFlag);
     // The stop's line keeps the room above the note.
-    StopLabel->setFixedHeight(WaitFlag ? 46 : 64);
+    StopLabel->setFixedHeight(StopsHeight - (WaitFlag ? 128 : 106));
 }
 
 } // namespace ravo
