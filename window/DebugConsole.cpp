@@ -21,6 +21,8 @@ namespace ravo {
 
 namespace {
 
+constexpr int ConsoleLinesMax = 20000;
+
 // The command line: Enter runs it, Up and Down walk the lines typed before.
 class ConsoleEdit : public QLineEdit {
   public:
@@ -55,6 +57,8 @@ void TDebugForm::BuildConsole() {
     ConsoleOutput->setReadOnly(true);
     ConsoleOutput->setFont(ListPaintBox->font());
     ConsoleOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Log points may print for as long as the machine runs: the oldest lines go.
+    ConsoleOutput->setMaximumBlockCount(ConsoleLinesMax);
     ConsoleOutput->setFocusPolicy(Qt::ClickFocus);
     ConsoleOutput->setPlaceholderText(QStringLiteral("Console: type help below"));
     auto* input = new ConsoleEdit(this);

@@ -192,6 +192,16 @@ TEST_F(StudyWindow, CtrlFGoesFromMatchToMatchInTheBinaryEditor) {
         EXPECT_EQ(form.FindLabel->text(), s.said) << s.typed;
     }
 
+    // A match on RAM's last page: the page stays within RAM, the match on its last row.
+    std::memcpy(&Ram[RamTop - 3], "END!", 4);
+    form.FindEdit->selectAll();
+    QTest::keyClicks(form.FindEdit, "\"END!\"");
+    QTest::keyClick(form.FindEdit, Qt::Key_Return);
+    const int rows = form.BinPaintBox->Rows();
+    EXPECT_EQ(BinTop, RamSize - 16 * rows);
+    ASSERT_FALSE(BinMarkPlaces(rows).empty());
+    EXPECT_EQ(BinMarkPlaces(rows)[0].row, rows - 1);
+
     // A match is framed where it shows: its bytes' cells and characters.
     form.FindEdit->selectAll();
     QTest::keyClicks(form.FindEdit, "\"RAVO!\"");
