@@ -508,6 +508,47 @@ bool ParseOptionAction(std::string_view& text, StopAction& action, std::string& 
     return true;
 }
 
+std::string StopFieldText(const StopAction& action, StopField field) {
+    switch (field) {
+    case StopField::Condition:
+        return action.condition ? action.condition->Text() : std::string();
+    case StopField::Count:
+        return action.count > 1 ? std::to_string(action.count) : std::string();
+    case StopField::Log:
+        return action.log.value_or(std::string());
+    }
+    return {};
+}
+
+bool SetStopField(StopAction& action, StopField field, std::string_view text, std::string& error) {
+    // A log text keeps its blanks; the others are words.
+    const std::string_view word = Trim(text);
+    StopAction a = action;
+    switch (field) {
+    case StopField::Condition:
+        if (word.empty())
+            a.condition.reset();
+        else if (!SetCondition(word, a, error))
+            return false;
+        break;
+    case StopField::Count:
+        if (word.empty())
+            a.count = 0;
+        else if (!SetCount(word, a, error))
+            return false;
+        break;
+    case StopField::Log:
+        if (word.empty())
+            a.log.reset();
+        else if (!SetLog(text, a, error))
+            return false;
+        break;
+    }
+    a.hits = 0;
+    action = std::move(a);
+    return true;
+}
+
 bool CheckLogText(std::string_view text, std::string& error) {
     std::size_t i = 0;
     while ((i = text.find('{', i)) != std::string_view::npos) {
@@ -860,6 +901,11 @@ bool SingleStepWatched() {
         WatchArming armed;
         DebugStep();
     }
+    // The call stack follows the window's single steps as it follows a run's.
+    if (CallsTracked()) {
+        SeeCallStep(WatchStepPc, StepOutSeen.told, StepOutSeen.event, StepOutSeen.vector);
+        if (!Observing(Pending)) StepOutSeen.told = false;
+    }
     if (!LastWatchHit.hit) return false;
     const WatchHit hit = LastWatchHit;
     const Word newValue = WatchNewValue();
@@ -939,7 +985,7 @@ std::vector<std::string> BreakpointRows() {
         std::string row = WordToText(b.address, '0');
         if (const Symbol* s = ShownName(b.address)) row += " " + s->name;
         row += "  " + d.Mnemonic + " " + d.Operands;
-        rows.push_back(row + StopActionText(b.action));
+        rows.push_back(row);
     }
     return rows;
 }
@@ -950,7 +996,7 @@ std::vector<std::string> WatchpointRows() {
         std::string row = WordToText(w.low, '0');
         if (const Symbol* s = ShownName(w.low)) row += " " + s->name;
         if (w.high != w.low) row += "-" + WordToText(w.high, '0');
-        rows.push_back(row + " " + AccessText(w.access) + StopActionText(w.action));
+        rows.push_back(row + " " + AccessText(w.access));
     }
     return rows;
 }

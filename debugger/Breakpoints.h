@@ -117,6 +117,18 @@ std::string ExpandLogText(std::string_view text);
 // " if EXPR count N log \"TEXT\"" as ParseStopAction reads it back; empty for a plain stop.
 std::string StopActionText(const StopAction& action);
 
+// The three parts of an action as the strip's columns edit them, one at a time.
+enum class StopField { Condition, Count, Log };
+
+// A part as its column shows it: the condition's text, the count (empty for every hit), the log
+// text (empty for none).
+std::string StopFieldText(const StopAction& action, StopField field);
+
+// Sets a part from what was typed in its column; empty text takes it away. The count of hits
+// met starts again. False with error (the one message, pointing at the character for an
+// expression) and the action untouched when the text is no such part.
+bool SetStopField(StopAction& action, StopField field, std::string_view text, std::string& error);
+
 // Log lines ("log: TEXT") go to LogLineSink when one is set, otherwise they collect in LogLines
 // (the newest LogLinesMax of them) until someone takes them.
 inline void (*LogLineSink)(const std::string& line);
@@ -279,7 +291,8 @@ struct MarginMark {
 };
 std::vector<MarginMark> MarginMarks(int rows);
 
-// The rows of the strip's lists.
+// The rows of the strip's lists: the address and what is there (the actions stand in columns
+// of their own, StopFieldText).
 std::vector<std::string> BreakpointRows();
 std::vector<std::string> WatchpointRows();
 

@@ -412,4 +412,34 @@ void BinBoxScroll(int position) { BinTop = static_cast<Word>(16 * position); }
 
 bool BinFiltered() { return EditMode == EditBinAddr || EditMode == EditBinValue; }
 
+bool BinGoTo(Word a, int length, int rows) {
+    if (a > RamTop) return false;
+    const unsigned page = 16u * static_cast<unsigned>(std::max(rows, 1));
+    const unsigned last = RamSize > page ? RamSize - page : 0u;
+    BinTop = static_cast<Word>(std::min<unsigned>(a & 0xFFF0u, last));
+    BinMarkLow = a;
+    BinMarkLength = length;
+    return true;
+}
+
+std::vector<FieldPlace> BinMarkPlaces(int rows) {
+    std::vector<FieldPlace> values, characters;
+    const unsigned end = BinTop + 16u * static_cast<unsigned>(std::max(rows, 0));
+    for (int i = 0; i < BinMarkLength; ++i) {
+        const unsigned a = BinMarkLow + static_cast<unsigned>(i);
+        if (a < BinTop || a >= end || a > RamTop) continue;
+        const int row = static_cast<int>((a - BinTop) / 16);
+        const int e = static_cast<int>((a - BinTop) % 16);
+        const int cell = BinUnit == 2 ? e & ~1 : e;
+        const FieldPlace value{WordDigits + 2 + cell * (ByteDigits + 1), row,
+                               BinUnit == 2 ? WordDigits : ByteDigits, false};
+        // A word's cell once, though both its bytes are marked.
+        if (values.empty() || values.back().column != value.column || values.back().row != row)
+            values.push_back(value);
+        characters.push_back({CharColumn() + e, row, 1, false});
+    }
+    values.insert(values.end(), characters.begin(), characters.end());
+    return values;
+}
+
 } // namespace ravo

@@ -155,5 +155,15 @@ KeyOutcome BinEditKey(PanelKey key, const std::string& text, int rows);
 void BinBoxScroll(int position);
 // The character field takes any character.
 bool BinFiltered();
+// The bytes the editor marks (a match of Ctrl+F, an address the narrowing search went to):
+// BinMarkLength of them from BinMarkLow; none while the length is 0.
+inline Word BinMarkLow = 0;
+inline int BinMarkLength = 0;
+// Moves the editor so that a's row is its first, or the page stays within RAM, and marks length
+// bytes from a. False (nothing changes) when a is beyond RAM.
+bool BinGoTo(Word a, int length, int rows);
+// Where the marked bytes show on the page: their value cells (a word's, in words) and their
+// characters.
+std::vector<FieldPlace> BinMarkPlaces(int rows);
 
 } // namespace ravo

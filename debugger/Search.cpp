@@ -69,6 +69,39 @@ std::optional<SearchPattern> ParsePattern(const std::vector<std::string_view>& w
     return p;
 }
 
+std::optional<std::vector<std::string_view>> PatternWords(std::string_view text,
+                                                          std::string& error) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (true) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i >= text.size()) break;
+        std::size_t end = i;
+        if (text[i] == '"') {
+            end = text.find('"', i + 1);
+            if (end == std::string_view::npos) {
+                error = "the text has no closing quote";
+                return std::nullopt;
+            }
+            ++end;
+        } else {
+            while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+        }
+        words.push_back(text.substr(i, end - i));
+        i = end;
+    }
+    return words;
+}
+
+std::optional<Word> FindNext(const SearchPattern& pattern, Word from, Word low, Word high) {
+    if (from >= low && from <= high)
+        if (const SearchResult r = FindPattern(pattern, from, high, 1); !r.addresses.empty())
+            return r.addresses.front();
+    const SearchResult r = FindPattern(pattern, low, high, 1);
+    if (r.addresses.empty()) return std::nullopt;
+    return r.addresses.front();
+}
+
 SearchResult FindPattern(const SearchPattern& pattern, Word low, Word high, std::size_t limit) {
     SearchResult r;
     const std::size_t n = pattern.bytes.size();

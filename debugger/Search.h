@@ -31,6 +31,11 @@ struct SearchPattern {
 std::optional<SearchPattern> ParsePattern(const std::vector<std::string_view>& words,
                                           std::string& error);
 
+// The words of a line as find takes them: split at blanks, a quoted text one word with its
+// blanks. Empty with error when a quote is not closed.
+std::optional<std::vector<std::string_view>> PatternWords(std::string_view text,
+                                                          std::string& error);
+
 // The addresses from low to high (inclusive) where the pattern starts, in ascending order; every
 // byte of a match lies in what the search sees. Stops counting at limit matches: then count says
 // how many there are in all.
@@ -40,6 +45,10 @@ struct SearchResult {
 };
 SearchResult FindPattern(const SearchPattern& pattern, Word low = 0, Word high = 0xFEFF,
                          std::size_t limit = 100);
+
+// A search that goes on: the first match starting at from or above, up to high; past the last
+// one it starts again at low. None when the pattern is nowhere in low..high.
+std::optional<Word> FindNext(const SearchPattern& pattern, Word from, Word low, Word high);
 
 // The narrowing search.
 enum class KeepTest : std::uint8_t { Changed, Unchanged, Increased, Decreased, Equal };

@@ -9,6 +9,7 @@
 #include "debugger/Breakpoints.h"
 #include "debugger/CallStack.h"
 #include "debugger/Coverage.h"
+#include "debugger/Expr.h"
 #include "debugger/Pdp11dis.h"
 #include "debugger/Rewind.h"
 #include "debugger/Search.h"
@@ -69,8 +70,41 @@ std::string CheckAddress(std::string_view text) {
     return AddressOrName(text) ? "" : "not an address or a known name: " + Quoted(text);
 }
 
-std::string CheckValue(std::string_view text) {
-    return ParseHexAddress(text) ? "" : "not a hexadecimal value up to FFFF: " + Quoted(text);
+// An expression argument (of mem, dis and set): read when the line is checked, evaluated when
+// it runs.
+std::string CheckExpression(std::string_view text) {
+    std::string why;
+    return Expr::Parse(text, why) ? "" : Quoted(text) + ": " + why;
+}
+
+// Its value now; none, with a line naming the command, when it cannot be had (a division by 0).
+std::optional<Word> ValueNow(const char* command, std::string_view text,
+                             std::vector<std::string>& out) {
+    std::string why;
+    const auto value = EvaluateExpr(text, why);
+    if (!value) out.push_back(std::string(command) + ": " + Quoted(text) + ": " + why);
+    return value;
+}
+
+// The words of the arguments, split at blanks but not inside parentheses, so that an expression
+// with blanks in parentheses is one word: "mem (r0 + 2) 4".
+std::vector<std::string_view> ArgumentWords(std::string_view text) {
+    std::vector<std::string_view> words;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t i = 0;
+    while (true) {
+        while (i < text.size() && blank(text[i])) ++i;
+        if (i >= text.size()) break;
+        std::size_t end = i;
+        int depth = 0;
+        for (; end < text.size() && (depth > 0 || !blank(text[end])); ++end) {
+            if (text[end] == '(') ++depth;
+            if (text[end] == ')' && depth > 0) --depth;
+        }
+        words.push_back(text.substr(i, end - i));
+        i = end;
+    }
+    return words;
 }
 
 std::string CheckCount(std::string_view text, std::uint64_t low, std::uint64_t high) {
@@ -251,12 +285,14 @@ void RunRegs(const Args&, std::vector<std::string>& out) { out.push_back(RegsLin
 
 std::string CheckMemory(const Args& a) {
     if (auto e = Arity(a, 1, 2); !e.empty()) return e;
-    if (auto e = CheckAddress(a.words[0]); !e.empty()) return e;
+    if (auto e = CheckExpression(a.words[0]); !e.empty()) return e;
     return a.words.size() < 2 ? "" : CheckCount(a.words[1], 1, 65536);
 }
 
 void RunMem(const Args& a, std::vector<std::string>& out) {
-    unsigned address = *AddressOrName(a.words[0]);
+    const auto start = ValueNow("mem", a.words[0], out);
+    if (!start) return;
+    unsigned address = *start;
     const std::uint64_t n = a.words.size() < 2 ? 16 : *Count(a.words[1]);
     for (std::uint64_t done = 0; done < n;) {
         std::string line = Hex4(address) + ":";
@@ -279,7 +315,9 @@ std::string InstructionAt(Word a) {
 }
 
 void RunDis(const Args& a, std::vector<std::string>& out) {
-    Word address = *AddressOrName(a.words[0]);
+    const auto start = ValueNow("dis", a.words[0], out);
+    if (!start) return;
+    Word address = *start;
     const std::uint64_t n = a.words.size() < 2 ? 8 : *Count(a.words[1]);
     for (std::uint64_t i = 0; i < n; ++i) {
         out.push_back(InstructionAt(address));
@@ -292,27 +330,35 @@ void RunDis(const Args& a, std::vector<std::string>& out) {
 
 std::string CheckDisCount(const Args& a) {
     if (auto e = Arity(a, 1, 2); !e.empty()) return e;
-    if (auto e = CheckAddress(a.words[0]); !e.empty()) return e;
+    if (auto e = CheckExpression(a.words[0]); !e.empty()) return e;
     return a.words.size() < 2 ? "" : CheckCount(a.words[1], 1, 10000);
+}
+
+// The flags' words, which an expression reads as the flags: set reaches them through PSW.
+bool FlagWord(std::string_view text) {
+    return text.size() == 1 && std::string_view("nzvcNZVC").find(text[0]) != std::string_view::npos;
 }
 
 std::string CheckSet(const Args& a) {
     if (auto e = Arity(a, 2, 2); !e.empty()) return e;
+    if (FlagWord(a.words[0])) return "a flag is set through PSW: " + Quoted(a.words[0]);
     if (!RegisterNamed(a.words[0]))
-        if (auto e = CheckAddress(a.words[0]); !e.empty())
-            return "not a register or an address: " + Quoted(a.words[0]);
-    return CheckValue(a.words[1]);
+        if (auto e = CheckExpression(a.words[0]); !e.empty()) return e;
+    return CheckExpression(a.words[1]);
 }
 
 void RunSet(const Args& a, std::vector<std::string>& out) {
-    const Word value = *ParseHexAddress(a.words[1]);
+    const auto value = ValueNow("set", a.words[1], out);
+    if (!value) return;
     if (const auto r = RegisterNamed(a.words[0])) {
-        WriteRegister(*r, value);
+        WriteRegister(*r, *value);
         out.push_back(RegsLine());
         return;
     }
-    const Word address = *AddressOrName(a.words[0]);
-    WriteWord(address, value);
+    const auto target = ValueNow("set", a.words[0], out);
+    if (!target) return;
+    const Word address = *target;
+    WriteWord(address, *value);
     out.push_back(Hex4(address) + ": " + Hex4(ReadWord(address)));
 }
 
@@ -393,23 +439,9 @@ struct FindArgs {
 };
 
 std::optional<FindArgs> FindArgsOf(const Args& a, std::string& error) {
-    std::vector<std::string_view> words;
-    std::string_view rest = a.rest;
-    while (!(rest = Trim(rest)).empty()) {
-        std::size_t end = 0;
-        if (rest.front() == '"') {
-            end = rest.find('"', 1);
-            if (end == std::string_view::npos) {
-                error = "the text has no closing quote";
-                return std::nullopt;
-            }
-            ++end;
-        } else {
-            end = std::min(rest.find_first_of(" \t"), rest.size());
-        }
-        words.push_back(rest.substr(0, end));
-        rest = rest.substr(end);
-    }
+    auto split = PatternWords(a.rest, error);
+    if (!split) return std::nullopt;
+    std::vector<std::string_view>& words = *split;
     FindArgs f;
     if (!words.empty() && words.back().front() != '"' &&
         words.back().find('-') != std::string_view::npos) {
@@ -596,9 +628,11 @@ const Row Rows[] = {
     {{"out", "", "runs until the routine or handler returns"}, &CheckNothing, &RunOut},
     {{"back", "[N]", "back N instructions (1) in the kept past"}, &CheckOptionalCount, &RunBack},
     {{"regs", "", "the registers"}, &CheckNothing, &RunRegs},
-    {{"mem", "ADDR [N]", "N bytes (16) from ADDR"}, &CheckMemory, &RunMem},
-    {{"dis", "ADDR [N]", "N instructions (8) from ADDR"}, &CheckDisCount, &RunDis},
-    {{"set", "REG|ADDR VALUE", "a register (R0..R5, SP, PC, PSW) or the word at ADDR"},
+    {{"mem", "ADDR [N]", "N bytes (16) from ADDR (an expression)"}, &CheckMemory, &RunMem},
+    {{"dis", "ADDR [N]", "N instructions (8) from ADDR (an expression)"}, &CheckDisCount,
+     &RunDis},
+    {{"set", "REG|ADDR VALUE", "a register (R0..R5, SP, PC, PSW) or the word at ADDR (both "
+      "expressions)"},
      &CheckSet,
      &RunSet},
     {{"type", "TEXT", "types TEXT on the keyboard (\\n Enter, \\b Backspace)"},
@@ -639,7 +673,8 @@ void RunHelp(const Args&, std::vector<std::string>& out) {
                       r.command.help);
         out.push_back(line);
     }
-    out.push_back("Addresses and values are hexadecimal; an address may be a name.");
+    out.push_back("Addresses and values are hexadecimal; an address may be a name. In mem, dis and "
+                  "set: expressions (twelve is 0C, c the carry).");
 }
 
 // The row of the line's command and its arguments, or the error.
@@ -648,7 +683,7 @@ const Row* Parse(std::string_view line, Args& args, std::string& error) {
     const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
     const std::string_view name = line.substr(0, end);
     args.rest = Trim(line.substr(end));
-    args.words = Words(args.rest);
+    args.words = ArgumentWords(args.rest);
     for (const Row& r : Rows) {
         if (name != r.command.name) continue;
         error = r.check(args);

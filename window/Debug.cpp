@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,9 +18,12 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "debugger/Breakpoints.h"
+#include "debugger/CallStack.h"
 #include "debugger/History.h"
 #include "debugger/Numbers.h"
 #include "debugger/Symbols.h"
@@ -132,6 +136,11 @@ void DebugPaintBox::paintEvent(QPaintEvent*) {
     for (const Cell& c : drawn)
         painter.drawText(c.column * cw, c.row * ch + metrics.ascent(),
                          QString::fromLatin1(c.text.data(), static_cast<qsizetype>(c.text.size())));
+    if (!onMarks) return;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(220, 0, 0), 1));
+    for (const FieldPlace& m : onMarks(Rows()))
+        painter.drawRect(m.column * cw - 1, m.row * ch, m.length * cw + 1, ch - 1);
 }
 
 void DebugPaintBox::mousePressEvent(QMouseEvent* event) {
@@ -242,6 +251,7 @@ TDebugForm::TDebugForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     BuildStrip();
     BuildConsole();
     BuildNames();
+    BuildFind();
     WirePanels();
     WireRunControls();
     WireStrip();
@@ -251,6 +261,8 @@ TDebugForm::TDebugForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 TDebugForm::~TDebugForm() {
+    if (callsByWindow_) TrackCalls(false);
+    LogLineSink = nullptr;
     if (DebugForm == this) DebugForm = nullptr;
 }
 
@@ -503,6 +515,7 @@ void TDebugForm::SyncBar(QScrollBar* bar, const ScrollState& state) {
 void TDebugForm::DebugCreate() {
     CancelEdit();
     DebugCreateState();
+    BinMarkLength = 0;
     LoadBreakpointsFile();
     LoadNames();
     RefreshStrip();
@@ -549,6 +562,10 @@ void TDebugForm::LayOutBinGroup() {
     BinGroupBox->resize(width() - 24, std::max(groupHeight, 40));
     BinPaintBox->resize(BinGroupBox->width() - 40, BinGroupBox->height() - 24);
     BinScrollBar->setGeometry(BinGroupBox->width() - 24, 16, 16, BinGroupBox->height() - 24);
+    if (FindEdit) {
+        FindEdit->setGeometry(220, 0, 200, 17);
+        FindLabel->setGeometry(428, 0, std::max(0, BinGroupBox->width() - 436), 17);
+    }
 }
 
 // Only the window's own showing and hiding count: a minimised window is restored by the window
@@ -565,6 +582,10 @@ void TDebugForm::hideEvent(QHideEvent* event) {
 
 void TDebugForm::DebugShow() {
     DebugShowState();
+    if (!CallsTracked()) {
+        TrackCalls(true);
+        callsByWindow_ = true;
+    }
     CursorToPc(ListPaintBox->Rows());
     // Why the machine stopped, once.
     StopLabel->setText(LastStop.kind == StopKind::None
@@ -641,22 +662,40 @@ void TDebugForm::BuildStrip() {
     RunToButton = button("Run to cursor Ctrl+F10", 256, 4, 150);
     ToggleButton = button("Breakpoint F9", 410, 4, 100);
     label("Breakpoints", 8, 32, 130);
-    label("Watchpoints", 210, 32, 130);
+    label("Watchpoints", 8, 128, 130);
     HistoryCheck = new QCheckBox(QStringLiteral("History"), Strip);
     HistoryCheck->setGeometry(514, 6, 70, 20);
     HistoryCheck->setFocusPolicy(Qt::NoFocus);
 
-    const auto list = [this](int x) {
-        auto* l = new QListWidget(Strip);
-        l->setGeometry(x, 50, 194, 92);
-        l->setFont(PanelFont());
-        l->setFocusPolicy(Qt::NoFocus);
-        return l;
+    // The stop's own column, then the three of its action, typed in place (a double click, or a
+    // click on a selected cell); the table scrolls sideways to the longer ones. One above the
+    // other, so that each has the room for its columns.
+    const auto table = [this](int y, const char* first) {
+        auto* t = new QTableWidget(0, 4, Strip);
+        t->setGeometry(8, y, 396, 74);
+        t->setFont(PanelFont());
+        t->setFocusPolicy(Qt::NoFocus);
+        t->setHorizontalHeaderLabels({QString::fromLatin1(first), QStringLiteral("Condition"),
+                                      QStringLiteral("Count"), QStringLiteral("Log")});
+        t->verticalHeader()->hide();
+        t->verticalHeader()->setDefaultSectionSize(QFontMetrics(t->font()).height() + 3);
+        t->horizontalHeader()->setFont(font());
+        t->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft);
+        t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        t->setSelectionMode(QAbstractItemView::SingleSelection);
+        t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                           QAbstractItemView::EditKeyPressed);
+        t->setColumnWidth(1, 100);
+        t->setColumnWidth(2, 48);
+        t->setColumnWidth(3, 100);
+        t->horizontalHeader()->setStretchLastSection(true);
+        return t;
     };
-    BreakList = list(8);
-    BreakRemove = button("Remove", 148, 27, 54);
-    WatchList = list(210);
-    WatchRemove = button("Remove", 350, 27, 54);
+    BreakList = table(50, "Address");
+    BreakRemove = button("Remove", 350, 27, 54);
+    WatchList = table(146, "Range");
+    WatchRemove = button("Remove", 350, 123, 54);
     HistoryButton = button("History...", 537, 27, 80);
     WatchEdit = new QLineEdit(Strip);
     WatchEdit->setGeometry(412, 50, 84, 23);
@@ -671,6 +710,7 @@ void TDebugForm::BuildStrip() {
     StopLabel->setGeometry(412, 78, 205, 64);
     StopLabel->setWordWrap(true);
     StopLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    BuildCallRow();
     BuildRewindRow();
 }
 
@@ -704,15 +744,16 @@ void TDebugForm::WireStrip() {
         return true;
     };
 
-    // A tick in a list's box enables its stop; Remove takes the selected row away.
-    connect(BreakList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        EnableBreakpoint(static_cast<std::size_t>(BreakList->row(item)),
-                         item->checkState() == Qt::Checked);
+    // A tick in a list's first column enables its stop, a cell of the others changes its
+    // action; Remove takes the selected row away.
+    connect(BreakList, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() > 0) return StopCellEdited(BreakList, item);
+        EnableBreakpoint(static_cast<std::size_t>(item->row()), item->checkState() == Qt::Checked);
         StopsEdited();
     });
-    connect(WatchList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        EnableWatchpoint(static_cast<std::size_t>(WatchList->row(item)),
-                         item->checkState() == Qt::Checked);
+    connect(WatchList, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() > 0) return StopCellEdited(WatchList, item);
+        EnableWatchpoint(static_cast<std::size_t>(item->row()), item->checkState() == Qt::Checked);
         StopsEdited();
     });
     connect(BreakRemove, &QPushButton::clicked, this, [this] {
@@ -746,22 +787,63 @@ void TDebugForm::WireStrip() {
 void TDebugForm::RefreshStrip() {
     const QSignalBlocker quietHistory(HistoryCheck);
     HistoryCheck->setChecked(HistoryOn);
-    const auto fill = [](QListWidget* list, const std::vector<std::string>& rows,
-                         const auto& enabled) {
-        const QSignalBlocker quiet(list);
-        const int current = list->currentRow();
-        list->clear();
+    const auto fill = [](QTableWidget* table, const std::vector<std::string>& rows,
+                         const auto& stop) {
+        const QSignalBlocker quiet(table);
+        const int current = table->currentRow();
+        table->setRowCount(static_cast<int>(rows.size()));
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            auto* item = new QListWidgetItem(QString::fromStdString(rows[i]), list);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(enabled(i) ? Qt::Checked : Qt::Unchecked);
+            const int row = static_cast<int>(i);
+            auto* item = new QTableWidgetItem(QString::fromStdString(rows[i]));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(stop(i).enabled ? Qt::Checked : Qt::Unchecked);
+            table->setItem(row, 0, item);
+            for (int f = 0; f < 3; ++f) {
+                const QString text = QString::fromStdString(
+                    StopFieldText(stop(i).action, static_cast<StopField>(f)));
+                auto* cell = new QTableWidgetItem(text);
+                cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+                cell->setToolTip(text);
+                table->setItem(row, f + 1, cell);
+            }
         }
-        list->setCurrentRow(std::min(current, list->count() - 1));
+        // The stop's column as wide as its text, but leaving the action's columns in sight.
+        table->resizeColumnToContents(0);
+        table->setColumnWidth(0, std::min(table->columnWidth(0), 150));
+        if (table->rowCount() > 0)
+            table->setCurrentCell(std::clamp(current, 0, table->rowCount() - 1), 0);
     };
-    fill(BreakList, BreakpointRows(), [](std::size_t i) { return Breakpoints[i].enabled; });
-    fill(WatchList, WatchpointRows(), [](std::size_t i) { return Watchpoints[i].enabled; });
+    fill(BreakList, BreakpointRows(), [](std::size_t i) -> const Breakpoint& { return Breakpoints[i]; });
+    fill(WatchList, WatchpointRows(), [](std::size_t i) -> const Watchpoint& { return Watchpoints[i]; });
     ListMargin->update();
+    RefreshCallStack();
     RefreshRewindRow();
+    if (NarrowPanel && NarrowPanel->isVisible()) RefreshNarrowPanel();
+}
+
+// The cell's text is taken into the stop's action, or refused: then the cell shows the action as
+// it stays and the strip says what is wrong, pointing at the character.
+void TDebugForm::StopCellEdited(QTableWidget* table, QTableWidgetItem* item) {
+    const auto row = static_cast<std::size_t>(item->row());
+    const bool breaks = table == BreakList;
+    if (row >= (breaks ? Breakpoints.size() : Watchpoints.size())) return;
+    StopAction& action = breaks ? Breakpoints[row].action : Watchpoints[row].action;
+    const auto field = static_cast<StopField>(item->column() - 1);
+    std::string error;
+    const bool taken = SetStopField(action, field, item->text().toStdString(), error);
+    {
+        // The item stays; the table is filled anew only after this signal has returned.
+        const QSignalBlocker quiet(table);
+        const QString text = QString::fromStdString(StopFieldText(action, field));
+        item->setText(text);
+        item->setToolTip(text);
+    }
+    StopLabel->setText(taken ? QString() : QString::fromStdString(error));
+    if (!taken) return;
+    std::string why;
+    if (!SaveBreakpointsFile(why))
+        StopLabel->setText(QString::fromStdString(std::string("Cannot write ") +
+                                                  BreakpointsFileName + ": " + why));
 }
 
 void TDebugForm::StopsEdited() {
@@ -785,6 +867,7 @@ void TDebugForm::SingleStep() {
     CursorToPc(ListPaintBox->Rows());
     StopLabel->setText(hit ? QString::fromStdString("Stopped: " + StopText(LastStop)) : QString());
     LastStop = {};
+    RefreshCallStack();
     RefreshRewindRow();
     ActivatePanel(StepGroupBox, StepGroupBox);
 }

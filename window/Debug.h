@@ -8,6 +8,7 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QStringList>
 #include <QWidget>
 
 #include "debugger/Panels.h"
@@ -22,6 +23,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QTableWidget;
+class QTableWidgetItem;
+class QTimer;
 
 namespace ravo {
 
@@ -41,6 +45,7 @@ class DebugPaintBox : public QWidget {
     explicit DebugPaintBox(QWidget* parent);
     std::function<std::vector<Cell>(int rows)> onPaint;
     std::function<void(int x, int y)> onMouseDown;
+    std::function<std::vector<FieldPlace>(int rows)> onMarks; // framed over the text
     std::vector<Cell> drawn; // the cells of the last paint
     int Rows() const;
     int Columns() const;
@@ -98,13 +103,17 @@ class TDebugForm : public QWidget {
 
     // The strip below the Parts' window: the stops and the history.
     static constexpr int RewindRowHeight = 28;
-    static constexpr int StripHeight = 148 + RewindRowHeight;
+    static constexpr int CallRowHeight = 58;
+    static constexpr int StopsHeight = 224; // the buttons, the stop lists and the watch field
+    static constexpr int StripHeight = StopsHeight + CallRowHeight + RewindRowHeight;
     DebugMargin* ListMargin;
     QWidget* Strip;
     QPushButton *StepOverButton, *StepOutButton, *RunToButton, *ToggleButton, *HistoryButton;
     QCheckBox* HistoryCheck;
     QLabel* StopLabel;
-    QListWidget *BreakList, *WatchList;
+    // One row a stop: its address (a tick enables it), then its Condition, Count and Log, each
+    // edited in place.
+    QTableWidget *BreakList, *WatchList;
     QPushButton *BreakRemove, *WatchAdd, *WatchRemove;
     QLineEdit* WatchEdit;
     QComboBox* WatchAccessBox;
@@ -137,6 +146,11 @@ class TDebugForm : public QWidget {
     // The lists and the margin from the debugger's state, and the file written.
     void StopsEdited();
     void RefreshStrip();
+    // A Condition, Count or Log cell typed in: taken into its stop, or refused with the message.
+    void StopCellEdited(QTableWidget* table, QTableWidgetItem* item);
+    // The call stack's frames, innermost first, followed while the window is open.
+    QListWidget* CallList;
+    void RefreshCallStack();
     // A box listing the instructions that refer to a (the listing's "References").
     void ShowReferences(Word a);
     QMessageBox* ReferencesBox = nullptr;
@@ -149,10 +163,36 @@ class TDebugForm : public QWidget {
     QLineEdit* ConsoleInput;
     QLabel* WaitLabel;
     void RunConsoleCommand(const QString& line);
+    // Writes lines of text at the end of the console's output.
+    void AppendToConsole(const QString& text);
+    // Log lines of log points, as the machine runs: kept until the console shows them, soon
+    // after (and always before a command's own output).
+    QTimer* LogFlushTimer;
+    QStringList PendingLogLines;
+    void FlushLogLines();
     // F11 and F10 on a waiting processor: the bounded run until the wait ends (over: until the
     // handler has returned).
     void RunWaiting(bool over);
     void RefreshWaitLabel();
+
+    // Ctrl+F in the binary editor (DebugSearch.cpp): a field for bytes, "TEXT" or wWORD as the
+    // console's find takes them; Enter goes to the next match in RAM, and on.
+    QLineEdit* FindEdit = nullptr;
+    QLabel* FindLabel;
+    void OpenFind();
+    void FindNextMatch();
+    // The narrowing search's panel: snap, keep, and the addresses kept with their bytes now; a
+    // double click shows an address in the binary editor.
+    QWidget* NarrowPanel = nullptr;
+    QPushButton* NarrowButton;
+    QPushButton *SnapButton, *KeepEqualButton;
+    QList<QPushButton*> KeepButtons; // changed, unchanged, increased, decreased
+    DebugEdit* KeepValueEdit;
+    QLabel* NarrowLabel;
+    QListWidget* KeptList;
+    void ShowNarrowPanel();
+    void RefreshNarrowPanel();
+    void GoToMemory(Word a, int length);
 
     int CellWidth() const { return cellWidth_; }
     int CellHeight() const { return cellHeight_; }
@@ -165,6 +205,7 @@ class TDebugForm : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
@@ -187,6 +228,12 @@ class TDebugForm : public QWidget {
     bool namingRow_ = false; // the prompt names the cursor row (else it goes to a name)
     Word namingAddress_ = 0;
     void BuildRewindRow();
+    void BuildCallRow();
+    void BuildFind();
+    void BuildNarrowPanel();
+    std::string findText_;     // the pattern of the last search
+    Word findFrom_ = 0;        // where the next search starts
+    bool callsByWindow_ = false; // the window switched the call stack on (and switches it off)
     void BuildConsole();
     void LayOutConsole();
     void AfterConsoleRun(); // after a command or a step back: everything shows the machine anew

@@ -2,12 +2,13 @@
 // between the panels and the strip, each echoed as "> COMMAND" with its output in the pane above
 // it; Up and Down bring back the lines typed before. Also the runs of F11 and F10 on a waiting
 // processor, which are the console's step and over, and the strip's note that the processor
-// waits.
+// waits. Log points print into it as the machine runs.
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "window/Debug.h"
 #include "debugger/Breakpoints.h"
@@ -19,6 +20,8 @@
 namespace ravo {
 
 namespace {
+
+constexpr int ConsoleLinesMax = 20000;
 
 // The command line: Enter runs it, Up and Down walk the lines typed before.
 class ConsoleEdit : public QLineEdit {
@@ -37,6 +40,16 @@ class ConsoleEdit : public QLineEdit {
     }
 };
 
+// A log point's line, as it happens: kept for the console, which shows it soon after.
+void KeepLogLine(const std::string& line) {
+    if (!DebugForm) return;
+    // A log point hit on every step of a long run: the newest lines, as LogLines keeps them.
+    if (DebugForm->PendingLogLines.size() >= static_cast<qsizetype>(LogLinesMax))
+        DebugForm->PendingLogLines.removeFirst();
+    DebugForm->PendingLogLines.append(QString::fromStdString(line));
+    if (!DebugForm->LogFlushTimer->isActive()) DebugForm->LogFlushTimer->start();
+}
+
 } // namespace
 
 void TDebugForm::BuildConsole() {
@@ -44,6 +57,8 @@ void TDebugForm::BuildConsole() {
     ConsoleOutput->setReadOnly(true);
     ConsoleOutput->setFont(ListPaintBox->font());
     ConsoleOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Log points may print for as long as the machine runs: the oldest lines go.
+    ConsoleOutput->setMaximumBlockCount(ConsoleLinesMax);
     ConsoleOutput->setFocusPolicy(Qt::ClickFocus);
     ConsoleOutput->setPlaceholderText(QStringLiteral("Console: type help below"));
     auto* input = new ConsoleEdit(this);
@@ -57,8 +72,14 @@ void TDebugForm::BuildConsole() {
         RunConsoleCommand(line);
     });
 
+    LogFlushTimer = new QTimer(this);
+    LogFlushTimer->setSingleShot(true);
+    LogFlushTimer->setInterval(50);
+    connect(LogFlushTimer, &QTimer::timeout, this, &TDebugForm::FlushLogLines);
+    LogLineSink = &KeepLogLine;
+
     WaitLabel = new QLabel(QStringLiteral("Waiting for an interrupt"), Strip);
-    WaitLabel->setGeometry(412, 126, 205, 16);
+    WaitLabel->setGeometry(412, StopsHeight - 20, 205, 16);
     WaitLabel->hide();
     LayOutConsole();
 }
@@ -69,14 +90,30 @@ void TDebugForm::LayOutConsole() {
     ConsoleInput->setGeometry(8, top + ConsoleHeight - 27, width() - 16, 23);
 }
 
+void TDebugForm::AppendToConsole(const QString& text) {
+    ConsoleOutput->appendPlainText(text);
+    ConsoleOutput->verticalScrollBar()->setValue(ConsoleOutput->verticalScrollBar()->maximum());
+}
+
+void TDebugForm::FlushLogLines() {
+    LogFlushTimer->stop();
+    if (PendingLogLines.isEmpty()) return;
+    AppendToConsole(PendingLogLines.join('\n'));
+    PendingLogLines.clear();
+}
+
+// The command's log lines come after its echo and before the rest of its output, as in
+// ravo-run --commands.
 void TDebugForm::RunConsoleCommand(const QString& line) {
     if (!IsConsoleCommand(line.toStdString())) return;
     const std::string stops = BreakpointsText();
-    QString shown = QStringLiteral("> ") + line.trimmed();
-    for (const std::string& said : RunConsole(line.toStdString()))
-        shown += '\n' + QString::fromStdString(said);
-    ConsoleOutput->appendPlainText(shown);
-    ConsoleOutput->verticalScrollBar()->setValue(ConsoleOutput->verticalScrollBar()->maximum());
+    FlushLogLines();
+    AppendToConsole(QStringLiteral("> ") + line.trimmed());
+    const std::vector<std::string> said = RunConsole(line.toStdString());
+    FlushLogLines();
+    QStringList shown;
+    for (const std::string& s : said) shown.append(QString::fromStdString(s));
+    if (!shown.isEmpty()) AppendToConsole(shown.join('\n'));
     if (BreakpointsText() != stops) StopsEdited();
     AfterConsoleRun();
 }
@@ -110,7 +147,7 @@ void TDebugForm::RunWaiting(bool over) {
 void TDebugForm::RefreshWaitLabel() {
     WaitLabel->setVisible(WaitFlag);
     // The stop's line keeps the room above the note.
-    StopLabel->setFixedHeight(WaitFlag ? 46 : 64);
+    StopLabel->setFixedHeight(StopsHeight - (WaitFlag ? 128 : 106));
 }
 
 } // namespace ravo

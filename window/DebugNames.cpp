@@ -37,7 +37,7 @@ void TDebugForm::BuildNames() {
     BreakAdd->setGeometry(412, 76, 84, 23);
     BreakAdd->setFocusPolicy(Qt::NoFocus);
     BreakAdd->setToolTip(QStringLiteral("A breakpoint at the address or name in the field"));
-    StopLabel->setGeometry(412, 102, 205, 40);
+    StopLabel->setGeometry(412, 102, 205, StopsHeight - 106);
     WatchEdit->setPlaceholderText(QStringLiteral("0200-020F or a name"));
 
     // One prompt for both questions; it stays open without blocking the window.

@@ -99,7 +99,16 @@ TEST_F(ConsoleTest, ATableOfCommandsAndTheLinesTheyPrint) {
          {"R0=0002 R1=0002 R2=0001 R3=BEEF R4=0000 R5=0000 SP=3000 PC=F618 PSW=0100"}},
         {"names off", {"names off"}},
         {"frob 1", {"unknown command \"frob\" (help lists them)"}},
-        {"mem zz", {"mem: not an address or a known name: \"zz\""}},
+        // mem, dis and set take expressions, where c is the carry and twelve is 0C; one with
+        // blanks stands in parentheses.
+        {"mem r3-BEEF+40 4", {"0040: 00 F7 00 00"}},
+        {"dis (pc - 6) 1", {"F612  jsr   pc,@#F680"}},
+        {"set r4 c+0C",
+         {"R0=0002 R1=0002 R2=0001 R3=BEEF R4=000C R5=0000 SP=3000 PC=F618 PSW=0100"}},
+        {"set (w[200] & FFF0) r4*2", {"1230: 0018"}},
+        {"set c 1", {"set: a flag is set through PSW: \"c\""}},
+        {"mem 40/(r5)", {"mem: \"40/(r5)\": at character 3: division by zero"}},
+        {"mem zz", {"mem: \"zz\": at character 1: \"zz\" is no known name"}},
         {"step 0", {"step: not a number from 1 to 1000000: \"0\""}},
         {"watch 0200 x", {"watch: not r, w or rw: \"x\""}},
         {"set pc", {"set: too few arguments"}},

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -114,8 +115,8 @@ TEST_F(ConsoleWindow, StepsOnAWaitingProcessorAndTheConsole) {
     form.ConsoleInput->clear();
     QTest::keyClicks(form.ConsoleInput, "break 1100");
     QTest::keyClick(form.ConsoleInput, Qt::Key_Return);
-    ASSERT_EQ(form.BreakList->count(), 1);
-    EXPECT_EQ(form.BreakList->item(0)->text().left(4), "1100");
+    ASSERT_EQ(form.BreakList->rowCount(), 1);
+    EXPECT_EQ(form.BreakList->item(0, 0)->text().left(4), "1100");
     ClearStops();
 }
 

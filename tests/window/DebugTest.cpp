@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -418,14 +419,14 @@ TEST_F(DebugWindow, TheStripsKeysAndControls) {
     EXPECT_EQ(CursorRow, 1);
     EXPECT_EQ(ListTop, 0x1000) << "Ctrl+Down moves the cursor, not the listing";
     QTest::keyClick(form.ListEdit, Qt::Key_F9);
-    ASSERT_EQ(form.BreakList->count(), 2);
-    EXPECT_EQ(form.BreakList->item(0)->text().left(4), "1000");
+    ASSERT_EQ(form.BreakList->rowCount(), 2);
+    EXPECT_EQ(form.BreakList->item(0, 0)->text().left(4), "1000");
     QFile saved(Path("ravo-breakpoints.txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "ravo-breakpoints 1\nbreak 1000\nbreak 1004\n");
 
     // Unticked in the list: disabled. F10 steps over the call, past the subroutine.
-    form.BreakList->item(1)->setCheckState(Qt::Unchecked);
+    form.BreakList->item(1, 0)->setCheckState(Qt::Unchecked);
     QTest::keyClick(form.ListEdit, Qt::Key_F10);
     EXPECT_FALSE(form.isVisible());
     ASSERT_TRUE(runUntilShown());
@@ -447,7 +448,7 @@ TEST_F(DebugWindow, TheStripsKeysAndControls) {
     Regs[1] = 0x0042;
     QTest::keyClicks(form.WatchEdit, "200");
     QTest::mouseClick(form.WatchAdd, Qt::LeftButton);
-    ASSERT_EQ(form.WatchList->count(), 1);
+    ASSERT_EQ(form.WatchList->rowCount(), 1);
     QTest::keyClick(form.ListEdit, Qt::Key_F11);
     EXPECT_EQ(Regs[PC], 0x100A);
     EXPECT_EQ(form.StopLabel->text(), "Stopped: watchpoint 0200 write 0000->0042 at PC 1006");
@@ -524,7 +525,7 @@ TEST_F(DebugWindow, ABreakpointsFileThatCannotBeReadIsKeptAndTheStripSaysSo) {
     EXPECT_EQ(test::HostMessages[0], "warning: The file ravo-breakpoints.txt is not a list of breakpoints "
                                "(line 3: not an address); it is kept as it is");
     QTest::keyClick(form.ListEdit, Qt::Key_F9);
-    EXPECT_EQ(form.BreakList->count(), 1);
+    EXPECT_EQ(form.BreakList->rowCount(), 1);
     EXPECT_EQ(form.StopLabel->text(), "Cannot write ravo-breakpoints.txt: it could not be read and "
                                       "is kept as it is (mend or remove it)");
     QFile file(Path("ravo-breakpoints.txt"));
