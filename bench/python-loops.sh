@@ -3,7 +3,9 @@
 # `ravo-run --steps N` (start-up subtracted, as side-by-side.sh does) and with `Machine.run(steps=N)`
 # in one Python process (only the run timed), the two interleaved; then the cost of a breakpoint
 # callable per hit and of step() per call. Prints each rate (median and best of the runs) and the
-# module's rate divided by ravo-run's.
+# module's rate divided by ravo-run's; then, exact whatever the host's load, the host instructions
+# per step of each on the alu loop, counted by callgrind (two run lengths subtracted, so that
+# start-up and shut-down drop out).
 #
 #   bench/python-loops.sh [RUNS]        (default 5 runs of each loop in each)
 #
@@ -86,3 +88,14 @@ for _ in range(5):
 print(f"breakpoint callable, per hit: {statistics.median(per_hit) / 1000:.2f} us (median of 5; best {min(per_hit) / 1000:.2f})")
 print(f"step(), per call: {statistics.median(per_step) / 1000:.2f} us (median of 5; best {min(per_step) / 1000:.2f})")
 EOF
+
+# Host instructions per step, ravo-run against the module (valgrind's callgrind).
+if command -v valgrind >/dev/null; then
+    count() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected/ {print $4}'; }
+    per_step() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b - a) / 4000000}'; }
+    cd "$SCRATCH/ravo-alu"
+    r=$(per_step "$(count "$RAVO_RUN" --no-save --steps 2000000)" "$(count "$RAVO_RUN" --no-save --steps 6000000)")
+    py() { PYTHONPATH=$OLDPWD/$BUILD/python count /usr/bin/python3 -c "import ravo; m = ravo.Machine(save=False); m.run(steps=$1); m.close()"; }
+    p=$(per_step "$(py 2000000)" "$(py 6000000)")
+    echo "host instructions per step (alu, callgrind): ravo-run $r, Python $p ($(awk -v r="$r" -v p="$p" 'BEGIN {printf "%+.1f %%", (p / r - 1) * 100}'))"
+fi
