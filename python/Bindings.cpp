@@ -167,7 +167,7 @@ void BindRavoModule(py::module_& m) {
         .def("key", [](PyMachine& m, const std::string& name) { m.machine.Key(name); })
         .def("regs",
              [](PyMachine& m) {
-                 m.machine.LcdText(); // only to refuse a closed machine
+                 m.machine.NeedOpen();
                  py::dict regs;
                  for (unsigned r = 0; r < 8; ++r) regs[("r" + std::to_string(r)).c_str()] = ReadRegister(r);
                  regs["sp"] = ReadRegister(SP);
@@ -177,18 +177,18 @@ void BindRavoModule(py::module_& m) {
              })
         .def("reg",
              [](PyMachine& m, const std::string& name) {
-                 m.machine.LcdText();
+                 m.machine.NeedOpen();
                  return ReadRegister(ScriptMachine::RegisterNumber(name));
              })
         .def("set_reg",
              [](PyMachine& m, const std::string& name, unsigned value) {
-                 m.machine.LcdText();
+                 m.machine.NeedOpen();
                  if (value > 0xFFFF) throw py::value_error("a register holds 0..0xFFFF");
                  WriteRegister(ScriptMachine::RegisterNumber(name), static_cast<Word>(value));
              })
         .def("read",
              [](PyMachine& m, py::object addr, std::size_t n) {
-                 m.machine.LcdText();
+                 m.machine.NeedOpen();
                  const Word a = AddressArg(addr);
                  if (a + n > 0x10000) throw py::value_error("the bytes run past 0xFFFF");
                  std::string bytes(n, '\0');
@@ -198,7 +198,7 @@ void BindRavoModule(py::module_& m) {
              py::arg("addr"), py::arg("n") = 1)
         .def("write",
              [](PyMachine& m, py::object addr, py::bytes data) {
-                 m.machine.LcdText();
+                 m.machine.NeedOpen();
                  const Word a = AddressArg(addr);
                  const std::string bytes = data;
                  if (a + bytes.size() > 0x10000) throw py::value_error("the bytes run past 0xFFFF");

@@ -41,6 +41,8 @@ class ScriptMachine {
     // Shuts the machine down as ravo-run does at its end; nothing more may be asked after it.
     void Close();
     bool IsOpen() const { return open_; }
+    // Refuses a call on a closed machine.
+    void NeedOpen() const;
 
     // What a stop left: its kind and text; true from the handler goes on with the run.
     using StopHandler = std::function<bool(const StopReport& stop)>;
@@ -87,8 +89,6 @@ class ScriptMachine {
     std::uint64_t Now() const { return now_; }
 
   private:
-    void NeedOpen() const;
-
     std::unique_ptr<RunScope> scope_;
     bool open_ = false;
     std::uint64_t now_ = 0;            // machine time passed, in ms
