@@ -143,8 +143,8 @@ std::vector<KeyMoment> TypedKeyMoments(const std::vector<InputKey>& keys, std::u
     return moments;
 }
 
-void RunFor(std::uint64_t ms, const std::vector<KeyMoment>& keys,
-            std::optional<std::uint64_t> steps) {
+std::uint64_t RunFor(std::uint64_t ms, const std::vector<KeyMoment>& keys,
+                     std::optional<std::uint64_t> steps) {
     // With steps, a step budget ends the run at its last step, wherever that falls. A run tick
     // that a budget cut short before is finished first, at the moment it was cut.
     if (steps) StepBudget = static_cast<std::int64_t>(*steps);
@@ -152,11 +152,12 @@ void RunFor(std::uint64_t ms, const std::vector<KeyMoment>& keys,
     const auto stopped = [] { return LastStop.kind != StopKind::None; };
     if (!spent()) FinishRunTick();
     std::uint64_t now = 0;
+    // A stop ends the run here too: no key goes down, no time passes after it.
     for (const KeyMoment& key : keys) {
-        if (key.when > ms || spent()) break;
+        if (key.when > ms || spent() || stopped()) break;
         AdvanceTimers(key.when - now);
         now = key.when;
-        if (spent()) break;
+        if (spent() || stopped()) break;
         if (key.press)
             PressInputKey(key.key);
         else
@@ -173,8 +174,10 @@ void RunFor(std::uint64_t ms, const std::vector<KeyMoment>& keys,
     } else {
         if (!spent()) AdvanceTimers(ms - now);
         if (!spent()) FireDueTimers();
+        now = ms;
     }
     StepBudget = NoStepBudget;
+    return now;
 }
 
 void PassTime(std::uint64_t ms) { AdvanceTimers(ms); }

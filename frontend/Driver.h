@@ -130,8 +130,9 @@ std::vector<KeyMoment> TypedKeyMoments(const std::vector<InputKey>& keys, std::u
 // moments (before the timers due at the same moment), and the timers due at the end fired. With
 // steps, the run ends at the step that spends the last of them (a run tick it cuts short is owed
 // to the next run, and a saved state keeps it); a tick owed from before is finished first. With
-// stops armed, the run ends at the first stop.
-void RunFor(std::uint64_t ms, const std::vector<KeyMoment>& keys = {},
+// stops armed, the run ends at the first stop. Returns the machine time that passed: ms, or with
+// stops armed up to the end of the run tick that stopped.
+std::uint64_t RunFor(std::uint64_t ms, const std::vector<KeyMoment>& keys = {},
             std::optional<std::uint64_t> steps = std::nullopt);
 
 // Time passes by ms as a front end's clock sees it: every timer that falls due before the end

@@ -66,6 +66,11 @@ if(RAVO_GUI)
 endif()
 
 install(FILES ${ravo_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/ravo)
+# The Python module: Debian's python3 looks in /usr/lib/python3/dist-packages, and any other
+# prefix gets the same place under it.
+if(RAVO_PYTHON)
+  install(TARGETS ravo-python LIBRARY DESTINATION lib/python3/dist-packages)
+endif()
 install(FILES
     "${RAVO_PACKAGE_DIR}/ravo.1.gz" "${RAVO_PACKAGE_DIR}/ravo-run.1.gz"
     "${RAVO_PACKAGE_DIR}/ravo-asm.1.gz" "${RAVO_PACKAGE_DIR}/ravo-dis.1.gz"
@@ -94,10 +99,16 @@ keyboard; a debug window shows the disassembly, registers and memory.
 .
 The package holds the emulator, a headless runner for scripted runs and
 tests (ravo-run), an assembler for the machine's programs (ravo-asm), an
-open firmware written for the emulator and its skin.")
+open firmware written for the emulator and its skin, and the Python module
+ravo, which runs the machine from scripts and tests.")
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The shared libraries come on top of this; the Python module needs the interpreter it was
+# built for.
+if(RAVO_PYTHON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${ravo_python_next_minor})")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

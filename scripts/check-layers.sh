@@ -4,6 +4,7 @@
 #   debugger/              nothing from frontend/, window/ or tools/
 #   frontend/              nothing from window/ or tools/
 #   tools/, web/, fuzz/, bench/    nothing from window/
+#   python/ (the Python module)    nothing from window/
 #   window/                may include every layer below it
 # and that Qt is included only in window/ and its tests (tests/window/). Every other folder of
 # tests/ is held to the rule of the layer it tests.
@@ -34,7 +35,7 @@ check processor "debugger/|frontend/|window/|tools/|$qt"
 check machine "debugger/|frontend/|window/|tools/|$qt"
 check debugger "frontend/|window/|tools/|$qt"
 check frontend "window/|tools/|$qt"
-for folder in tools web fuzz bench; do check "$folder" "window/|$qt"; done
+for folder in tools web fuzz bench python; do check "$folder" "window/|$qt"; done
 check tests/processor "debugger/|frontend/|window/|tools/|$qt"
 check tests/machine "debugger/|frontend/|window/|tools/|$qt"
 check tests/debugger "frontend/|window/|tools/|$qt"
@@ -60,7 +61,7 @@ if [ $# -ge 1 ]; then
             echo "$f"
             missing=1
         fi
-    done < <(find processor machine debugger frontend window tools tests bench -name '*.cpp' | sort)
+    done < <(find processor machine debugger frontend window tools tests bench python -name '*.cpp' | sort)
     if [ $missing -ne 0 ]; then
         echo "check-layers: the files above are compiled by no target of the build" >&2
         status=1

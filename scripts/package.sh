@@ -151,6 +151,21 @@ else
   fail "the installed ravo without a folder (status $status; $out/data/ravo holds: $laid)"
 fi
 
+# The installed Python module, found where Debian's python3 looks under /usr, boots the installed
+# firmware to the same golden screen.
+modules=("$root"/usr/lib/python3/dist-packages/ravo.cpython-*.so)
+if [ -f "${modules[0]}" ] &&
+    PYTHONPATH="$root/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
+import sys, ravo
+with ravo.Machine(sys.argv[1], save=False, time="2024-03-15T13:45:30") as m:
+    m.run(ms=1500)
+    sys.stdout.write(m.lcd_text())' "$folder" >"$folder/python-screen.txt" 2>"$folder/python-errors.txt" &&
+    cmp -s "$folder/python-screen.txt" tests/e2e/golden/boot.txt; then
+  pass "the installed Python module boots the installed firmware to the golden screen"
+else
+  fail "the installed Python module (see $folder/python-screen.txt, python-errors.txt)"
+fi
+
 # lintian's exit status is not 0 when it reports an error; as root it says it would rather not
 # run as root, which is no finding.
 if lintian --fail-on error "$deb" >"$out/lintian.txt" 2>"$out/lintian-errors.txt"; then

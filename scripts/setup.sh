@@ -14,12 +14,14 @@ set -euo pipefail
 
 mode=${1:-all}
 
-# Building the emulator, its firmware and skin (the skin's labels are set in DejaVu Sans).
+# Building the emulator, its firmware and skin (the skin's labels are set in DejaVu Sans), and
+# the Python module.
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpng-dev zlib1g-dev
   fonts-dejavu-core
+  pybind11-dev python3-dev
 )
 # The web build: Debian's emscripten (with its node) compiles the core for the browser.
 WEB_PACKAGES=(emscripten nodejs)
@@ -28,6 +30,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth imagemagick
   lintian
+  python3-pytest
   chromium
 )
 

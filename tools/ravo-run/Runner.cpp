@@ -463,17 +463,39 @@ void PrintLogLine(const std::string& line) { *LogOut << line << '\n'; }
 
 } // namespace
 
+std::string MissingRomText(const std::string& rom) {
+    if (rom.empty() && !FileExists(WorkPath("rom.bin")))
+        return "no ROM image: " + FullPath(WorkPath("rom.bin")) +
+               " is missing (assemble one there or name one with --rom FILE)";
+    if (!rom.empty() && !FileExists(rom))
+        return "no ROM image: " + FullPath(rom) + " is missing or not a file";
+    return "";
+}
+
+std::string StateLoadText(const std::string& path, const std::string& error) {
+    return "cannot load the state " + FullPath(path) + ": " + error;
+}
+
+void PaintWholeLcd(LcdPixels& picture) {
+    ForgetPaintedLcd();
+    PaintLcd(picture);
+}
+
+bool WriteLcdPng(const std::string& path, const LcdPixels& picture, std::string& error) {
+    const std::vector<Byte> png = EncodeGreyPng(&picture.pixels[0][0], LcdWidth, LcdHeight);
+    error = "the picture could not be encoded";
+    if (png.empty() || !ReplaceFile(path, png.data(), png.size(), error)) {
+        error = CannotWriteText(path, error);
+        return false;
+    }
+    return true;
+}
+
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
     // A machine without its ROM runs nothing a person means to run: refused before anything
     // starts, so that no file of the folder (not the clock image) is written.
-    if (options.rom.empty() && !FileExists(WorkPath("rom.bin"))) {
-        err << "ravo-run: no ROM image: " << FullPath(WorkPath("rom.bin"))
-            << " is missing (assemble one there or name one with --rom FILE)\n";
-        return 2;
-    }
-    if (!options.rom.empty() && !FileExists(options.rom)) {
-        err << "ravo-run: no ROM image: " << FullPath(options.rom)
-            << " is missing or not a file\n";
+    if (const std::string missing = MissingRomText(options.rom); !missing.empty()) {
+        err << "ravo-run: " << missing << '\n';
         return 2;
     }
     // A state is read and checked whole before anything starts.
@@ -481,8 +503,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     if (!options.loadState.empty()) {
         std::string error;
         if (!ReadState(options.loadState, start, error)) {
-            err << "ravo-run: cannot load the state " << FullPath(options.loadState) << ": "
-                << error << '\n';
+            err << "ravo-run: " << StateLoadText(options.loadState, error) << '\n';
             return 2;
         }
     }
@@ -623,15 +644,12 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
         // The window's painter, made to paint every byte: the picture shows display memory as
         // it is at the end, not as the last refresh happened to see it.
         auto picture = std::make_unique<LcdPixels>();
-        ForgetPaintedLcd();
-        PaintLcd(*picture);
+        PaintWholeLcd(*picture);
         if (options.lcdText) out << LcdText(*picture);
         if (!options.lcdPng.empty()) {
-            const std::vector<Byte> png =
-                EncodeGreyPng(&picture->pixels[0][0], LcdWidth, LcdHeight);
-            std::string error = "the picture could not be encoded";
-            if (png.empty() || !ReplaceFile(options.lcdPng, png.data(), png.size(), error)) {
-                err << "ravo-run: " << CannotWriteText(options.lcdPng, error) << '\n';
+            std::string error;
+            if (!WriteLcdPng(options.lcdPng, *picture, error)) {
+                err << "ravo-run: " << error << '\n';
                 status = 1;
             }
         }

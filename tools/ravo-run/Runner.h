@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/Driver.h"
+#include "frontend/LcdPicture.h"
 #include "frontend/Typing.h"
 #include "machine/Host.h"
 #include "machine/Types.h"
@@ -66,6 +67,17 @@ std::string UsageText();
 // "YYYY-MM-DDTHH:MM:SS", a real date of the Gregorian calendar (years 0000 to 9999) and time of
 // day; the day of the week follows from the date.
 std::optional<HostDateTime> ParseDateTime(const std::string& text);
+
+// What ravo-run and the Python module share of opening a run (the texts after "ravo-run: "):
+// empty when a ROM image is there (rom, or the folder's rom.bin when rom is empty), else the
+// message that nothing runs without one.
+std::string MissingRomText(const std::string& rom);
+// The message for a state file that ReadState refused with error.
+std::string StateLoadText(const std::string& path, const std::string& error);
+// Every dot of the LCD as display memory holds it now, whatever the refresh last painted.
+void PaintWholeLcd(LcdPixels& picture);
+// Writes picture as a grey PNG to path; false with error (as "Cannot write ...") on failure.
+bool WriteLcdPng(const std::string& path, const LcdPixels& picture, std::string& error);
 
 // Start-up from the working folder's files, the run, the shut-down, then the requested outputs.
 // Returns the process's exit status: 0; 1 when an output could not be written; 2 when there is
