@@ -104,6 +104,21 @@ Disassembly DisassembleNext();
 // disturb the devices; words it does not need are not looked at.
 Disassembly DisassembleWords(Word addr, const std::array<Word, 3>& words);
 
+// The same text written into the caller's buffers, without allocating (unless DisNumberText
+// does): for the trace, which writes a line a step. Operands longer than the buffer (long names)
+// are cut at its size.
+struct DisassemblyText {
+    char Mnemonic[8];
+    char Operands[192];
+    std::size_t MnemonicSize;
+    std::size_t OperandsSize;
+    int Length; // in words, 1 to 3
+
+    std::string_view MnemonicView() const { return {Mnemonic, MnemonicSize}; }
+    std::string_view OperandsView() const { return {Operands, OperandsSize}; }
+};
+void DisassembleWords(Word addr, const std::array<Word, 3>& words, DisassemblyText& text);
+
 // ---------------------------------------------------------------------------------------------
 // Line assembler
 //

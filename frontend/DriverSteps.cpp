@@ -61,8 +61,10 @@ class LineText {
         return *this;
     }
 
+    LineText& Put(std::string_view text) { return Put(text.data(), text.size()); }
+
     // text, then spaces up to width ("%-*s").
-    LineText& Padded(const std::string& text, std::size_t width) {
+    LineText& Padded(std::string_view text, std::size_t width) {
         Put(text);
         if (text.size() < width) {
             const std::size_t n = std::min(width - text.size(), Capacity - size_);
@@ -94,9 +96,9 @@ class LineText {
 
     // "  ", the mnemonic and the operands padded to 6 and 24 columns, and a space; cut to at most
     // limit characters.
-    LineText& Head(const Disassembly& d, std::size_t limit = Capacity) {
+    LineText& Head(const DisassemblyText& d, std::size_t limit = Capacity) {
         const std::size_t start = size_;
-        Put("  ").Padded(d.Mnemonic, 6).Padded(d.Operands, 24).Put(' ');
+        Put("  ").Padded(d.MnemonicView(), 6).Padded(d.OperandsView(), 24).Put(' ');
         Cut(start + limit);
         return *this;
     }
@@ -118,8 +120,10 @@ class LineText {
 // The trace's line of an instruction: address, the head (always cut at 63 characters) and the
 // registers.
 LineText TraceLineText(Word pc, const std::array<Word, 3>& words) {
+    DisassemblyText d;
+    DisassembleWords(pc, words, d);
     LineText line;
-    line.Address(pc).Head(DisassembleWords(pc, words), 63).Registers();
+    line.Address(pc).Head(d, 63).Registers();
     return line;
 }
 
@@ -182,8 +186,11 @@ std::uint64_t RecordMask;
 
 std::string RecordLine(const RecordEntry& r) {
     if (r.interrupt != 0) return InterruptLineText(r.pc, r.interrupt).Text();
-    const Disassembly d = DisassembleWords(r.pc, {r.opcode, PeekWord(static_cast<Word>(r.pc + 2)),
-                                                  PeekWord(static_cast<Word>(r.pc + 4))});
+    DisassemblyText d;
+    DisassembleWords(r.pc,
+                     {r.opcode, PeekWord(static_cast<Word>(r.pc + 2)),
+                      PeekWord(static_cast<Word>(r.pc + 4))},
+                     d);
     LineText line;
     line.Address(r.pc).Head(d);
     for (unsigned i = 0; i < 8; ++i) line.Register(RegisterNames[i], r.regs[i]);
