@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
 
 #include "debugger/Numbers.h"
 #include "machine/Def.h"
@@ -12,6 +13,19 @@ namespace ravo {
 namespace {
 
 constexpr int LastRow = static_cast<int>(InstrTable.size()) - 1;
+
+// The row of every word, made at the first look: LookupOpcode searches the table row by row,
+// which a trace would do for every line.
+static_assert(InstrTable.size() <= 256);
+int RowOf(Word w) {
+    static const std::unique_ptr<const Byte[]> rows = [] {
+        auto table = std::make_unique<Byte[]>(0x10000);
+        for (unsigned v = 0; v < 0x10000; ++v)
+            table[v] = static_cast<Byte>(LookupOpcode(static_cast<Word>(v)));
+        return std::unique_ptr<const Byte[]>(std::move(table));
+    }();
+    return rows[w];
+}
 
 // ---------------------------------------------------------------------------------------------
 // Where an instruction's words come from: the bus, or an array the caller holds. Next() is the
@@ -56,7 +70,11 @@ struct BufferOut {
     }
     void Put(std::string_view t) {
         const std::size_t n = std::min(t.size(), capacity - size);
-        std::memcpy(data + size, t.data(), n);
+        // Register names and numbers are a few characters: a call of memcpy costs more.
+        if (n <= 8)
+            for (std::size_t i = 0; i < n; ++i) data[size + i] = t[i];
+        else
+            std::memcpy(data + size, t.data(), n);
         size += n;
     }
     void Number(Word value, char pad) {
@@ -227,7 +245,7 @@ Byte PeekByte(Word a) {
     return 0xFF;
 }
 
-Word PeekWord(Word a) {
+Word PeekWordAnywhere(Word a) {
     return static_cast<Word>(PeekByte(a) | PeekByte(static_cast<Word>(a + 1)) << 8);
 }
 
@@ -277,7 +295,7 @@ Disassembly DisassembleNext() {
 Disassembly DisassembleWords(Word addr, const std::array<Word, 3>& words) {
     ArrayWords src{words, addr, 0};
     const Word w = src.Fetch();
-    const int row = LookupOpcode(w);
+    const int row = RowOf(w);
     Disassembly d{MnemonicText(row, ByteSuffix(w)), OperandTextFrom(src, row, w), 0};
     d.Length = src.taken;
     return d;
@@ -286,7 +304,7 @@ Disassembly DisassembleWords(Word addr, const std::array<Word, 3>& words) {
 void DisassembleWords(Word addr, const std::array<Word, 3>& words, DisassemblyText& text) {
     ArrayWords src{words, addr, 0};
     const Word w = src.Fetch();
-    const int row = LookupOpcode(w);
+    const int row = RowOf(w);
     const InstrRow& op = InstrTable[static_cast<std::size_t>(row)];
     BufferOut mnemonic{text.Mnemonic, sizeof text.Mnemonic};
     mnemonic.Put(op.Name);

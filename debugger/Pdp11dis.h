@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "machine/Def.h"
+#include "machine/SysCon.h"
 #include "machine/Types.h"
 #include "processor/InstrTable.h"
 
@@ -49,7 +51,16 @@ void StoreWord(Word w);
 // device notices: device registers show as 0xFF bytes. The history and the trace read the words
 // after an instruction this way.
 Byte PeekByte(Word a);
-Word PeekWord(Word a);
+Word PeekWordAnywhere(Word a);
+// Both bytes in RAM that the processor may read (CanRead and InRam hold for a when they hold for
+// a + 1) are read straight; anything else byte by byte.
+inline Word PeekWord(Word a) {
+    const unsigned r = ReadSelect(MapCtl);
+    const unsigned high = a + 1u;
+    if (r < 4 && high <= ReadLimit[r] && high <= RamTop)
+        return static_cast<Word>(Ram[a] | Ram[high] << 8);
+    return PeekWordAnywhere(a);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Disassembler

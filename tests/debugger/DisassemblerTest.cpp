@@ -142,6 +142,29 @@ TEST_F(DisassemblerTest, BufferFormWritesWhatTheStringFormGives) {
     EXPECT_EQ(failures, 0);
 }
 
+// A word peeked is its two bytes peeked, under every read map and at the RAM's smallest and
+// largest sizes (the word at the RAM's top, at the read limit and at 0xFFFF straddles two
+// regions).
+TEST_F(DisassemblerTest, PeekWordIsItsTwoBytes) {
+    for (unsigned i = 0; i < std::size(Ram); ++i) Ram[i] = static_cast<Byte>(i * 13 + (i >> 8));
+    for (unsigned i = 0; i < RomLength; ++i) Rom[i] = static_cast<Byte>(i * 7 + 3);
+    int failures = 0;
+    for (const Word size : {Word{0x4000}, Word{0x8000}})
+        for (unsigned select = 0; select < 8; ++select) {
+            SetRamSize(size);
+            MapCtl = static_cast<Word>(select << 11);
+            for (unsigned a = 0; a < 0x10000; ++a) {
+                const Word w = static_cast<Word>(a);
+                const Word bytes =
+                    static_cast<Word>(PeekByte(w) | PeekByte(static_cast<Word>(w + 1)) << 8);
+                if (PeekWord(w) != bytes && ++failures <= 10)
+                    ADD_FAILURE() << std::hex << "0x" << a << " map " << select << " RAM 0x"
+                                  << size;
+            }
+        }
+    EXPECT_EQ(failures, 0);
+}
+
 // Where each mnemonic starts in the opcode space; it runs up to the next start. Byte forms carry
 // their "b".
 struct NameStart {
