@@ -266,17 +266,31 @@ void TMainForm::OnSecTimer() {
     Follow(SecTimer, FireTimer(SecTimerId));
 }
 
+namespace {
+
+// While asleep the run timer still looks every so often: a change that no input event or clock
+// tick woke it for (a script's own timer pressing a key) waits at most this long.
+constexpr int SleepLookMs = 100;
+
+// The debug window may show the machine live: the ticks go on while it is open.
+bool MaySleep() { return RunTicksIdle() && !(DebugForm && DebugForm->isVisible()); }
+
+} // namespace
+
 void TMainForm::OnRunTimer() {
+    if (RunTickSleep.asleep) {
+        CatchUpRunTicks(SteadyMs());
+        if (!MaySleep()) WakeRunTimer();
+        return;
+    }
     Follow(RunTimer, FireTimer(RunTimerId));
     SyncHostKey(); // a paste presses keys here
-    // The debug window may show the machine live: the ticks go on while it is open.
-    if (RealTimersRunning() && RunTicksIdle() && !(DebugForm && DebugForm->isVisible()))
-        SleepRunTimer();
+    if (RealTimersRunning() && MaySleep()) SleepRunTimer();
 }
 
 // Nothing but a clock's tick or the host can end the wait, and the screen cannot change before
-// then: the last picture goes on the window, and the run tick, the refresh and (with no
-// periodic rate, when its ticks do nothing) the clock's tick stop.
+// then: the last picture goes on the window, the refresh and (with no periodic rate, when its
+// ticks do nothing) the clock's tick stop, and the run timer only looks now and then.
 void TMainForm::SleepRunTimer() {
     const std::uint64_t now = SteadyMs();
     OnRefreshTimer();
@@ -286,7 +300,7 @@ void TMainForm::SleepRunTimer() {
         RtcTimer.setEnabled(false);
         rtcAsleep_ = true;
     }
-    RunTimer.setEnabled(false); // inside its handler: once the handler returns
+    RunTimer.setInterval(SleepLookMs); // inside its handler: once the handler returns
     SleepRunTicks(now);
 }
 

@@ -1,6 +1,7 @@
 // An idle window sleeps: while the processor waits and only the clock could end the wait, the run
-// tick, the refresh and the clock's idle tick stop; input wakes them with the ticks slept
-// through taken, and pause keeps them standing.
+// tick only looks now and then and the refresh and the clock's idle tick stop; input, or a look
+// that finds a key pressed, wakes them with the ticks slept through taken, and pause keeps them
+// standing.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
+#include "frontend/KeyHold.h"
 #include "frontend/RunSleep.h"
 #include "frontend/Session.h"
+#include "machine/Keyboard.h"
 #include "machine/Past.h"
 #include "machine/Rtc.h"
 #include "window/Main.h"
@@ -32,13 +35,14 @@ class IdleWindow : public test::WindowFixture {
         Host.LocalTime = [] { return HostDateTime{2026, 5, 4, 1, 12, 30, 15}; };
     }
     static bool Asleep(TMainForm& form) {
-        return form.RunTimerAsleep() && !form.RunTimer.isEnabled() &&
+        return form.RunTimerAsleep() && form.RunTimer.interval() == 100 &&
                !form.RefreshTimer.isActive() && !form.RtcTimer.isEnabled() &&
                form.SecTimer.isActive();
     }
     static bool Awake(TMainForm& form) {
         return !form.RunTimerAsleep() && form.RunTimer.isEnabled() &&
-               form.RefreshTimer.isActive() && form.RtcTimer.isEnabled();
+               form.RunTimer.interval() <= 10 && form.RefreshTimer.isActive() &&
+               form.RtcTimer.isEnabled();
     }
 };
 
@@ -71,6 +75,11 @@ TEST_F(IdleWindow, SleepsWhileWaitingAndWakesForInput) {
     form.SetPaused(false);
     EXPECT_TRUE(Awake(form));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Asleep(form); }, 10000));
+
+    // A key pressed where no input event tells the window (a script's timer) is seen at the
+    // sleep's next look (its request then stays pending: the program never takes it).
+    PressKey(KeySource::Keyboard, 17, MinKeyHoldMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Awake(form); }, 10000));
 
     // Closed, every timer stands and nothing sleeps.
     EXPECT_TRUE(form.close());
