@@ -316,7 +316,7 @@ void TMainForm::WakeRunTimer() {
     if (rtcAsleep_) {
         // The clock's tick keeps its phase, as if it had gone on finding no rate.
         rtcAsleep_ = false;
-        const auto every = static_cast<std::uint64_t>(std::max(RtcTimer.interval(), 1));
+        constexpr auto every = static_cast<std::uint64_t>(RtcIdleInterval);
         const std::uint64_t left =
             rtcDueMs_ > now ? rtcDueMs_ - now : every - (now - rtcDueMs_) % every;
         RtcTimer.setInterval(static_cast<int>(left));
