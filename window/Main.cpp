@@ -270,7 +270,7 @@ namespace {
 
 // While asleep the run timer still looks every so often: a change that no input event or clock
 // tick woke it for (a script's own timer pressing a key) waits at most this long.
-constexpr int SleepLookMs = 100;
+constexpr int SleepLookMs = 500;
 
 // The debug window may show the machine live: the ticks go on while it is open.
 bool MaySleep() { return RunTicksIdle() && !(DebugForm && DebugForm->isVisible()); }

@@ -64,7 +64,7 @@ class TMainForm : public QWidget {
 
     // While the machine only waits for a timer, the run tick sleeps (frontend/RunSleep.h), and so
     // do the refresh and the clock's tick while no periodic rate is selected: an idle window
-    // wakes for the clock's second and for a look every 100 ms. This takes the run ticks slept
+    // wakes for the clock's second and for a look every 500 ms. This takes the run ticks slept
     // through and starts the timers again. The clock's ticks and every input event to the
     // application call it first; whatever else acts on the machine or reads it (a script's
     // timer) calls it before it does.

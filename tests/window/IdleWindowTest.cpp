@@ -35,7 +35,7 @@ class IdleWindow : public test::WindowFixture {
         Host.LocalTime = [] { return HostDateTime{2026, 5, 4, 1, 12, 30, 15}; };
     }
     static bool Asleep(TMainForm& form) {
-        return form.RunTimerAsleep() && form.RunTimer.interval() == 100 &&
+        return form.RunTimerAsleep() && form.RunTimer.interval() == 500 &&
                !form.RefreshTimer.isActive() && !form.RtcTimer.isEnabled() &&
                form.SecTimer.isActive();
     }
