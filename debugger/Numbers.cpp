@@ -43,6 +43,23 @@ std::string NumToText(std::uint32_t value, int base, char pad) {
 
 std::string WordToText(Word value, char pad) { return LastDigits(value, WordDigits, pad); }
 
+std::size_t PutWordText(char* out, Word value, char pad) {
+    const auto b = static_cast<unsigned>(Radix);
+    char digits[16];
+    std::size_t n = 0;
+    unsigned v = value;
+    do {
+        digits[n++] = DigitChars[v % b];
+        v /= b;
+    } while (v != 0);
+    // A word has at most WordDigits digits in Radix; '0' fills up to them, a space not at all.
+    std::size_t size = 0;
+    if (pad != ' ')
+        for (std::size_t i = n; i < static_cast<std::size_t>(WordDigits); ++i) out[size++] = pad;
+    while (n > 0) out[size++] = digits[--n];
+    return size;
+}
+
 std::string ByteToText(Word value, char pad) { return LastDigits(value, ByteDigits, pad); }
 
 int DigitValue(char c) {

@@ -30,6 +30,9 @@ std::string NumToText(std::uint32_t value, int base, char pad);
 // A word in Radix: with pad '0' exactly WordDigits digits, with a space no leading zeros.
 std::string WordToText(Word value, char pad);
 
+// The same written at out without allocating: the count of characters (at most 16).
+std::size_t PutWordText(char* out, Word value, char pad);
+
 // The same at ByteDigits; a value above 255 shows only its last ByteDigits digits.
 std::string ByteToText(Word value, char pad);
 

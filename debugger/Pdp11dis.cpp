@@ -1,6 +1,9 @@
 #include "debugger/Pdp11dis.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <memory>
 
 #include "debugger/Numbers.h"
 #include "machine/Def.h"
@@ -10,6 +13,19 @@ namespace ravo {
 namespace {
 
 constexpr int LastRow = static_cast<int>(InstrTable.size()) - 1;
+
+// The row of every word, made at the first look: LookupOpcode searches the table row by row,
+// which a trace would do for every line.
+static_assert(InstrTable.size() <= 256);
+int RowOf(Word w) {
+    static const std::unique_ptr<const Byte[]> rows = [] {
+        auto table = std::make_unique<Byte[]>(0x10000);
+        for (unsigned v = 0; v < 0x10000; ++v)
+            table[v] = static_cast<Byte>(LookupOpcode(static_cast<Word>(v)));
+        return std::unique_ptr<const Byte[]>(std::move(table));
+    }();
+    return rows[w];
+}
 
 // ---------------------------------------------------------------------------------------------
 // Where an instruction's words come from: the bus, or an array the caller holds. Next() is the
@@ -32,59 +48,97 @@ struct ArrayWords {
     Word Next() const { return next; }
 };
 
-void AppendWord(std::string& out, Word value, char pad) {
-    if (DisNumberText)
-        out += DisNumberText(value);
-    else
-        out += WordToText(value, pad);
+// Where the text goes: a string that grows, or a caller's buffer that cuts what does not fit
+// and never allocates (unless a tool's DisNumberText does).
+struct StringOut {
+    std::string& text;
+
+    void Put(char c) { text += c; }
+    void Put(std::string_view t) { text += t; }
+    void Number(Word value, char pad) {
+        text += DisNumberText ? DisNumberText(value) : WordToText(value, pad);
+    }
+};
+
+struct BufferOut {
+    char* data;
+    std::size_t capacity;
+    std::size_t size = 0;
+
+    void Put(char c) {
+        if (size < capacity) data[size++] = c;
+    }
+    void Put(std::string_view t) {
+        const std::size_t n = std::min(t.size(), capacity - size);
+        // Register names and numbers are a few characters: a call of memcpy costs more.
+        if (n <= 8)
+            for (std::size_t i = 0; i < n; ++i) data[size + i] = t[i];
+        else
+            std::memcpy(data + size, t.data(), n);
+        size += n;
+    }
+    void Number(Word value, char pad) {
+        if (DisNumberText) {
+            Put(DisNumberText(value));
+            return;
+        }
+        char digits[16];
+        Put(std::string_view(digits, PutWordText(digits, value, pad)));
+    }
+};
+
+template <class Out>
+void AppendWord(Out& out, Word value, char pad) {
+    out.Number(value, pad);
 }
 
 // An operand that is an address: its name while a namer gives one.
-void AppendAddress(std::string& out, Word value, char pad = '0') {
+template <class Out>
+void AppendAddress(Out& out, Word value, char pad = '0') {
     if (DisNameOf)
         if (const char* name = DisNameOf(value)) {
-            out += name;
+            out.Put(std::string_view(name));
             return;
         }
     AppendWord(out, value, pad);
 }
 
-template <class Source>
-void AppendOperand(std::string& out, Source& src, Word specifier) {
+template <class Out, class Source>
+void AppendOperand(Out& out, Source& src, Word specifier) {
     const unsigned r = specifier & 7u;
     const unsigned mode = (specifier >> 3) & 7u;
     const std::string_view reg = RegisterName(r);
     // Mode 1 is the deferred form of mode 0 but is written "(r)", without the "@".
-    if (mode == 3 || mode == 5 || mode == 7) out += '@';
+    if (mode == 3 || mode == 5 || mode == 7) out.Put('@');
     switch (mode) {
     case 0:
-        out += reg;
+        out.Put(reg);
         break;
     case 1:
-        out += '(';
-        out += reg;
-        out += ')';
+        out.Put('(');
+        out.Put(reg);
+        out.Put(')');
         break;
     case 2:
     case 3:
         if (r == PC) {
-            out += '#';
+            out.Put('#');
             // "@#n" is an absolute address; "#n" an immediate, which stays a number.
             if (mode == 3)
                 AppendAddress(out, src.Fetch(), ' ');
             else
                 AppendWord(out, src.Fetch(), ' ');
         } else {
-            out += '(';
-            out += reg;
-            out += ")+";
+            out.Put('(');
+            out.Put(reg);
+            out.Put(")+");
         }
         break;
     case 4:
     case 5:
-        out += "-(";
-        out += reg;
-        out += ')';
+        out.Put("-(");
+        out.Put(reg);
+        out.Put(')');
         break;
     default: // 6, 7
         if (r == PC) {
@@ -92,28 +146,27 @@ void AppendOperand(std::string& out, Source& src, Word specifier) {
             AppendAddress(out, static_cast<Word>(src.Next() + offset));
         } else {
             AppendWord(out, src.Fetch(), '0');
-            out += '(';
-            out += reg;
-            out += ')';
+            out.Put('(');
+            out.Put(reg);
+            out.Put(')');
         }
         break;
     }
 }
 
-template <class Source>
-std::string OperandTextFrom(Source& src, int row, Word w) {
+template <class Out, class Source>
+void PutOperands(Out& out, Source& src, int row, Word w) {
     assert(row >= 0 && row <= LastRow);
     const Word src6 = (w >> 6) & 0x3Fu;
     const Word dst6 = w & 0x3Fu;
-    std::string out;
     switch (InstrTable[static_cast<std::size_t>(row)].Format) {
     case FmtReg:
-        out += RegisterName(w);
+        out.Put(RegisterName(w));
         break;
     case FmtDouble:
     case FmtAddSub:
         AppendOperand(out, src, src6); // the source's extension word comes first
-        out += ',';
+        out.Put(',');
         AppendOperand(out, src, dst6);
         break;
     case FmtSingle:
@@ -121,25 +174,25 @@ std::string OperandTextFrom(Source& src, int row, Word w) {
         AppendOperand(out, src, dst6);
         break;
     case FmtRegDst:
-        out += RegisterName(w >> 6);
-        out += ',';
+        out.Put(RegisterName(w >> 6));
+        out.Put(',');
         AppendOperand(out, src, dst6);
         break;
     case FmtSrcReg:
         AppendOperand(out, src, dst6);
-        out += ',';
-        out += RegisterName(w >> 6);
+        out.Put(',');
+        out.Put(RegisterName(w >> 6));
         break;
     case FmtBranch:
         AppendAddress(out, static_cast<Word>(src.Next() + 2 * SignExtendByte(w & 0xFFu)));
         break;
     case FmtSob:
-        out += RegisterName(w >> 6);
-        out += ',';
+        out.Put(RegisterName(w >> 6));
+        out.Put(',');
         AppendAddress(out, static_cast<Word>(src.Next() - 2 * (w & 0x3Fu)));
         break;
     case FmtPriority:
-        out += DigitChars[w & 7u];
+        out.Put(DigitChars[w & 7u]);
         break;
     case FmtMark:
         AppendWord(out, w & 0x3Fu, ' ');
@@ -148,12 +201,20 @@ std::string OperandTextFrom(Source& src, int row, Word w) {
         AppendWord(out, w & 0xFFu, ' ');
         break;
     case FmtConditions:
-        out += ConditionLetters(w);
+        for (unsigned i = 0; i < 4; ++i)
+            if (w & (1u << i)) out.Put("cvzn"[i]);
         break;
     default: // illop, no operands, .word
         break;
     }
-    return out;
+}
+
+template <class Source>
+std::string OperandTextFrom(Source& src, int row, Word w) {
+    std::string text;
+    StringOut out{text};
+    PutOperands(out, src, row, w);
+    return text;
 }
 
 } // namespace
@@ -184,7 +245,7 @@ Byte PeekByte(Word a) {
     return 0xFF;
 }
 
-Word PeekWord(Word a) {
+Word PeekWordAnywhere(Word a) {
     return static_cast<Word>(PeekByte(a) | PeekByte(static_cast<Word>(a + 1)) << 8);
 }
 
@@ -206,9 +267,10 @@ std::string OperandText(int row, Word w) {
 
 std::string SpecText(Word specifier) {
     BusWords src;
-    std::string out;
+    std::string text;
+    StringOut out{text};
     AppendOperand(out, src, specifier & 0x3Fu);
-    return out;
+    return text;
 }
 
 std::string_view RegisterName(unsigned r) { return RegisterTable[r & 7u].Name; }
@@ -233,10 +295,25 @@ Disassembly DisassembleNext() {
 Disassembly DisassembleWords(Word addr, const std::array<Word, 3>& words) {
     ArrayWords src{words, addr, 0};
     const Word w = src.Fetch();
-    const int row = LookupOpcode(w);
+    const int row = RowOf(w);
     Disassembly d{MnemonicText(row, ByteSuffix(w)), OperandTextFrom(src, row, w), 0};
     d.Length = src.taken;
     return d;
+}
+
+void DisassembleWords(Word addr, const std::array<Word, 3>& words, DisassemblyText& text) {
+    ArrayWords src{words, addr, 0};
+    const Word w = src.Fetch();
+    const int row = RowOf(w);
+    const InstrRow& op = InstrTable[static_cast<std::size_t>(row)];
+    BufferOut mnemonic{text.Mnemonic, sizeof text.Mnemonic};
+    mnemonic.Put(op.Name);
+    if (HasByteForm(op.Format)) mnemonic.Put(ByteSuffix(w));
+    BufferOut operands{text.Operands, sizeof text.Operands};
+    PutOperands(operands, src, row, w);
+    text.MnemonicSize = mnemonic.size;
+    text.OperandsSize = operands.size;
+    text.Length = src.taken;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "machine/Def.h"
+#include "machine/SysCon.h"
 #include "machine/Types.h"
 #include "processor/InstrTable.h"
 
@@ -49,7 +51,16 @@ void StoreWord(Word w);
 // device notices: device registers show as 0xFF bytes. The history and the trace read the words
 // after an instruction this way.
 Byte PeekByte(Word a);
-Word PeekWord(Word a);
+Word PeekWordAnywhere(Word a);
+// Both bytes in RAM that the processor may read (CanRead and InRam hold for a when they hold for
+// a + 1) are read straight; anything else byte by byte.
+inline Word PeekWord(Word a) {
+    const unsigned r = ReadSelect(MapCtl);
+    const unsigned high = a + 1u;
+    if (r < 4 && high <= ReadLimit[r] && high <= RamTop)
+        return static_cast<Word>(Ram[a] | Ram[high] << 8);
+    return PeekWordAnywhere(a);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Disassembler
@@ -103,6 +114,21 @@ Disassembly DisassembleNext();
 // it stood at addr. Touches neither the bus nor BusAddr, for listings and traces that must not
 // disturb the devices; words it does not need are not looked at.
 Disassembly DisassembleWords(Word addr, const std::array<Word, 3>& words);
+
+// The same text written into the caller's buffers, without allocating (unless DisNumberText
+// does): for the trace, which writes a line a step. Operands longer than the buffer (long names)
+// are cut at its size.
+struct DisassemblyText {
+    char Mnemonic[8];
+    char Operands[192];
+    std::size_t MnemonicSize;
+    std::size_t OperandsSize;
+    int Length; // in words, 1 to 3
+
+    std::string_view MnemonicView() const { return {Mnemonic, MnemonicSize}; }
+    std::string_view OperandsView() const { return {Operands, OperandsSize}; }
+};
+void DisassembleWords(Word addr, const std::array<Word, 3>& words, DisassemblyText& text);
 
 // ---------------------------------------------------------------------------------------------
 // Line assembler

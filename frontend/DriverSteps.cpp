@@ -2,6 +2,7 @@
 // and interrupt entry) or keeps the record of the last instructions with their registers; the
 // loops that take them without the timers; and the lines people read of them.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,44 @@ namespace {
 // step.
 
 constexpr const char* RegisterNames[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC"};
+
+// Two hexadecimal digits, capitals, for each byte.
+constexpr std::array<char, 512> HexPairs = [] {
+    constexpr char Digits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (unsigned b = 0; b < 256; ++b) {
+        pairs[2 * b] = Digits[b >> 4];
+        pairs[2 * b + 1] = Digits[b & 15u];
+    }
+    return pairs;
+}();
+
+// The same pairs as words of two bytes, the first digit in the low byte (as a little-endian
+// host stores them), and each register's "NAME=" and the space after its digits in a word of
+// eight bytes: the registers' fields are stored a word at a time.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::array<std::uint16_t, 256> HexPairWords = [] {
+    std::array<std::uint16_t, 256> words{};
+    for (unsigned b = 0; b < 256; ++b)
+        words[b] = static_cast<std::uint16_t>(static_cast<unsigned char>(HexPairs[2 * b]) |
+                                              static_cast<unsigned char>(HexPairs[2 * b + 1]) << 8);
+    return words;
+}();
+constexpr std::array<std::uint64_t, 8> RegisterFields = [] {
+    constexpr const char* names[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC"};
+    std::array<std::uint64_t, 8> fields{};
+    for (unsigned r = 0; r < 8; ++r)
+        fields[r] = std::uint64_t{static_cast<unsigned char>(names[r][0])} |
+                    std::uint64_t{static_cast<unsigned char>(names[r][1])} << 8 |
+                    std::uint64_t{'='} << 16 | std::uint64_t{' '} << 56;
+    return fields;
+}();
+
+// Four hexadecimal digits of the low 16 bits of value at out.
+inline void PutHex4(char* out, unsigned value) {
+    std::memcpy(out, &HexPairs[2 * ((value >> 8) & 0xFFu)], 2);
+    std::memcpy(out + 2, &HexPairs[2 * (value & 0xFFu)], 2);
+}
 
 // A line of text being written; text beyond what it holds is cut.
 class LineText {
@@ -51,23 +90,22 @@ class LineText {
     // Four hexadecimal digits, capitals, as "%04X" writes a word.
     LineText& Hex4(unsigned value) {
         if (size_ + 4 > Capacity) return *this;
-        static constexpr char Digits[] = "0123456789ABCDEF";
-        char* out = text_ + size_;
-        out[0] = Digits[(value >> 12) & 15u];
-        out[1] = Digits[(value >> 8) & 15u];
-        out[2] = Digits[(value >> 4) & 15u];
-        out[3] = Digits[value & 15u];
+        PutHex4(text_ + size_, value);
         size_ += 4;
         return *this;
     }
 
+    LineText& Put(std::string_view text) { return Put(text.data(), text.size()); }
+
     // text, then spaces up to width ("%-*s").
-    LineText& Padded(const std::string& text, std::size_t width) {
+    LineText& Padded(std::string_view text, std::size_t width) {
         Put(text);
         if (text.size() < width) {
-            const std::size_t n = std::min(width - text.size(), Capacity - size_);
-            std::memset(text_ + size_, ' ', n);
-            size_ += n;
+            // Spaces written whole into the slack past the capacity, then counted as far as
+            // they go.
+            static_assert(Slack >= 32);
+            std::memset(text_ + size_, ' ', 32);
+            size_ = std::min(size_ + std::min<std::size_t>(width - text.size(), 32), Capacity);
         }
         return *this;
     }
@@ -94,32 +132,51 @@ class LineText {
 
     // "  ", the mnemonic and the operands padded to 6 and 24 columns, and a space; cut to at most
     // limit characters.
-    LineText& Head(const Disassembly& d, std::size_t limit = Capacity) {
+    LineText& Head(const DisassemblyText& d, std::size_t limit = Capacity) {
         const std::size_t start = size_;
-        Put("  ").Padded(d.Mnemonic, 6).Padded(d.Operands, 24).Put(' ');
+        Put("  ").Padded(d.MnemonicView(), 6).Padded(d.OperandsView(), 24).Put(' ');
         Cut(start + limit);
         return *this;
     }
 
     // The registers and PSW as they stand.
     LineText& Registers() {
-        for (unsigned r = 0; r < 8; ++r) Register(RegisterNames[r], Regs[r]);
-        return Put("PSW=").Hex4(PSW);
+        if (size_ + RegistersSize > Capacity) {
+            for (unsigned r = 0; r < 8; ++r) Register(RegisterNames[r], Regs[r]);
+            return Put("PSW=").Hex4(PSW);
+        }
+        char* out = text_ + size_;
+        for (unsigned r = 0; r < 8; ++r, out += 8) {
+            // "NAME=XXXX " put together in one word of eight bytes, the first in its low byte.
+            const unsigned v = Regs[r] & 0xFFFFu;
+            const std::uint64_t field = RegisterFields[r] |
+                                        std::uint64_t{HexPairWords[v >> 8]} << 24 |
+                                        std::uint64_t{HexPairWords[v & 0xFFu]} << 40;
+            std::memcpy(out, &field, 8);
+        }
+        std::memcpy(out, "PSW=", 4);
+        PutHex4(out + 4, PSW);
+        size_ += RegistersSize;
+        return *this;
     }
 
     std::string Text() const { return {text_, size_}; }
 
   private:
     static constexpr std::size_t Capacity = 400;
-    char text_[Capacity];
+    static constexpr std::size_t Slack = 32;
+    static constexpr std::size_t RegistersSize = 8 * 8 + 8; // "R0=XXXX " eight times, "PSW=XXXX"
+    char text_[Capacity + Slack];
     std::size_t size_ = 0;
 };
 
 // The trace's line of an instruction: address, the head (always cut at 63 characters) and the
 // registers.
 LineText TraceLineText(Word pc, const std::array<Word, 3>& words) {
+    DisassemblyText d;
+    DisassembleWords(pc, words, d);
     LineText line;
-    line.Address(pc).Head(DisassembleWords(pc, words), 63).Registers();
+    line.Address(pc).Head(d, 63).Registers();
     return line;
 }
 
@@ -182,8 +239,11 @@ std::uint64_t RecordMask;
 
 std::string RecordLine(const RecordEntry& r) {
     if (r.interrupt != 0) return InterruptLineText(r.pc, r.interrupt).Text();
-    const Disassembly d = DisassembleWords(r.pc, {r.opcode, PeekWord(static_cast<Word>(r.pc + 2)),
-                                                  PeekWord(static_cast<Word>(r.pc + 4))});
+    DisassemblyText d;
+    DisassembleWords(r.pc,
+                     {r.opcode, PeekWord(static_cast<Word>(r.pc + 2)),
+                      PeekWord(static_cast<Word>(r.pc + 4))},
+                     d);
     LineText line;
     line.Address(r.pc).Head(d);
     for (unsigned i = 0; i < 8; ++i) line.Register(RegisterNames[i], r.regs[i]);
@@ -200,9 +260,14 @@ bool RecordOn;
 
 namespace {
 
-void WriteTraceLine(LineText line) {
+void WriteTraceLine(LineText&& line) {
     line.Put('\n');
+#ifdef __GLIBC__
+    // A trace writes a line a step from the one thread: the stream's lock is no use.
+    fwrite_unlocked(line.Data(), 1, line.Size(), TraceFile);
+#else
     std::fwrite(line.Data(), 1, line.Size(), TraceFile);
+#endif
 }
 
 } // namespace

@@ -19,10 +19,12 @@
 
 #include "frontend/Comforts.h"
 #include "frontend/Driver.h"
+#include "frontend/RunSleep.h"
 #include "frontend/Typing.h"
 #include "machine/HostFile.h"
 #include "machine/Keyboard.h"
 #include "machine/Rtc.h"
+#include "window/Debug.h"
 
 namespace ravo {
 
@@ -156,11 +158,16 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     NoteTimer.setSingleShot(true);
     connect(&NoteTimer, &QTimer::timeout, this, [this] { ShowNote(QString()); });
 
+    // Input to any of the application's windows wakes a sleeping run tick before it acts.
+    qApp->installEventFilter(this);
+
     LoadPreferences();
     FormCreate();
 }
 
 TMainForm::~TMainForm() {
+    qApp->removeEventFilter(this);
+    RunTickSleep.asleep = false;
     if (MainForm == this) MainForm = nullptr;
 }
 
@@ -222,6 +229,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::FormClose() {
+    WakeRunTimer();
     SaveExitState();
     StopRun();
     FastTimer.stop();
@@ -247,13 +255,101 @@ void Follow(Timer& timer, std::uint32_t interval) {
 
 } // namespace
 
-void TMainForm::OnRtcTimer() { Follow(RtcTimer, FireTimer(RtcTimerId)); }
+// The clock's ticks may end the processor's wait: the run ticks due before them go first.
+void TMainForm::OnRtcTimer() {
+    WakeRunTimer();
+    Follow(RtcTimer, FireTimer(RtcTimerId));
+}
 
-void TMainForm::OnSecTimer() { Follow(SecTimer, FireTimer(SecTimerId)); }
+void TMainForm::OnSecTimer() {
+    WakeRunTimer();
+    Follow(SecTimer, FireTimer(SecTimerId));
+}
+
+namespace {
+
+// While asleep the run timer still looks every so often: a change that no input event or clock
+// tick woke it for (a script's own timer pressing a key) waits at most this long.
+constexpr int SleepLookMs = 500;
+
+// The debug window may show the machine live: the ticks go on while it is open.
+bool MaySleep() { return RunTicksIdle() && !(DebugForm && DebugForm->isVisible()); }
+
+} // namespace
 
 void TMainForm::OnRunTimer() {
+    if (RunTickSleep.asleep) {
+        CatchUpRunTicks(SteadyMs());
+        if (!MaySleep()) WakeRunTimer();
+        return;
+    }
     Follow(RunTimer, FireTimer(RunTimerId));
     SyncHostKey(); // a paste presses keys here
+    if (RealTimersRunning() && MaySleep()) SleepRunTimer();
+}
+
+// Nothing but a clock's tick or the host can end the wait, and the screen cannot change before
+// then: the last picture goes on the window, the refresh and (with no periodic rate, when its
+// ticks do nothing) the clock's tick stop, and the run timer only looks now and then.
+void TMainForm::SleepRunTimer() {
+    const std::uint64_t now = SteadyMs();
+    OnRefreshTimer();
+    RefreshTimer.stop();
+    if (RtcRate() == 0) {
+        rtcDueMs_ = now + static_cast<std::uint64_t>(std::max(RtcTimer.remainingTime(), 0));
+        RtcTimer.setEnabled(false);
+        rtcAsleep_ = true;
+    }
+    RunTimer.setInterval(SleepLookMs); // inside its handler: once the handler returns
+    SleepRunTicks(now);
+}
+
+bool TMainForm::RunTimerAsleep() const { return RunTickSleep.asleep; }
+
+void TMainForm::WakeRunTimer() {
+    if (!RunTickSleep.asleep) return;
+    const std::uint64_t now = SteadyMs();
+    const std::uint32_t next = WakeRunTicks(now);
+    RunTimer.setInterval(static_cast<int>(next));
+    RunTimer.setEnabled(true);
+    RefreshTimer.start(static_cast<int>(SessionTimers[RefreshTimerId].intervalMs));
+    if (rtcAsleep_) {
+        // The clock's tick keeps its phase, as if it had gone on finding no rate.
+        rtcAsleep_ = false;
+        constexpr auto every = static_cast<std::uint64_t>(RtcIdleInterval);
+        const std::uint64_t left =
+            rtcDueMs_ > now ? rtcDueMs_ - now : every - (now - rtcDueMs_) % every;
+        RtcTimer.setInterval(static_cast<int>(left));
+        RtcTimer.setEnabled(true);
+    }
+    SyncHostKey();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (RunTickSleep.asleep) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+        case QEvent::Close:
+            WakeRunTimer();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -62,6 +62,15 @@ class TMainForm : public QWidget {
 
     void SwapOverlay();
 
+    // While the machine only waits for a timer, the run tick sleeps (frontend/RunSleep.h), and so
+    // do the refresh and the clock's tick while no periodic rate is selected: an idle window
+    // wakes for the clock's second and for a look every 500 ms. This takes the run ticks slept
+    // through and starts the timers again. The clock's ticks and every input event to the
+    // application call it first; whatever else acts on the machine or reads it (a script's
+    // timer) calls it before it does.
+    void WakeRunTimer();
+    bool RunTimerAsleep() const;
+
     // Saved states: F5 and F4 save to and load from the folder's quick slot, Ctrl+S and Ctrl+O
     // through a file dialog. Each says on stderr what it did; a failure is a warning box.
     void SaveQuickState();
@@ -151,6 +160,8 @@ class TMainForm : public QWidget {
     void OnRtcTimer();
     void OnSecTimer();
     void OnRunTimer();
+    void SleepRunTimer();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     void LoadSkin();
     void ReleaseKey(int X, int Y);
@@ -201,6 +212,9 @@ class TMainForm : public QWidget {
         withheld_; // keys whose press the machine never saw: kept from it on release too
     std::uint64_t fastHostMs_ = 0, fastVirtualMs_ = 0; // this second's measure of the rate
     int fastRate_ = 0;                                 // the rate last measured, times normal
+
+    bool rtcAsleep_ = false;     // RtcTimer sleeps with the run tick (no periodic rate)
+    std::uint64_t rtcDueMs_ = 0; // when it was next due then (SteadyMs)
 
     bool shown_ = false;    // FormShow ran (a window restored from the task bar is shown again)
     bool dragging_ = false; // the window follows the pointer itself

@@ -24,6 +24,7 @@
 
 #include "window/Debug.h"
 #include "frontend/Comforts.h"
+#include "frontend/RunSleep.h"
 #include "window/Main.h"
 #include "frontend/Driver.h"
 #include "frontend/Typing.h"
@@ -394,6 +395,7 @@ void TMainForm::OnFastTimer() {
 }
 
 void TMainForm::KeepRealTimerPhases() {
+    WakeRunTimer();
     KeepTimerPhase(RtcTimerId, RtcTimer.remainingTime());
     KeepTimerPhase(SecTimerId, SecTimer.isActive() ? SecTimer.remainingTime() : -1);
     KeepTimerPhase(RunTimerId, RunTimer.remainingTime());
@@ -411,6 +413,8 @@ void TMainForm::StopRealTimers() {
 // Each timer first waits what is left of its interval; its handler then returns the whole
 // interval, which the timer follows from there on.
 void TMainForm::StartRealTimers() {
+    if (RunTickSleep.asleep) WakeRunTicks(SteadyMs());
+    rtcAsleep_ = false;
     RtcTimer.setInterval(static_cast<int>(TimerDueIn(RtcTimerId)));
     RtcTimer.setEnabled(true);
     SecTimer.start(static_cast<int>(TimerDueIn(SecTimerId)));

@@ -101,6 +101,70 @@ TEST_F(DisassemblerTest, DisassemblingWordsLeavesTheBusAlone) {
     EXPECT_EQ(BusAddr, 0x1234);
 }
 
+// A namer that names every address whose low byte is 0x40, some with names longer than the
+// caller's buffer holds, so that the cut shows.
+const char* TestNames(Word a) {
+    static std::string name;
+    if ((a & 0xFF) != 0x40) return nullptr;
+    name = (a & 0x100) ? std::string(300, 'n') : "name_" + std::to_string(a);
+    return name.c_str();
+}
+
+// The trace's form writes into the caller's buffers what the string form gives, for every
+// instruction word, in both radixes, with and without names (cut only past the buffer's size).
+TEST_F(DisassemblerTest, BufferFormWritesWhatTheStringFormGives) {
+    const AddressNamer namer = DisNameOf;
+    int failures = 0;
+    for (const int radix : {16, 8})
+        for (const bool names : {false, true}) {
+            SetRadix(radix);
+            DisNameOf = names ? &TestNames : nullptr;
+            for (unsigned w = 0; w < 0x10000; ++w) {
+                const std::array<Word, 3> words{static_cast<Word>(w),
+                                                static_cast<Word>(0x0040 + (w & 0x3F) * 0x80),
+                                                static_cast<Word>(0xFF40 - w)};
+                const Word addr = static_cast<Word>(0x1000 + (w & 0xFF) * 0x20);
+                const Disassembly d = DisassembleWords(addr, words);
+                DisassemblyText t;
+                DisassembleWords(addr, words, t);
+                const std::string cut = d.Operands.substr(0, sizeof t.Operands);
+                if ((t.MnemonicView() != d.Mnemonic || t.OperandsView() != cut ||
+                     t.Length != d.Length) &&
+                    ++failures <= 10)
+                    ADD_FAILURE() << std::hex << "word 0x" << w << " radix " << std::dec << radix
+                                  << (names ? " names" : "") << ": " << t.MnemonicView() << " "
+                                  << t.OperandsView() << ", expected " << d.Mnemonic << " "
+                                  << d.Operands;
+            }
+        }
+    DisNameOf = namer;
+    SetRadix(16);
+    EXPECT_EQ(failures, 0);
+}
+
+// A word peeked is its two bytes peeked, under every read map and at the RAM's smallest and
+// largest sizes (the word at the RAM's top, at the read limit and at 0xFFFF straddles two
+// regions).
+TEST_F(DisassemblerTest, PeekWordIsItsTwoBytes) {
+    for (unsigned i = 0; i < std::size(Ram); ++i) Ram[i] = static_cast<Byte>(i * 13 + (i >> 8));
+    for (unsigned i = 0; i < RomLength; ++i) Rom[i] = static_cast<Byte>(i * 7 + 3);
+    int failures = 0;
+    for (const Word size : {Word{0x4000}, Word{0x8000}})
+        for (unsigned select = 0; select < 8; ++select) {
+            SetRamSize(size);
+            MapCtl = static_cast<Word>(select << 11);
+            for (unsigned a = 0; a < 0x10000; ++a) {
+                const Word w = static_cast<Word>(a);
+                const Word bytes =
+                    static_cast<Word>(PeekByte(w) | PeekByte(static_cast<Word>(w + 1)) << 8);
+                if (PeekWord(w) != bytes && ++failures <= 10)
+                    ADD_FAILURE() << std::hex << "0x" << a << " map " << select << " RAM 0x"
+                                  << size;
+            }
+        }
+    EXPECT_EQ(failures, 0);
+}
+
 // Where each mnemonic starts in the opcode space; it runs up to the next start. Byte forms carry
 // their "b".
 struct NameStart {
