@@ -4,6 +4,8 @@
 // instructions up to its HALT and times them with the browser's clock.
 //
 // ?scale=F multiplies every outer count (default 1: about 10^8 instructions a loop); ?runs=N.
+// ?hold=1 runs nothing by itself: a script drives window.ravoBench (bench/web-side-by-side.mjs
+// times the loops here and in ravo-run in the same rounds).
 
 // Inside a function of its own: ravo.js declares its names at the top level too.
 (() => {
@@ -12,6 +14,7 @@
   const params = new URLSearchParams(location.search);
   const Scale = Number(params.get('scale') || 1);
   const Runs = Math.max(1, Number(params.get('runs') || 3));
+  const Hold = params.get('hold') === '1';
 
   function parseLoops(text) {
     const loops = [];
@@ -58,6 +61,16 @@
     return { start, halt, steps: 1 + outer * loop.perOuter };
   }
 
+  // One timed run of a loop with the given outer count: its instructions and milliseconds.
+  function timeLoop(loop, outer) {
+    const p = place(loop, outer);
+    const t0 = performance.now();
+    const pc = Module._ravo_bench_run(p.start, p.steps);
+    const ms = performance.now() - t0;
+    if (pc !== p.halt) throw new Error(`${loop.name} ended at ${pc.toString(8)}, not at its HALT`);
+    return { instructions: p.steps, ms };
+  }
+
   async function runAll() {
     const status = document.getElementById('status');
     const body = document.querySelector('#rates tbody');
@@ -72,15 +85,9 @@
       for (let run = 0; run < Runs; ++run) {
         status.textContent = `Running ${loop.name}, run ${run + 1} of ${Runs}…`;
         await new Promise((r) => setTimeout(r, 0)); // let the page show it
-        const p = place(loop, outer);
-        const t0 = performance.now();
-        const pc = Module._ravo_bench_run(p.start, p.steps);
-        const ms = performance.now() - t0;
-        if (pc !== p.halt) {
-          throw new Error(`${loop.name} ended at ${pc.toString(8)}, not at its HALT`);
-        }
-        best = Math.min(best, ms);
-        steps = p.steps;
+        const t = timeLoop(loop, outer);
+        best = Math.min(best, t.ms);
+        steps = t.instructions;
       }
       const rate = steps / (best / 1000);
       results.push({ loop: loop.name, instructions: steps, ms: best, rate });
@@ -95,9 +102,23 @@
   }
 
   window.Module = {
-    onRuntimeInitialized() {
+    async onRuntimeInitialized() {
       document.getElementById('run').addEventListener('click', () => runAll());
-      runAll().catch((e) => { document.getElementById('status').textContent = String(e); });
+      if (!Hold) {
+        runAll().catch((e) => { document.getElementById('status').textContent = String(e); });
+        return;
+      }
+      const loops = parseLoops(await (await fetch('loops.md')).text());
+      document.getElementById('status').textContent = 'Held for a script.';
+      // The loops by name, each run once with an outer count (the file's when none is given).
+      window.ravoBench = {
+        loops: loops.map((l) => ({ name: l.name, outer: l.outer, perOuter: l.perOuter })),
+        run(name, outer) {
+          const loop = loops.find((l) => l.name === name);
+          if (!loop) throw new Error(`no loop ${name}`);
+          return timeLoop(loop, outer ?? loop.outer);
+        },
+      };
     },
   };
 })();
