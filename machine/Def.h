@@ -122,10 +122,30 @@ constexpr bool RomFastPathStaysClearOfRam() {
 static_assert(RomFastPathStaysClearOfRam());
 static_assert(RomWindowLow > 0xEBFF && RomBelowIoHigh < 0xE800); // outside the I/O page
 
+// The fast path of the map in force, so that an access asks no configuration register: RAM is
+// read up to ReadTop and written up to WriteTop (-1: not at all), ROM is read from
+// RomWindowFrom to RomWindowHigh and from RomLowFrom to RomBelowIoHigh (0x10000: not at all).
+// OpenFastPath sets them from RamTop, MapCtl, RomCtl and the watches. A write to a configuration
+// register shuts them (CloseFastPath: every access to the full decode) before the value is
+// stored; the next full decode opens them again for the new value, so that the new map holds
+// from the very next access, as the register's own write does. Whatever changes MapCtl or RomCtl
+// other than through the bus (a reset, a loaded state, a test) calls CloseFastPath.
+inline std::int32_t ReadTop = 0x3FFF;
+inline std::int32_t WriteTop = 0x3FFF;
+inline WideWord RomWindowFrom = RomWindowLow;
+inline WideWord RomLowFrom = 0x10000;
+inline bool FastPathShut;
+
+void OpenFastPath();
+inline void CloseFastPath() {
+    ReadTop = WriteTop = -1;
+    RomWindowFrom = RomLowFrom = 0x10000;
+    FastPathShut = true;
+}
+
 [[gnu::always_inline]] inline bool RomFastRead(WideWord a) {
-    if ((RomCtl | WatchRomReads) & RomCtlDisable) return false;
-    if (a >= RomWindowLow) return a <= RomWindowHigh;
-    return a >= RomReadLow[ReadSelect(MapCtl)] && a <= RomBelowIoHigh;
+    if (a >= RomWindowFrom) return a <= RomWindowHigh;
+    return a >= RomLowFrom && a <= RomBelowIoHigh;
 }
 
 Byte* DecodeRead(Word a);
@@ -141,7 +161,7 @@ void RomState(StateArchive& a);
 // found by range tests here; the rest goes through the full decode.
 [[gnu::always_inline]] inline Byte* ReadCell() {
     const WideWord a = BusAddr;
-    if (static_cast<std::int32_t>(a) <= RamReadTop[ReadSelect(MapCtl)]) [[likely]]
+    if (static_cast<std::int32_t>(a) <= ReadTop) [[likely]]
         return &Ram[a];
     if (RomFastRead(a)) return &Rom[a - RomBase];
     return DecodeRead(a);
@@ -151,7 +171,7 @@ void RomState(StateArchive& a);
 // addressed; the caller stores the value afterwards.
 [[gnu::always_inline]] inline Byte* WriteCell() {
     const WideWord a = BusAddr;
-    if (static_cast<std::int32_t>(a) <= RamWriteTop[WriteSelect(MapCtl)]) [[likely]]
+    if (static_cast<std::int32_t>(a) <= WriteTop) [[likely]]
         return &Ram[a];
     return DecodeWrite(a);
 }

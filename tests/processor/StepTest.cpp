@@ -74,6 +74,7 @@ TEST_F(StepTest, ResetSetsTheStartStateAndTouchesNothingElse) {
     TraceInhibit = WaitFlag = Irq40 = IrqC0 = IrqC4 = IrqC8 = true;
     PostHook = RecordingHook;
     MapCtl = 0x0800;
+    CloseFastPath();
     const std::vector<Byte> ram(std::begin(Ram), std::end(Ram));
 
     CpuReset();
@@ -91,6 +92,7 @@ TEST_F(StepTest, ResetSetsTheStartStateAndTouchesNothingElse) {
 
     // The first step fetches from the ROM at 0xF600 and pushes the PC past it.
     MapCtl = 0;
+    CloseFastPath();
     PutRom(0xF600, 0xF000);
     Step();
     EXPECT_EQ(Opcode, 0xF000);
@@ -145,6 +147,7 @@ TEST_F(StepTest, TrapEntryWithAnOddStackPointer) {
 // A vector that reads as nothing gives PC 0xFFFE and PSW 0xFFFF.
 TEST_F(StepTest, UnreadableVectorLoadsAllOnes) {
     MapCtl = 0x2000; // RAM can be written but not read
+    CloseFastPath();
     PutRom(0xF600, 0xF000);
     Regs[PC] = 0xF600;
     PSW = 0x00E0;
