@@ -107,6 +107,9 @@ Byte* DecodeWrite(Word a) {
     return cell;
 }
 
+void WriteWordBeyondRam(Word a, Word w) { PutWord(DecodeWrite(a), w); }
+void WriteByteBeyondRam(Word a, Byte b) { *DecodeWrite(a) = b; }
+
 // The procedures that may wait in PostHook between two steps, by a number that a file can hold.
 constexpr std::array<HookProc, 5> Hooks = {nullptr, &LcdCommit, &SerialCommit, &RtcClearC,
                                            &RtcSetD};
@@ -136,6 +139,7 @@ void CpuState(StateArchive& a) {
     a.Flag("IrqC8", IrqC8);
     a.Coded("PostHook", PostHook, Hooks, HookWords, "it names an unknown device hook",
             "a device hook waits that a state cannot hold");
+    if (a.Putting()) Attention = PostHook != nullptr;
 }
 
 // The byte just above the size counts: the high byte of a word at an odd RamTop goes there.

@@ -72,7 +72,7 @@ TEST_F(StepTest, ResetSetsTheStartStateAndTouchesNothingElse) {
     Cpc = 0x1235;
     Cps = 0x4567;
     TraceInhibit = WaitFlag = Irq40 = IrqC0 = IrqC4 = IrqC8 = true;
-    PostHook = RecordingHook;
+    SetPostHook(RecordingHook);
     MapCtl = 0x0800;
     CloseFastPath();
     const std::vector<Byte> ram(std::begin(Ram), std::end(Ram));
@@ -162,7 +162,7 @@ TEST_F(StepTest, OddPcFetchesTheOddWordAndEndsEven) {
     Regs[PC] = 0x2001;
     Ram[0x2001] = 0x40;
     Ram[0x2002] = 0x0D; // 0x0D40, reserved
-    PostHook = RecordingHook;
+    SetPostHook(RecordingHook);
     Step();
     EXPECT_EQ(Opcode, 0x0D40);
     EXPECT_EQ(Seen.pc, 0x2002);
@@ -172,7 +172,7 @@ TEST_F(StepTest, OddPcFetchesTheOddWordAndEndsEven) {
 // The hook runs once, after the fetched instruction and before its trap is entered, and the slot
 // is empty afterwards.
 TEST_F(StepTest, PostHookRunsOnceAfterTheInstruction) {
-    PostHook = RecordingHook;
+    SetPostHook(RecordingHook);
     Step();
     EXPECT_EQ(Seen.runs, 1);
     EXPECT_EQ(Seen.opcode, ReservedOp);
@@ -185,7 +185,7 @@ TEST_F(StepTest, PostHookRunsOnceAfterTheInstruction) {
 
 // Steps that execute no instruction (waiting, interrupt entry) leave the hook for the next one.
 TEST_F(StepTest, PostHookWaitsForAnExecutedInstruction) {
-    PostHook = RecordingHook;
+    SetPostHook(RecordingHook);
     WaitFlag = true;
     Step();
     Irq40 = true;
@@ -274,7 +274,7 @@ TEST_F(StepTest, WaitingWithoutRequestChangesNothing) {
     TraceInhibit = true;
     PSW = 0x0010;
     Opcode = 0x1234;
-    PostHook = RecordingHook;
+    SetPostHook(RecordingHook);
     const std::vector<Byte> ram(std::begin(Ram), std::end(Ram));
     for (int i = 0; i < 3; ++i) Step();
     EXPECT_TRUE(WaitFlag);
