@@ -38,11 +38,10 @@ inline Word SinkCell;
 using HookProc = void (*)();
 inline HookProc PostHook;
 
-// Raised by whatever leaves work for the end of the step beyond the instruction: a device commit
-// waiting in PostHook, a PSW loaded whole (a T bit may come with it), a T bit or trace inhibit
-// found as the step began. The step tests it once, with an odd PC and a trap vector, and the
-// rare path that it leads to lowers it. Set only where it is raised: it is never cleared by one
-// condition while another still holds.
+// Raised by whatever leaves work for the end of the step beyond the instruction and its codes: a
+// device commit waiting in PostHook, a trace inhibit found as the step began. The step tests it
+// once, with an odd PC, the T bit and a trap vector, and the rare path that it leads to lowers
+// it.
 inline WideWord Attention;
 
 inline void SetPostHook(HookProc hook) {
@@ -64,8 +63,15 @@ inline constexpr Word PswT = 0x0010;
 inline constexpr Word PswPriority = 0x0080;
 inline constexpr Word PswHalt = 0x0100;
 
-inline WordSlot Regs[8];
-inline WordSlot PSW;
+// The registers and PSW side by side, so that the step tests PC's bit 0 and PSW's T bit in one
+// load (CpuStep).
+struct RegisterFile {
+    WordSlot regs[8];
+    WordSlot psw;
+};
+inline RegisterFile CpuRegisters;
+inline WordSlot (&Regs)[8] = CpuRegisters.regs;
+inline WordSlot& PSW = CpuRegisters.psw;
 inline WordSlot Opcode;
 inline Word Cpc;
 inline Word Cps;

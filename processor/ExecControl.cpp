@@ -25,7 +25,6 @@ WideWord Halt() {
     Cps = PSW;
     Regs[PC] = static_cast<Word>(VectorWord(0x0004) & 0xFFFE);
     PSW = static_cast<Word>(VectorWord(0x0006) | PswHalt);
-    Attention = 1;
     return 0;
 }
 
@@ -79,7 +78,6 @@ WideWord Go() {
     if (!InHaltMode()) return VecReserved;
     Regs[PC] = Cpc;
     PSW = static_cast<Word>(Cps & ~PswHalt);
-    Attention = 1;
     return 0;
 }
 
@@ -97,7 +95,6 @@ WideWord Mfus() {
     EffAddr(UsPopSpec);
     Regs[0] = GetWord(ReadCell());
     PSW = static_cast<Word>(Cps | PswHalt);
-    Attention = 1;
     return 0;
 }
 
@@ -119,7 +116,6 @@ WideWord Mtus() {
     EffAddr(UsPushSpec);
     PutWord(WriteCell(), Regs[0]);
     PSW = static_cast<Word>(Cps | PswHalt);
-    Attention = 1;
     return 0;
 }
 

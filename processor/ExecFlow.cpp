@@ -149,7 +149,6 @@ WideWord Rti() {
     SizeMask = WordOp::Mask;
     Regs[PC] = static_cast<Word>(Pop() & 0xFFFE);
     PSW = Pop();
-    Attention = 1;
     if (Regs[PC] >= 0xE000) PSW |= PswHalt;
     return 0;
 }

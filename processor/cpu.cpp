@@ -85,7 +85,7 @@ bool ServeRequestOrWait() {
 
 bool BeginRareStep() {
     if (RequestOrWait() && ServeRequestOrWait()) return true;
-    if ((PSW & PswT) || TraceInhibit) Attention = 1;
+    if (TraceInhibit) Attention = 1;
     return false;
 }
 

@@ -2,6 +2,9 @@
 // into one interrupt, or one instruction with its trap). No cycles are counted.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #include "machine/Def.h"
 #include "processor/Decoder.h"
 #include "processor/Srcdst.h"
@@ -21,15 +24,23 @@ using StepObserverProc = void (*)(StepEvent event, Word vector);
 inline StepObserverProc StepObserver;
 
 // The rare parts of a step, kept out of line so that the common path stays short.
-// Before the instruction, when a request is pending, the processor waits, or T or the trace
-// inhibit is set: returns whether the step is done (still waiting, or an interrupt entered in
-// place of the instruction: no fetch, no hook, no trace test); otherwise raises Attention where
-// the end of the step has work.
+// Before the instruction, when a request is pending, the processor waits or the trace inhibit is
+// set: returns whether the step is done (still waiting, or an interrupt entered in place of the
+// instruction: no fetch, no hook, no trace test); otherwise raises Attention, so that the end of
+// the step clears the trace inhibit.
 [[gnu::noinline]] bool BeginRareStep();
-// After the instruction, when Attention is raised, PC is odd or a trap is due: PC made even, the
-// device commit, the trace trap and the trap entry; Attention lowered and the trace inhibit
-// cleared.
+// After the instruction, when Attention is raised, PC is odd, T is set or a trap is due: PC made
+// even, the device commit, the trace trap and the trap entry; Attention lowered and the trace
+// inhibit cleared.
 [[gnu::noinline]] void FinishStep(Word vector);
+
+// PC's bit 0 and PSW's T bit, in one load of both registers.
+inline std::uint64_t OddPcOrTrace() {
+    static_assert(offsetof(RegisterFile, psw) == offsetof(RegisterFile, regs) + 8 * 4);
+    std::uint64_t pcAndPsw;
+    std::memcpy(&pcAndPsw, &CpuRegisters.regs[PC], sizeof pcAndPsw);
+    return pcAndPsw & (1u | std::uint64_t{PswT} << 32);
+}
 
 // The processor waits with no request pending and nobody hears of each step: until something
 // outside the steps raises a request (a timer, a key), every step would change nothing, so a
@@ -40,11 +51,10 @@ inline bool OnlyWaiting() {
 
 // Always returns 1: every call counts as one step, whatever it did. Defined here so that the
 // loops that run steps (the run tick, the headless runner) take it in without a call.
-// The step's only tests are one before the instruction (requests, WAIT, trace inhibit and the T
-// bit together) and one after it (Attention, an odd PC, a trap); the trace inhibit, which lasts
-// one step, is cleared on the rare path that any step begun with it set takes.
+// The step's only tests are one before the instruction (requests, WAIT and the trace inhibit
+// together) and one after it (Attention, an odd PC, T and a trap).
 [[gnu::always_inline]] inline int CpuStep() {
-    if (StepFlagsRaised() || (PSW & PswT)) [[unlikely]]
+    if (StepFlagsRaised()) [[unlikely]]
         if (BeginRareStep()) return 1;
 
     SizeMask = SizeMaskAtStepStart;
@@ -54,7 +64,7 @@ inline bool OnlyWaiting() {
     Regs[PC] = static_cast<Word>(pc + 2);
     Opcode = ReadWordAt(pc);
     const WideWord vector = Dispatch();
-    if ((Regs[PC] & 1u) | vector | Attention) [[unlikely]]
+    if (OddPcOrTrace() | vector | Attention) [[unlikely]]
         FinishStep(static_cast<Word>(vector));
     return 1;
 }
