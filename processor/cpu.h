@@ -64,7 +64,7 @@ inline bool OnlyWaiting() {
     Regs[PC] = static_cast<Word>(pc + 2);
     Opcode = ReadWordAt(pc);
     const WideWord vector = Dispatch();
-    if (OddPcOrTrace() | vector | Attention) [[unlikely]]
+    if (OddPcOrTrace() | WideWord{vector | Attention}) [[unlikely]]
         FinishStep(static_cast<Word>(vector));
     return 1;
 }
