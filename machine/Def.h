@@ -70,7 +70,8 @@ struct RegisterFile {
     WordSlot psw;
 };
 inline RegisterFile CpuRegisters;
-inline WordSlot (&Regs)[8] = CpuRegisters.regs;
+using RegisterArray = WordSlot[8];
+inline RegisterArray& Regs = CpuRegisters.regs;
 inline WordSlot& PSW = CpuRegisters.psw;
 inline WordSlot Opcode;
 inline Word Cpc;

@@ -38,7 +38,6 @@ const std::map<std::string, std::string> NotMachineState = {
     {"WriteTop", "the decode's fast path for the map in force: follows from the map and RamWriteTop"},
     {"RomWindowFrom", "the decode's fast path for the map in force: follows from the map"},
     {"RomLowFrom", "the decode's fast path for the map in force: follows from the map"},
-    {"CpuRegisters", "the storage of Regs and PSW, which the processor section names"},
     {"Attention", "work for the end of the step: raised again after a load where a hook waits"},
     {"FastPathShut", "the decode's fast path waits to follow a new map: shut again after a load"},
     // The debugger's arming, which the driver sets for a run.
