@@ -63,16 +63,8 @@ inline constexpr Word PswT = 0x0010;
 inline constexpr Word PswPriority = 0x0080;
 inline constexpr Word PswHalt = 0x0100;
 
-// The registers and PSW side by side, so that the step tests PC's bit 0 and PSW's T bit in one
-// load (CpuStep).
-struct RegisterFile {
-    WordSlot regs[8];
-    WordSlot psw;
-};
-inline RegisterFile CpuRegisters;
-using RegisterArray = WordSlot[8];
-inline RegisterArray& Regs = CpuRegisters.regs;
-inline WordSlot& PSW = CpuRegisters.psw;
+inline WordSlot Regs[8];
+inline WordSlot PSW;
 inline WordSlot Opcode;
 inline Word Cpc;
 inline Word Cps;

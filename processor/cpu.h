@@ -2,9 +2,6 @@
 // into one interrupt, or one instruction with its trap). No cycles are counted.
 #pragma once
 
-#include <cstddef>
-#include <cstring>
-
 #include "machine/Def.h"
 #include "processor/Decoder.h"
 #include "processor/Srcdst.h"
@@ -34,14 +31,6 @@ inline StepObserverProc StepObserver;
 // inhibit cleared.
 [[gnu::noinline]] void FinishStep(Word vector);
 
-// PC's bit 0 and PSW's T bit, in one load of both registers.
-inline std::uint64_t OddPcOrTrace() {
-    static_assert(offsetof(RegisterFile, psw) == offsetof(RegisterFile, regs) + 8 * 4);
-    std::uint64_t pcAndPsw;
-    std::memcpy(&pcAndPsw, &CpuRegisters.regs[PC], sizeof pcAndPsw);
-    return pcAndPsw & (1u | std::uint64_t{PswT} << 32);
-}
-
 // The processor waits with no request pending and nobody hears of each step: until something
 // outside the steps raises a request (a timer, a key), every step would change nothing, so a
 // loop of steps may count the rest of its stretch in one move.
@@ -64,7 +53,9 @@ inline bool OnlyWaiting() {
     Regs[PC] = static_cast<Word>(pc + 2);
     Opcode = ReadWordAt(pc);
     const WideWord vector = Dispatch();
-    if (OddPcOrTrace() | WideWord{vector | Attention}) [[unlikely]]
+    // PC's bit 0 moved to T's place, so that one test takes both.
+    static_assert(PswT == 1u << 4);
+    if ((((Regs[PC] << 4) | PSW) & PswT) | vector | Attention) [[unlikely]]
         FinishStep(static_cast<Word>(vector));
     return 1;
 }
