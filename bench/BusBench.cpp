@@ -34,6 +34,7 @@ void Access(benchmark::State& state) {
     const Region& region = Regions[state.range(0)];
     MapCtl = region.mapCtl;
     RomCtl = region.romCtl;
+    CloseFastPath();
     state.SetLabel(RegionNames[state.range(0)]);
 
     Word a = region.first;

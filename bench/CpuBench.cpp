@@ -83,6 +83,7 @@ void RunLoop(benchmark::State& state, PlaceProc place) {
     if (state.range(0) == InMappedRom) {
         start = 0x8000;
         MapCtl = 0x0800; // reads: RAM up to 0x7FFF, ROM from 0x8000
+        CloseFastPath();
     }
     const Word end = place(start);
     Regs[PC] = start;

@@ -158,6 +158,7 @@ void ResetDevices(const ScratchFolder& folder) {
     std::fill(std::begin(SerialRegs), std::end(SerialRegs), Word{0});
     SerialCell = 0;
     std::fill(std::begin(SysConRegs), std::end(SysConRegs), Word{0});
+    CloseFastPath();
     std::fill(std::begin(RtcRegs), std::end(RtcRegs), Byte{0});
     RtcCell = 0;
     MouseKey = KeyboardKey = 0;
@@ -259,6 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Cps = cps;
     MapCtl = mapCtl;
     RomCtl = romCtl;
+    CloseFastPath();
     Irq40 = requests & 1;
     IrqC0 = requests & 2;
     IrqC4 = requests & 4;

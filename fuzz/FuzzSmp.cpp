@@ -205,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Host.Warning = Host.Error = &Quiet;
     RunStopped = false;
     std::fill(std::begin(SysConRegs), std::end(SysConRegs), Word{0});
+    CloseFastPath();
     std::fill(std::begin(SerialRegs), std::end(SerialRegs), Word{0});
     SerialCell = 0;
     PostHook = nullptr;

@@ -26,6 +26,7 @@ void SetFastPath() {
         RamReadTop[r] = r < 4 ? std::min({top, std::int32_t{ReadLimit[r]}, FastReadBelow}) : -1;
     for (unsigned w = 0; w < 4; ++w)
         RamWriteTop[w] = std::min({top, std::int32_t{WriteLimit[w]}, FastWriteBelow});
+    OpenFastPath();
 }
 
 } // namespace
@@ -42,6 +43,15 @@ void SetFastPathLimits(std::int32_t readBelow, std::int32_t writeBelow) {
     SetFastPath();
 }
 
+void OpenFastPath() {
+    FastPathShut = false;
+    ReadTop = RamReadTop[ReadSelect(MapCtl)];
+    WriteTop = RamWriteTop[WriteSelect(MapCtl)];
+    const bool romOff = (RomCtl | WatchRomReads) & RomCtlDisable;
+    RomWindowFrom = romOff ? 0x10000 : RomWindowLow;
+    RomLowFrom = romOff ? 0x10000 : RomReadLow[ReadSelect(MapCtl)];
+}
+
 namespace {
 
 Byte* Unmapped() {
@@ -53,6 +63,8 @@ Byte* Unmapped() {
 } // namespace
 
 Byte* DecodeRead(Word a) {
+    if (FastPathShut) [[unlikely]]
+        OpenFastPath();
     if (WatchArmed) [[unlikely]]
         WatchRead(a);
     if (CanRead(a)) {
@@ -74,7 +86,11 @@ Byte* DecodeWriteCell(Word a) {
         if (InRam(a)) return &Ram[a];
         if ((a & 0xFFFC) == LcdBase) return LcdWriteCell(static_cast<Word>(a - LcdBase));
         if ((a & 0xFFF8) == SerialBase) return SerialWriteCell(static_cast<Word>(a - SerialBase));
-        if ((a & 0xFFF8) == SysConBase) return SysConWriteCell(static_cast<Word>(a - SysConBase));
+        if ((a & 0xFFF8) == SysConBase) {
+            // The map may change with the value the caller stores next.
+            CloseFastPath();
+            return SysConWriteCell(static_cast<Word>(a - SysConBase));
+        }
         if ((a & 0xFF80) == RtcBase) return RtcWriteCell(static_cast<Word>(a - RtcBase));
     }
     return CellOf(SinkCell);
@@ -83,11 +99,16 @@ Byte* DecodeWriteCell(Word a) {
 } // namespace
 
 Byte* DecodeWrite(Word a) {
+    if (FastPathShut) [[unlikely]]
+        OpenFastPath();
     Byte* cell = DecodeWriteCell(a);
     if (WatchArmed) [[unlikely]]
         WatchWrite(a, cell);
     return cell;
 }
+
+void WriteWordBeyondRam(Word a, Word w) { PutWord(DecodeWrite(a), w); }
+void WriteByteBeyondRam(Word a, Byte b) { *DecodeWrite(a) = b; }
 
 // The procedures that may wait in PostHook between two steps, by a number that a file can hold.
 constexpr std::array<HookProc, 5> Hooks = {nullptr, &LcdCommit, &SerialCommit, &RtcClearC,
@@ -118,6 +139,7 @@ void CpuState(StateArchive& a) {
     a.Flag("IrqC8", IrqC8);
     a.Coded("PostHook", PostHook, Hooks, HookWords, "it names an unknown device hook",
             "a device hook waits that a state cannot hold");
+    if (a.Putting()) Attention = PostHook != nullptr;
 }
 
 // The byte just above the size counts: the high byte of a word at an odd RamTop goes there.

@@ -33,10 +33,21 @@ inline WordSlot BusAddr;
 inline Word UnmappedCell = 0xFFFF;
 inline Word SinkCell;
 
-// The one-slot post-access hook: a device leaves a commit here, the processor step runs it
-// after the instruction.
+// The one-slot post-access hook: a device leaves a commit here (through SetPostHook), the
+// processor step runs it after the instruction.
 using HookProc = void (*)();
 inline HookProc PostHook;
+
+// Raised by whatever leaves work for the end of the step beyond the instruction and its codes: a
+// device commit waiting in PostHook, a trace inhibit found as the step began. The step tests it
+// once, with an odd PC, the T bit and a trap vector, and the rare path that it leads to lowers
+// it.
+inline WideWord Attention;
+
+inline void SetPostHook(HookProc hook) {
+    PostHook = hook;
+    Attention = 1;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Processor state
@@ -57,23 +68,28 @@ inline WordSlot PSW;
 inline WordSlot Opcode;
 inline Word Cpc;
 inline Word Cps;
-inline bool TraceInhibit;
 
-// The four interrupt requests and WAIT side by side, so that the step tests all five in one
-// load; the other bytes stay 0.
+// The four interrupt requests, WAIT and the trace inhibit side by side, so that the step tests
+// all six in one load; the other bytes stay 0.
 inline bool StepFlags[8];
 inline bool& Irq40 = StepFlags[0];
 inline bool& IrqC0 = StepFlags[1];
 inline bool& IrqC4 = StepFlags[2];
 inline bool& IrqC8 = StepFlags[3];
 inline bool& WaitFlag = StepFlags[4];
+inline bool& TraceInhibit = StepFlags[5];
 
-// Whether a request is pending or the processor waits.
-inline bool RequestOrWait() {
+inline std::uint64_t StepFlagsWord() {
     std::uint64_t flags;
     std::memcpy(&flags, StepFlags, sizeof flags);
-    return flags != 0;
+    return flags;
 }
+
+// Whether a request is pending or the processor waits.
+inline bool RequestOrWait() { return (StepFlagsWord() & 0xFF'FFFF'FFFFu) != 0; }
+
+// Whether a request is pending, the processor waits or the trace inhibit is set.
+inline bool StepFlagsRaised() { return StepFlagsWord() != 0; }
 
 // ---------------------------------------------------------------------------------------------
 // Bus
@@ -122,10 +138,30 @@ constexpr bool RomFastPathStaysClearOfRam() {
 static_assert(RomFastPathStaysClearOfRam());
 static_assert(RomWindowLow > 0xEBFF && RomBelowIoHigh < 0xE800); // outside the I/O page
 
+// The fast path of the map in force, so that an access asks no configuration register: RAM is
+// read up to ReadTop and written up to WriteTop (-1: not at all), ROM is read from
+// RomWindowFrom to RomWindowHigh and from RomLowFrom to RomBelowIoHigh (0x10000: not at all).
+// OpenFastPath sets them from RamTop, MapCtl, RomCtl and the watches. A write to a configuration
+// register shuts them (CloseFastPath: every access to the full decode) before the value is
+// stored; the next full decode opens them again for the new value, so that the new map holds
+// from the very next access, as the register's own write does. Whatever changes MapCtl or RomCtl
+// other than through the bus (a reset, a loaded state, a test) calls CloseFastPath.
+inline std::int32_t ReadTop = 0x3FFF;
+inline std::int32_t WriteTop = 0x3FFF;
+inline WideWord RomWindowFrom = RomWindowLow;
+inline WideWord RomLowFrom = 0x10000;
+inline bool FastPathShut;
+
+void OpenFastPath();
+inline void CloseFastPath() {
+    ReadTop = WriteTop = -1;
+    RomWindowFrom = RomLowFrom = 0x10000;
+    FastPathShut = true;
+}
+
 [[gnu::always_inline]] inline bool RomFastRead(WideWord a) {
-    if ((RomCtl | WatchRomReads) & RomCtlDisable) return false;
-    if (a >= RomWindowLow) return a <= RomWindowHigh;
-    return a >= RomReadLow[ReadSelect(MapCtl)] && a <= RomBelowIoHigh;
+    if (a >= RomWindowFrom) return a <= RomWindowHigh;
+    return a >= RomLowFrom && a <= RomBelowIoHigh;
 }
 
 Byte* DecodeRead(Word a);
@@ -137,21 +173,60 @@ void CpuState(StateArchive& a);
 void RamState(StateArchive& a);
 void RomState(StateArchive& a);
 
+// Where a read beyond the RAM fast path lands: the usual ROM by range tests, the rest through
+// the full decode.
+[[gnu::always_inline]] inline Byte* ReadCellBeyondRam(WideWord a) {
+    if (RomFastRead(a)) return &Rom[a - RomBase];
+    return DecodeRead(a);
+}
+
 // The cell that a read at BusAddr sees. May have device side effects. RAM and the usual ROM are
 // found by range tests here; the rest goes through the full decode.
 [[gnu::always_inline]] inline Byte* ReadCell() {
     const WideWord a = BusAddr;
-    if (static_cast<std::int32_t>(a) <= RamReadTop[ReadSelect(MapCtl)]) [[likely]]
+    if (static_cast<std::int32_t>(a) <= ReadTop) [[likely]]
         return &Ram[a];
-    if (RomFastRead(a)) return &Rom[a - RomBase];
-    return DecodeRead(a);
+    return ReadCellBeyondRam(a);
+}
+
+// The word and the byte that ReadCell's cell holds, for a = BusAddr: the same access, with RAM
+// read where it stands rather than through a pointer chosen first.
+[[gnu::always_inline]] inline Word ReadWordAt(WideWord a) {
+    if (static_cast<std::int32_t>(a) <= ReadTop) [[likely]]
+        return GetWord(Ram + a);
+    return GetWord(ReadCellBeyondRam(a));
+}
+
+[[gnu::always_inline]] inline Byte ReadByteAt(WideWord a) {
+    if (static_cast<std::int32_t>(a) <= ReadTop) [[likely]]
+        return Ram[a];
+    return *ReadCellBeyondRam(a);
+}
+
+// A write beyond the RAM fast path: the full decode's cell, and the value stored into it.
+[[gnu::noinline]] void WriteWordBeyondRam(Word a, Word w);
+[[gnu::noinline]] void WriteByteBeyondRam(Word a, Byte b);
+
+// Stores w (b) where a write at a = BusAddr lands: what WriteCell and a store into its cell do.
+[[gnu::always_inline]] inline void WriteWordAt(WideWord a, Word w) {
+    if (static_cast<std::int32_t>(a) <= WriteTop) [[likely]]
+        return PutWord(Ram + a, w);
+    WriteWordBeyondRam(static_cast<Word>(a), w);
+}
+
+[[gnu::always_inline]] inline void WriteByteAt(WideWord a, Byte b) {
+    if (static_cast<std::int32_t>(a) <= WriteTop) [[likely]] {
+        Ram[a] = b;
+        return;
+    }
+    WriteByteBeyondRam(static_cast<Word>(a), b);
 }
 
 // The cell into which a write at BusAddr is to be stored. Tells the device which register is
 // addressed; the caller stores the value afterwards.
 [[gnu::always_inline]] inline Byte* WriteCell() {
     const WideWord a = BusAddr;
-    if (static_cast<std::int32_t>(a) <= RamWriteTop[WriteSelect(MapCtl)]) [[likely]]
+    if (static_cast<std::int32_t>(a) <= WriteTop) [[likely]]
         return &Ram[a];
     return DecodeWrite(a);
 }

@@ -121,7 +121,7 @@ Byte* SerialReadCell(Word offset) {
 
 Byte* SerialWriteCell(Word offset) {
     SerialPending = RegisterOf(offset);
-    PostHook = &SerialCommit;
+    SetPostHook(&SerialCommit);
     return CellOf(SerialCell);
 }
 

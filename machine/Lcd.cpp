@@ -18,7 +18,7 @@ Byte* LcdReadCell(Word offset) {
 
 Byte* LcdWriteCell(Word offset) {
     LcdPending = RegisterOf(offset);
-    PostHook = &LcdCommit;
+    SetPostHook(&LcdCommit);
     return CellOf(LcdCell);
 }
 

@@ -100,8 +100,8 @@ Byte* RtcReadCell(Word offset) {
     const unsigned i = RegisterOf(offset);
     RtcCell = static_cast<Word>(RtcRegs[i] * 2u);
     // The flags are read before the instruction ends and change only after it.
-    if (i == RtcD) PostHook = &RtcSetD;
-    if (i == RtcC) PostHook = &RtcClearC;
+    if (i == RtcD) SetPostHook(&RtcSetD);
+    if (i == RtcC) SetPostHook(&RtcClearC);
     return CellOf(RtcCell);
 }
 

@@ -1,5 +1,6 @@
 #include "machine/SysCon.h"
 
+#include "machine/Def.h"
 #include "machine/StateArchive.h"
 
 namespace ravo {
@@ -7,10 +8,14 @@ namespace ravo {
 void SysConReset() {
     MapCtl = 0;
     RomCtl = 0;
+    CloseFastPath();
 }
 
 void SysConClose() {}
 
-void SysConState(StateArchive& a) { a.U16s("SysConRegs", SysConRegs, 4); }
+void SysConState(StateArchive& a) {
+    a.U16s("SysConRegs", SysConRegs, 4);
+    if (a.Putting()) CloseFastPath();
+}
 
 } // namespace ravo

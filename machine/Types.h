@@ -24,9 +24,12 @@ class WordSlot {
     constexpr WordSlot(Word w = 0) : value_(w) {}
     // The empty asm hands the compiler the whole WideWord as an opaque value: without it, a read
     // whose low bits alone are used can be narrowed to a 16-bit load of the 32-bit store.
+    // The test after it tells the compiler what every store keeps true: the bits above the Word
+    // are 0, so that no read needs to clear them again.
     operator WideWord() const {
         WideWord v = value_;
         asm("" : "+r"(v));
+        if (v > 0xFFFF) __builtin_unreachable();
         return v;
     }
     constexpr WordSlot& operator=(Word w) {

@@ -9,10 +9,10 @@ namespace ravo {
 namespace {
 
 // Second-level dispatchers: they return what the handler they call returns.
-Word DispatchLow() { return LowOpTable[Opcode & 0xFFu](); }
+WideWord DispatchLow() { return LowOpTable[Opcode & 0xFFu](); }
 
 template <unsigned Group>
-Word DispatchGroup() {
+WideWord DispatchGroup() {
     return GroupTable[Group * 4 + ((Opcode >> 6) & 3u)]();
 }
 

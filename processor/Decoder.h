@@ -17,6 +17,6 @@ extern const std::array<Handler, 256> LowOpTable;
 extern const std::array<Handler, 32> GroupTable;
 
 // Runs the handler for Opcode and returns its trap vector, or 0.
-inline Word Dispatch() { return OpTable[Opcode >> 8](); }
+inline WideWord Dispatch() { return OpTable[Opcode >> 8](); }
 
 } // namespace ravo

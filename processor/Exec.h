@@ -29,16 +29,16 @@ inline constexpr Word PswNZVC = PswN | PswZ | PswV | PswC;
 // instruction's codes wait for that store, so a chain of small updates would slow every step.
 
 // A code when the condition holds, else nothing; without a branch.
-constexpr Word CodeIf(Word code, bool condition) { return condition ? code : Word{0}; }
+constexpr WideWord CodeIf(Word code, bool condition) { return condition ? code : WideWord{0}; }
 
 // N for a negative value, Z for zero. Word and byte results come in sign-extended, so N is their
 // sign bit and Z means all their bits are 0.
-constexpr Word NZCodes(std::int32_t value) {
-    return static_cast<Word>(CodeIf(PswN, value < 0) | CodeIf(PswZ, value == 0));
+constexpr WideWord NZCodes(std::int32_t value) {
+    return CodeIf(PswN, value < 0) | CodeIf(PswZ, value == 0);
 }
 
 // The codes in `defined` become `codes`; the others stay.
-inline void SetCodes(Word defined, Word codes) { PSW.Put((PSW & ~WideWord{defined}) | codes); }
+inline void SetCodes(Word defined, WideWord codes) { PSW.Put((PSW & ~WideWord{defined}) | codes); }
 
 // Sets N for a negative value, or Z for zero; never clears.
 inline void SetNZ(std::int32_t value) { PSW |= NZCodes(value); }
@@ -59,6 +59,8 @@ struct WordOp {
     static constexpr unsigned SignBit = 15;
     static constexpr unsigned Sign = 1u << SignBit;
     static T Get(const Byte* cell) { return GetWord(cell); }
+    static void WriteAt(WideWord a, unsigned v) { WriteWordAt(a, static_cast<Word>(v)); }
+    static T ReadAt(WideWord a) { return ReadWordAt(a); }
     static void Put(Byte* cell, T v) { PutWord(cell, v); }
     static std::int32_t Signed(unsigned v) { return SignExtendWord(static_cast<Word>(v)); }
     // A register as an operand, and a value (of this width) stored into one.
@@ -72,6 +74,8 @@ struct ByteOp {
     static constexpr unsigned SignBit = 7;
     static constexpr unsigned Sign = 1u << SignBit;
     static T Get(const Byte* cell) { return *cell; }
+    static void WriteAt(WideWord a, unsigned v) { WriteByteAt(a, static_cast<Byte>(v)); }
+    static T ReadAt(WideWord a) { return ReadByteAt(a); }
     static void Put(Byte* cell, T v) { *cell = v; } // a register keeps its high byte
     static std::int32_t Signed(unsigned v) { return SignExtendByte(static_cast<Byte>(v)); }
     // A register's low byte as an operand; a byte stored into a register keeps its high byte.
@@ -79,173 +83,175 @@ struct ByteOp {
     static void IntoRegister(unsigned r, unsigned v) { Regs[r].Put((Regs[r] & 0xFF00u) | v); }
 };
 
-// N and Z of a result of the operand's width (no bits above it): the sign bit moved to N's place.
+// N and Z of a result of the operand's width (no bits above it): the sign bit moved to N's place,
+// and Z from result - 1, whose top bits are set only where the result is 0.
 template <class S>
-constexpr Word NZCodesOf(unsigned result) {
-    return static_cast<Word>(((result >> (S::SignBit - 3)) & PswN) | CodeIf(PswZ, result == 0));
+constexpr WideWord NZCodesOf(unsigned result) {
+    return ((result >> (S::SignBit - 3)) & PswN) | (((result - 1) >> 29) & PswZ);
 }
 
-// C and V of a + b and of a - b, from the result computed on full unsigned ints: the bit above
-// the operand's width is the carry (borrow) out; the signed overflow is a result whose sign
-// differs from both operands' (add), or from a's where b's differs too (subtract).
+// C and V of a + b and of a - b for a and b of the operand's width, from the result computed on
+// full unsigned ints: the carry out is the one bit a sum can have above the width, the borrow a
+// difference that wrapped below 0 (its top bit); the signed overflow is a result whose sign
+// differs from both operands' (add), or from a's where b's differs too (subtract), the sign bit
+// moved to V's place.
 template <class S>
-constexpr Word AddCodes(unsigned a, unsigned b, unsigned sum) {
+constexpr WideWord AddCodes(unsigned a, unsigned b, unsigned sum) {
     const unsigned r = sum & (S::Sign * 2 - 1);
-    const unsigned v = (((a ^ r) & (b ^ r)) >> S::SignBit) & 1u;
-    return static_cast<Word>(((sum >> (S::SignBit + 1)) & 1u) | v << 1);
+    return (sum >> (S::SignBit + 1)) | ((((a ^ r) & (b ^ r)) >> (S::SignBit - 1)) & PswV);
 }
 
 template <class S>
-constexpr Word SubCodes(unsigned a, unsigned b, unsigned difference) {
+constexpr WideWord SubCodes(unsigned a, unsigned b, unsigned difference) {
     const unsigned r = difference & (S::Sign * 2 - 1);
-    const unsigned v = (((a ^ b) & (a ^ r)) >> S::SignBit) & 1u;
-    return static_cast<Word>(((difference >> (S::SignBit + 1)) & 1u) | v << 1);
+    return (difference >> 31) | ((((a ^ b) & (a ^ r)) >> (S::SignBit - 1)) & PswV);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Handlers, named as the instruction table places them
 
-using Handler = Word (*)();
+// The vector comes back in a full WideWord, which the step tests as it is.
+using Handler = WideWord (*)();
 
 // Shared by every reserved or unimplemented opcode: changes nothing.
-Word Reserved();
+WideWord Reserved();
 
 // Double-operand group, word and byte.
-Word Mov();
-Word Cmp();
-Word Bit();
-Word Bic();
-Word Bis();
-Word Add();
-Word Sub();
-Word Movb();
-Word Cmpb();
-Word Bitb();
-Word Bicb();
-Word Bisb();
+WideWord Mov();
+WideWord Cmp();
+WideWord Bit();
+WideWord Bic();
+WideWord Bis();
+WideWord Add();
+WideWord Sub();
+WideWord Movb();
+WideWord Cmpb();
+WideWord Bitb();
+WideWord Bicb();
+WideWord Bisb();
 
 // Single-operand group, word and byte.
-Word Clr();
-Word Com();
-Word Inc();
-Word Dec();
-Word Neg();
-Word Adc();
-Word Sbc();
-Word Tst();
-Word Ror();
-Word Rol();
-Word Asr();
-Word Asl();
-Word Swab();
-Word Sxt();
-Word Clrb();
-Word Comb();
-Word Incb();
-Word Decb();
-Word Negb();
-Word Adcb();
-Word Sbcb();
-Word Tstb();
-Word Rorb();
-Word Rolb();
-Word Asrb();
-Word Aslb();
+WideWord Clr();
+WideWord Com();
+WideWord Inc();
+WideWord Dec();
+WideWord Neg();
+WideWord Adc();
+WideWord Sbc();
+WideWord Tst();
+WideWord Ror();
+WideWord Rol();
+WideWord Asr();
+WideWord Asl();
+WideWord Swab();
+WideWord Sxt();
+WideWord Clrb();
+WideWord Comb();
+WideWord Incb();
+WideWord Decb();
+WideWord Negb();
+WideWord Adcb();
+WideWord Sbcb();
+WideWord Tstb();
+WideWord Rorb();
+WideWord Rolb();
+WideWord Asrb();
+WideWord Aslb();
 
 // Program control.
-Word Br();
-Word Bne();
-Word Beq();
-Word Bge();
-Word Blt();
-Word Bgt();
-Word Ble();
-Word Bpl();
-Word Bmi();
-Word Bhi();
-Word Blos();
-Word Bvc();
-Word Bvs();
-Word Bcc();
-Word Bcs();
-Word Sob();
-Word Jmp();
-Word Jsr();
-Word Rts();
-Word Mark();
-Word Emt();
-Word Trap();
-Word Bpt();
-Word Iot();
-Word Rti();
-Word Rtt();
+WideWord Br();
+WideWord Bne();
+WideWord Beq();
+WideWord Bge();
+WideWord Blt();
+WideWord Bgt();
+WideWord Ble();
+WideWord Bpl();
+WideWord Bmi();
+WideWord Bhi();
+WideWord Blos();
+WideWord Bvc();
+WideWord Bvs();
+WideWord Bcc();
+WideWord Bcs();
+WideWord Sob();
+WideWord Jmp();
+WideWord Jsr();
+WideWord Rts();
+WideWord Mark();
+WideWord Emt();
+WideWord Trap();
+WideWord Bpt();
+WideWord Iot();
+WideWord Rti();
+WideWord Rtt();
 
 // The moves, arithmetic, logic, shifts and rotates above take a shortcut without calls when all
 // their operands are registers, and jump to their full path otherwise: MovFull for Mov, and so on,
 // for operands in any mode. The shortcut must do what the full path does; the instruction table
 // pairs the two for the tests.
-Word MovFull();
-Word CmpFull();
-Word BitFull();
-Word BicFull();
-Word BisFull();
-Word AddFull();
-Word SubFull();
-Word MovbFull();
-Word CmpbFull();
-Word BitbFull();
-Word BicbFull();
-Word BisbFull();
-Word ClrFull();
-Word ComFull();
-Word IncFull();
-Word DecFull();
-Word NegFull();
-Word AdcFull();
-Word SbcFull();
-Word TstFull();
-Word RorFull();
-Word RolFull();
-Word AsrFull();
-Word AslFull();
-Word SwabFull();
-Word ClrbFull();
-Word CombFull();
-Word IncbFull();
-Word DecbFull();
-Word NegbFull();
-Word AdcbFull();
-Word SbcbFull();
-Word TstbFull();
-Word RorbFull();
-Word RolbFull();
-Word AsrbFull();
-Word AslbFull();
+WideWord MovFull();
+WideWord CmpFull();
+WideWord BitFull();
+WideWord BicFull();
+WideWord BisFull();
+WideWord AddFull();
+WideWord SubFull();
+WideWord MovbFull();
+WideWord CmpbFull();
+WideWord BitbFull();
+WideWord BicbFull();
+WideWord BisbFull();
+WideWord ClrFull();
+WideWord ComFull();
+WideWord IncFull();
+WideWord DecFull();
+WideWord NegFull();
+WideWord AdcFull();
+WideWord SbcFull();
+WideWord TstFull();
+WideWord RorFull();
+WideWord RolFull();
+WideWord AsrFull();
+WideWord AslFull();
+WideWord SwabFull();
+WideWord ClrbFull();
+WideWord CombFull();
+WideWord IncbFull();
+WideWord DecbFull();
+WideWord NegbFull();
+WideWord AdcbFull();
+WideWord SbcbFull();
+WideWord TstbFull();
+WideWord RorbFull();
+WideWord RolbFull();
+WideWord AsrbFull();
+WideWord AslbFull();
 
 // Extended instructions.
-Word Mul();
-Word Div();
-Word Ash();
-Word Ashc();
-Word Xor();
-Word Floating();
+WideWord Mul();
+WideWord Div();
+WideWord Ash();
+WideWord Ashc();
+WideWord Xor();
+WideWord Floating();
 
 // Processor control and halt mode.
-Word Halt();
-Word Wait();
-Word ResetInstr();
-Word ClearCodesInstr();
-Word SetCodesInstr();
-Word Mtps();
-Word Mfps();
-Word Go();
-Word Step();
-Word Rsel();
-Word Mfus();
-Word Rcpc();
-Word Rcps();
-Word Mtus();
-Word Wcpc();
-Word Wcps();
+WideWord Halt();
+WideWord Wait();
+WideWord ResetInstr();
+WideWord ClearCodesInstr();
+WideWord SetCodesInstr();
+WideWord Mtps();
+WideWord Mfps();
+WideWord Go();
+WideWord Step();
+WideWord Rsel();
+WideWord Mfus();
+WideWord Rcpc();
+WideWord Rcps();
+WideWord Mtus();
+WideWord Wcpc();
+WideWord Wcps();
 
 } // namespace ravo

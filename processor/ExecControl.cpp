@@ -20,7 +20,7 @@ bool InHaltMode() { return PSW & PswHalt; }
 
 // Saves PC and PSW in Cpc and Cps and enters halt mode through the words at 0x0004 and 0x0006,
 // without touching the stack.
-Word Halt() {
+WideWord Halt() {
     Cpc = Regs[PC];
     Cps = PSW;
     Regs[PC] = static_cast<Word>(VectorWord(0x0004) & 0xFFFE);
@@ -28,28 +28,28 @@ Word Halt() {
     return 0;
 }
 
-Word Wait() {
+WideWord Wait() {
     WaitFlag = true;
     return 0;
 }
 
 // The bus has nothing to reset: no processor, bus or device state changes.
-Word ResetInstr() { return 0; }
+WideWord ResetInstr() { return 0; }
 
 // Bits 0..3 of the opcode select C, V, Z and N, as in the PSW.
-Word ClearCodesInstr() {
+WideWord ClearCodesInstr() {
     ClearCodes(Opcode & PswNZVC);
     return 0;
 }
 
-Word SetCodesInstr() {
+WideWord SetCodesInstr() {
     PSW |= Opcode & PswNZVC;
     return 0;
 }
 
 // The condition codes and the priority bits come from the byte; T and the high byte, halt mode
 // among it, stay.
-Word Mtps() {
+WideWord Mtps() {
     SizeMask = ByteOp::Mask;
     const Byte b = *SrcCell(DstSpec());
     PSW = static_cast<Word>((PSW & 0xFF10) | (b & 0x00EF));
@@ -57,7 +57,7 @@ Word Mtps() {
 }
 
 // The destination is written only; a register receives the byte sign-extended.
-Word Mfps() {
+WideWord Mfps() {
     const Byte b = static_cast<Byte>(PSW);
     SizeMask = ByteOp::Mask;
     const unsigned spec = DstSpec();
@@ -74,22 +74,22 @@ Word Mfps() {
 
 // --- halt mode: outside it these trap like reserved instructions and change nothing ---
 
-Word Go() {
+WideWord Go() {
     if (!InHaltMode()) return VecReserved;
     Regs[PC] = Cpc;
     PSW = static_cast<Word>(Cps & ~PswHalt);
     return 0;
 }
 
-Word Step() { return Go(); }
+WideWord Step() { return Go(); }
 
-Word Rsel() {
+WideWord Rsel() {
     if (!InHaltMode()) return VecReserved;
     Regs[0] = 0;
     return 0;
 }
 
-Word Mfus() {
+WideWord Mfus() {
     if (!InHaltMode()) return VecReserved;
     SizeMask = WordOp::Mask;
     EffAddr(UsPopSpec);
@@ -98,19 +98,19 @@ Word Mfus() {
     return 0;
 }
 
-Word Rcpc() {
+WideWord Rcpc() {
     if (!InHaltMode()) return VecReserved;
     Regs[0] = Cpc;
     return 0;
 }
 
-Word Rcps() {
+WideWord Rcps() {
     if (!InHaltMode()) return VecReserved;
     Regs[0] = Cps;
     return 0;
 }
 
-Word Mtus() {
+WideWord Mtus() {
     if (!InHaltMode()) return VecReserved;
     SizeMask = WordOp::Mask;
     EffAddr(UsPushSpec);
@@ -119,13 +119,13 @@ Word Mtus() {
     return 0;
 }
 
-Word Wcpc() {
+WideWord Wcpc() {
     if (!InHaltMode()) return VecReserved;
     Cpc = Regs[0];
     return 0;
 }
 
-Word Wcps() {
+WideWord Wcps() {
     if (!InHaltMode()) return VecReserved;
     Cps = Regs[0];
     return 0;

@@ -22,6 +22,13 @@ struct RegisterMode {
     static constexpr bool AllRegisters = true;
 };
 
+// The operand size in SizeMask: every step begins with the word size, so only the byte forms
+// set theirs.
+template <class S>
+[[gnu::always_inline]] inline void OperandSize() {
+    if constexpr (S::Mask != SizeMaskAtStepStart) SizeMask = S::Mask;
+}
+
 template <class P>
 bool IsRegister(unsigned spec) {
     return P::AllRegisters || spec < 8;
@@ -32,12 +39,12 @@ bool IsRegister(unsigned spec) {
 // reached by a jump: taken into the handler, its saved registers would be saved on the register
 // path too.
 template <Handler OnRegisters, Handler Otherwise>
-Word Double() {
+WideWord Double() {
     return (Opcode & 0x0E38u) == 0 ? OnRegisters() : Otherwise();
 }
 
 template <Handler OnRegister, Handler Otherwise>
-Word Single() {
+WideWord Single() {
     return (Opcode & 0x0038u) == 0 ? OnRegister() : Otherwise();
 }
 
@@ -46,7 +53,7 @@ template <class S, class P>
 [[gnu::always_inline]] inline unsigned Read(unsigned spec) {
     if (IsRegister<P>(spec)) return S::OfRegister(spec);
     EffAddr(spec);
-    return S::Get(ReadCell());
+    return S::ReadAt(BusAddr);
 }
 
 // A destination that is only written: no bus read.
@@ -54,35 +61,32 @@ template <class S, class P>
 [[gnu::always_inline]] inline void Write(unsigned spec, unsigned value) {
     if (IsRegister<P>(spec)) return S::IntoRegister(spec, value);
     EffAddr(spec);
-    S::Put(WriteCell(), static_cast<typename S::T>(value));
+    S::WriteAt(BusAddr, value);
 }
 
-// A destination that is read, changed and written back.
-template <class S, class P>
-struct Modify {
-    unsigned spec;
-    unsigned old;
-
-    explicit Modify(unsigned dstSpec) : spec(dstSpec), old(Read<S, P>(dstSpec)) {}
-
-    // The written value always goes out, also where it equals the old one. A memory destination
-    // is written through WriteCell at the address the read left in BusAddr.
-    void Store(unsigned value) {
-        if (IsRegister<P>(spec)) return S::IntoRegister(spec, value);
-        S::Put(WriteCell(), static_cast<typename S::T>(value));
-    }
-};
+// A destination that is read, changed and written back: change takes the old value, sets the
+// condition codes and returns the new one. The written value always goes out, also where it
+// equals the old one. A memory destination is written at the address the read left in BusAddr.
+// The register and the memory path part at once, so that the memory path keeps nothing but the
+// address across its calls.
+template <class S, class P, class F>
+[[gnu::always_inline]] inline void Modify(unsigned spec, F change) {
+    if (IsRegister<P>(spec)) return S::IntoRegister(spec, change(S::OfRegister(spec)));
+    EffAddr(spec);
+    const unsigned r = change(S::ReadAt(BusAddr));
+    S::WriteAt(BusAddr, r);
+}
 
 template <class S, class P>
-unsigned Source() {
+[[gnu::always_inline]] inline unsigned Source() {
     return Read<S, P>(SrcSpec());
 }
 
 // --- double operand ---
 
 template <class S, class P>
-Word MovT() {
-    SizeMask = S::Mask;
+WideWord MovT() {
+    OperandSize<S>();
     const unsigned src = Source<S, P>();
     const unsigned spec = DstSpec();
     // MOVB into a register extends the sign through the whole register.
@@ -95,8 +99,8 @@ Word MovT() {
 }
 
 template <class S, class P>
-Word CmpT() {
-    SizeMask = S::Mask;
+WideWord CmpT() {
+    OperandSize<S>();
     const unsigned src = Source<S, P>();
     const unsigned dst = Read<S, P>(DstSpec());
     const unsigned difference = src - dst;
@@ -106,8 +110,8 @@ Word CmpT() {
 }
 
 template <class S, class P>
-Word BitT() {
-    SizeMask = S::Mask;
+WideWord BitT() {
+    OperandSize<S>();
     const unsigned src = Source<S, P>();
     const unsigned r = src & Read<S, P>(DstSpec());
     SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(r));
@@ -115,27 +119,28 @@ Word BitT() {
 }
 
 template <class S, class P, bool Set>
-Word LogicT() {
-    SizeMask = S::Mask;
+WideWord LogicT() {
+    OperandSize<S>();
     const unsigned src = Source<S, P>();
-    Modify<S, P> dst(DstSpec());
-    const unsigned r = Set ? (dst.old | src) : (dst.old & ~src);
-    dst.Store(r);
-    SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(r));
+    Modify<S, P>(DstSpec(), [src](unsigned old) {
+        const unsigned r = Set ? (old | src) : (old & ~src);
+        SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(r));
+        return r;
+    });
     return 0;
 }
 
 template <class P, bool Subtract>
-Word AddSubT() {
-    SizeMask = WordOp::Mask;
+WideWord AddSubT() {
     const unsigned src = Source<WordOp, P>();
-    Modify<WordOp, P> dst(DstSpec());
-    const unsigned a = dst.old;
-    const unsigned full = Subtract ? a - src : a + src;
-    const unsigned r = full & 0xFFFFu;
-    dst.Store(r);
-    const Word cv = Subtract ? SubCodes<WordOp>(a, src, full) : AddCodes<WordOp>(a, src, full);
-    SetCodes(PswNZVC, NZCodesOf<WordOp>(r) | cv);
+    Modify<WordOp, P>(DstSpec(), [src](unsigned a) {
+        const unsigned full = Subtract ? a - src : a + src;
+        const unsigned r = full & 0xFFFFu;
+        const WideWord cv =
+            Subtract ? SubCodes<WordOp>(a, src, full) : AddCodes<WordOp>(a, src, full);
+        SetCodes(PswNZVC, NZCodesOf<WordOp>(r) | cv);
+        return r;
+    });
     return 0;
 }
 
@@ -147,10 +152,9 @@ template <class S>
 using Change = unsigned (*)(unsigned old);
 
 template <class S, class P, Change<S> F>
-Word ModifyT() {
-    SizeMask = S::Mask;
-    Modify<S, P> dst(DstSpec());
-    dst.Store(F(dst.old));
+WideWord ModifyT() {
+    OperandSize<S>();
+    Modify<S, P>(DstSpec(), F);
     return 0;
 }
 
@@ -158,35 +162,35 @@ template <class S>
 constexpr unsigned Ones = S::Sign * 2 - 1;
 
 template <class S>
-unsigned ComF(unsigned old) {
+[[gnu::always_inline]] inline unsigned ComF(unsigned old) {
     const unsigned r = ~old & Ones<S>;
     SetCodes(PswNZVC, NZCodesOf<S>(r) | PswC);
     return r;
 }
 
 template <class S>
-unsigned IncF(unsigned old) {
+[[gnu::always_inline]] inline unsigned IncF(unsigned old) {
     const unsigned r = (old + 1) & Ones<S>;
     SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(r) | CodeIf(PswV, r == S::Sign));
     return r;
 }
 
 template <class S>
-unsigned DecF(unsigned old) {
+[[gnu::always_inline]] inline unsigned DecF(unsigned old) {
     const unsigned r = (old - 1) & Ones<S>;
     SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(r) | CodeIf(PswV, r == S::Sign - 1));
     return r;
 }
 
 template <class S>
-unsigned NegF(unsigned old) {
+[[gnu::always_inline]] inline unsigned NegF(unsigned old) {
     const unsigned r = (0u - old) & Ones<S>;
     SetCodes(PswNZVC, NZCodesOf<S>(r) | CodeIf(PswV, old == S::Sign) | CodeIf(PswC, r != 0));
     return r;
 }
 
 template <class S>
-unsigned AdcF(unsigned old) {
+[[gnu::always_inline]] inline unsigned AdcF(unsigned old) {
     const bool c = CarrySet();
     const unsigned r = (old + c) & Ones<S>;
     SetCodes(PswNZVC, NZCodesOf<S>(r) | CodeIf(PswV, c && old == S::Sign - 1) |
@@ -195,7 +199,7 @@ unsigned AdcF(unsigned old) {
 }
 
 template <class S>
-unsigned SbcF(unsigned old) {
+[[gnu::always_inline]] inline unsigned SbcF(unsigned old) {
     const bool c = CarrySet();
     const unsigned r = (old - c) & Ones<S>;
     SetCodes(PswNZVC,
@@ -205,33 +209,33 @@ unsigned SbcF(unsigned old) {
 
 // Shifts and rotates: C is the bit shifted out, then V is N XOR C.
 template <class S>
-unsigned ShiftResult(unsigned r, bool carry) {
+[[gnu::always_inline]] inline unsigned ShiftResult(unsigned r, bool carry) {
     SetCodes(PswNZVC, NZCodesOf<S>(r) | CodeIf(PswC, carry));
     SetVFromNC();
     return r;
 }
 
 template <class S>
-unsigned RorF(unsigned old) {
+[[gnu::always_inline]] inline unsigned RorF(unsigned old) {
     return ShiftResult<S>((old >> 1) | (CarrySet() ? S::Sign : 0u), old & 1u);
 }
 
 template <class S>
-unsigned RolF(unsigned old) {
+[[gnu::always_inline]] inline unsigned RolF(unsigned old) {
     return ShiftResult<S>(((old << 1) | (CarrySet() ? 1u : 0u)) & Ones<S>, old & S::Sign);
 }
 
 template <class S>
-unsigned AsrF(unsigned old) {
+[[gnu::always_inline]] inline unsigned AsrF(unsigned old) {
     return ShiftResult<S>((old >> 1) | (old & S::Sign), old & 1u);
 }
 
 template <class S>
-unsigned AslF(unsigned old) {
+[[gnu::always_inline]] inline unsigned AslF(unsigned old) {
     return ShiftResult<S>((old << 1) & Ones<S>, old & S::Sign);
 }
 
-unsigned SwabF(unsigned old) {
+[[gnu::always_inline]] inline unsigned SwabF(unsigned old) {
     const unsigned r = ((old >> 8) | (old << 8)) & 0xFFFFu;
     // N and Z come from the new low byte.
     SetCodes(PswNZVC, NZCodesOf<ByteOp>(r & 0xFFu));
@@ -239,16 +243,16 @@ unsigned SwabF(unsigned old) {
 }
 
 template <class S, class P>
-Word ClrT() {
-    SizeMask = S::Mask;
+WideWord ClrT() {
+    OperandSize<S>();
     Write<S, P>(DstSpec(), 0);
     SetCodes(PswNZVC, PswZ);
     return 0;
 }
 
 template <class S, class P>
-Word TstT() {
-    SizeMask = S::Mask;
+WideWord TstT() {
+    OperandSize<S>();
     SetCodes(PswNZVC, NZCodesOf<S>(Read<S, P>(DstSpec())));
     return 0;
 }
@@ -257,86 +261,86 @@ Word TstT() {
 
 // Each handler after its full path, which it takes unless all its operands are registers.
 
-[[gnu::noinline]] Word MovFull() { return MovT<WordOp, AnyMode>(); }
-Word Mov() { return Double<MovT<WordOp, RegisterMode>, MovFull>(); }
-[[gnu::noinline]] Word CmpFull() { return CmpT<WordOp, AnyMode>(); }
-Word Cmp() { return Double<CmpT<WordOp, RegisterMode>, CmpFull>(); }
-[[gnu::noinline]] Word BitFull() { return BitT<WordOp, AnyMode>(); }
-Word Bit() { return Double<BitT<WordOp, RegisterMode>, BitFull>(); }
-[[gnu::noinline]] Word BicFull() { return LogicT<WordOp, AnyMode, false>(); }
-Word Bic() { return Double<LogicT<WordOp, RegisterMode, false>, BicFull>(); }
-[[gnu::noinline]] Word BisFull() { return LogicT<WordOp, AnyMode, true>(); }
-Word Bis() { return Double<LogicT<WordOp, RegisterMode, true>, BisFull>(); }
-[[gnu::noinline]] Word AddFull() { return AddSubT<AnyMode, false>(); }
-Word Add() { return Double<AddSubT<RegisterMode, false>, AddFull>(); }
-[[gnu::noinline]] Word SubFull() { return AddSubT<AnyMode, true>(); }
-Word Sub() { return Double<AddSubT<RegisterMode, true>, SubFull>(); }
+[[gnu::noinline]] WideWord MovFull() { return MovT<WordOp, AnyMode>(); }
+WideWord Mov() { return Double<MovT<WordOp, RegisterMode>, MovFull>(); }
+[[gnu::noinline]] WideWord CmpFull() { return CmpT<WordOp, AnyMode>(); }
+WideWord Cmp() { return Double<CmpT<WordOp, RegisterMode>, CmpFull>(); }
+[[gnu::noinline]] WideWord BitFull() { return BitT<WordOp, AnyMode>(); }
+WideWord Bit() { return Double<BitT<WordOp, RegisterMode>, BitFull>(); }
+[[gnu::noinline]] WideWord BicFull() { return LogicT<WordOp, AnyMode, false>(); }
+WideWord Bic() { return Double<LogicT<WordOp, RegisterMode, false>, BicFull>(); }
+[[gnu::noinline]] WideWord BisFull() { return LogicT<WordOp, AnyMode, true>(); }
+WideWord Bis() { return Double<LogicT<WordOp, RegisterMode, true>, BisFull>(); }
+[[gnu::noinline]] WideWord AddFull() { return AddSubT<AnyMode, false>(); }
+WideWord Add() { return Double<AddSubT<RegisterMode, false>, AddFull>(); }
+[[gnu::noinline]] WideWord SubFull() { return AddSubT<AnyMode, true>(); }
+WideWord Sub() { return Double<AddSubT<RegisterMode, true>, SubFull>(); }
 
-[[gnu::noinline]] Word MovbFull() { return MovT<ByteOp, AnyMode>(); }
-Word Movb() { return Double<MovT<ByteOp, RegisterMode>, MovbFull>(); }
-[[gnu::noinline]] Word CmpbFull() { return CmpT<ByteOp, AnyMode>(); }
-Word Cmpb() { return Double<CmpT<ByteOp, RegisterMode>, CmpbFull>(); }
-[[gnu::noinline]] Word BitbFull() { return BitT<ByteOp, AnyMode>(); }
-Word Bitb() { return Double<BitT<ByteOp, RegisterMode>, BitbFull>(); }
-[[gnu::noinline]] Word BicbFull() { return LogicT<ByteOp, AnyMode, false>(); }
-Word Bicb() { return Double<LogicT<ByteOp, RegisterMode, false>, BicbFull>(); }
-[[gnu::noinline]] Word BisbFull() { return LogicT<ByteOp, AnyMode, true>(); }
-Word Bisb() { return Double<LogicT<ByteOp, RegisterMode, true>, BisbFull>(); }
+[[gnu::noinline]] WideWord MovbFull() { return MovT<ByteOp, AnyMode>(); }
+WideWord Movb() { return Double<MovT<ByteOp, RegisterMode>, MovbFull>(); }
+[[gnu::noinline]] WideWord CmpbFull() { return CmpT<ByteOp, AnyMode>(); }
+WideWord Cmpb() { return Double<CmpT<ByteOp, RegisterMode>, CmpbFull>(); }
+[[gnu::noinline]] WideWord BitbFull() { return BitT<ByteOp, AnyMode>(); }
+WideWord Bitb() { return Double<BitT<ByteOp, RegisterMode>, BitbFull>(); }
+[[gnu::noinline]] WideWord BicbFull() { return LogicT<ByteOp, AnyMode, false>(); }
+WideWord Bicb() { return Double<LogicT<ByteOp, RegisterMode, false>, BicbFull>(); }
+[[gnu::noinline]] WideWord BisbFull() { return LogicT<ByteOp, AnyMode, true>(); }
+WideWord Bisb() { return Double<LogicT<ByteOp, RegisterMode, true>, BisbFull>(); }
 
-[[gnu::noinline]] Word ClrFull() { return ClrT<WordOp, AnyMode>(); }
-Word Clr() { return Single<ClrT<WordOp, RegisterMode>, ClrFull>(); }
-[[gnu::noinline]] Word ComFull() { return ModifyT<WordOp, AnyMode, ComF<WordOp>>(); }
-Word Com() { return Single<ModifyT<WordOp, RegisterMode, ComF<WordOp>>, ComFull>(); }
-[[gnu::noinline]] Word IncFull() { return ModifyT<WordOp, AnyMode, IncF<WordOp>>(); }
-Word Inc() { return Single<ModifyT<WordOp, RegisterMode, IncF<WordOp>>, IncFull>(); }
-[[gnu::noinline]] Word DecFull() { return ModifyT<WordOp, AnyMode, DecF<WordOp>>(); }
-Word Dec() { return Single<ModifyT<WordOp, RegisterMode, DecF<WordOp>>, DecFull>(); }
-[[gnu::noinline]] Word NegFull() { return ModifyT<WordOp, AnyMode, NegF<WordOp>>(); }
-Word Neg() { return Single<ModifyT<WordOp, RegisterMode, NegF<WordOp>>, NegFull>(); }
-[[gnu::noinline]] Word AdcFull() { return ModifyT<WordOp, AnyMode, AdcF<WordOp>>(); }
-Word Adc() { return Single<ModifyT<WordOp, RegisterMode, AdcF<WordOp>>, AdcFull>(); }
-[[gnu::noinline]] Word SbcFull() { return ModifyT<WordOp, AnyMode, SbcF<WordOp>>(); }
-Word Sbc() { return Single<ModifyT<WordOp, RegisterMode, SbcF<WordOp>>, SbcFull>(); }
-[[gnu::noinline]] Word TstFull() { return TstT<WordOp, AnyMode>(); }
-Word Tst() { return Single<TstT<WordOp, RegisterMode>, TstFull>(); }
-[[gnu::noinline]] Word RorFull() { return ModifyT<WordOp, AnyMode, RorF<WordOp>>(); }
-Word Ror() { return Single<ModifyT<WordOp, RegisterMode, RorF<WordOp>>, RorFull>(); }
-[[gnu::noinline]] Word RolFull() { return ModifyT<WordOp, AnyMode, RolF<WordOp>>(); }
-Word Rol() { return Single<ModifyT<WordOp, RegisterMode, RolF<WordOp>>, RolFull>(); }
-[[gnu::noinline]] Word AsrFull() { return ModifyT<WordOp, AnyMode, AsrF<WordOp>>(); }
-Word Asr() { return Single<ModifyT<WordOp, RegisterMode, AsrF<WordOp>>, AsrFull>(); }
-[[gnu::noinline]] Word AslFull() { return ModifyT<WordOp, AnyMode, AslF<WordOp>>(); }
-Word Asl() { return Single<ModifyT<WordOp, RegisterMode, AslF<WordOp>>, AslFull>(); }
-[[gnu::noinline]] Word SwabFull() { return ModifyT<WordOp, AnyMode, SwabF>(); }
-Word Swab() { return Single<ModifyT<WordOp, RegisterMode, SwabF>, SwabFull>(); }
+[[gnu::noinline]] WideWord ClrFull() { return ClrT<WordOp, AnyMode>(); }
+WideWord Clr() { return Single<ClrT<WordOp, RegisterMode>, ClrFull>(); }
+[[gnu::noinline]] WideWord ComFull() { return ModifyT<WordOp, AnyMode, ComF<WordOp>>(); }
+WideWord Com() { return Single<ModifyT<WordOp, RegisterMode, ComF<WordOp>>, ComFull>(); }
+[[gnu::noinline]] WideWord IncFull() { return ModifyT<WordOp, AnyMode, IncF<WordOp>>(); }
+WideWord Inc() { return Single<ModifyT<WordOp, RegisterMode, IncF<WordOp>>, IncFull>(); }
+[[gnu::noinline]] WideWord DecFull() { return ModifyT<WordOp, AnyMode, DecF<WordOp>>(); }
+WideWord Dec() { return Single<ModifyT<WordOp, RegisterMode, DecF<WordOp>>, DecFull>(); }
+[[gnu::noinline]] WideWord NegFull() { return ModifyT<WordOp, AnyMode, NegF<WordOp>>(); }
+WideWord Neg() { return Single<ModifyT<WordOp, RegisterMode, NegF<WordOp>>, NegFull>(); }
+[[gnu::noinline]] WideWord AdcFull() { return ModifyT<WordOp, AnyMode, AdcF<WordOp>>(); }
+WideWord Adc() { return Single<ModifyT<WordOp, RegisterMode, AdcF<WordOp>>, AdcFull>(); }
+[[gnu::noinline]] WideWord SbcFull() { return ModifyT<WordOp, AnyMode, SbcF<WordOp>>(); }
+WideWord Sbc() { return Single<ModifyT<WordOp, RegisterMode, SbcF<WordOp>>, SbcFull>(); }
+[[gnu::noinline]] WideWord TstFull() { return TstT<WordOp, AnyMode>(); }
+WideWord Tst() { return Single<TstT<WordOp, RegisterMode>, TstFull>(); }
+[[gnu::noinline]] WideWord RorFull() { return ModifyT<WordOp, AnyMode, RorF<WordOp>>(); }
+WideWord Ror() { return Single<ModifyT<WordOp, RegisterMode, RorF<WordOp>>, RorFull>(); }
+[[gnu::noinline]] WideWord RolFull() { return ModifyT<WordOp, AnyMode, RolF<WordOp>>(); }
+WideWord Rol() { return Single<ModifyT<WordOp, RegisterMode, RolF<WordOp>>, RolFull>(); }
+[[gnu::noinline]] WideWord AsrFull() { return ModifyT<WordOp, AnyMode, AsrF<WordOp>>(); }
+WideWord Asr() { return Single<ModifyT<WordOp, RegisterMode, AsrF<WordOp>>, AsrFull>(); }
+[[gnu::noinline]] WideWord AslFull() { return ModifyT<WordOp, AnyMode, AslF<WordOp>>(); }
+WideWord Asl() { return Single<ModifyT<WordOp, RegisterMode, AslF<WordOp>>, AslFull>(); }
+[[gnu::noinline]] WideWord SwabFull() { return ModifyT<WordOp, AnyMode, SwabF>(); }
+WideWord Swab() { return Single<ModifyT<WordOp, RegisterMode, SwabF>, SwabFull>(); }
 
-[[gnu::noinline]] Word ClrbFull() { return ClrT<ByteOp, AnyMode>(); }
-Word Clrb() { return Single<ClrT<ByteOp, RegisterMode>, ClrbFull>(); }
-[[gnu::noinline]] Word CombFull() { return ModifyT<ByteOp, AnyMode, ComF<ByteOp>>(); }
-Word Comb() { return Single<ModifyT<ByteOp, RegisterMode, ComF<ByteOp>>, CombFull>(); }
-[[gnu::noinline]] Word IncbFull() { return ModifyT<ByteOp, AnyMode, IncF<ByteOp>>(); }
-Word Incb() { return Single<ModifyT<ByteOp, RegisterMode, IncF<ByteOp>>, IncbFull>(); }
-[[gnu::noinline]] Word DecbFull() { return ModifyT<ByteOp, AnyMode, DecF<ByteOp>>(); }
-Word Decb() { return Single<ModifyT<ByteOp, RegisterMode, DecF<ByteOp>>, DecbFull>(); }
-[[gnu::noinline]] Word NegbFull() { return ModifyT<ByteOp, AnyMode, NegF<ByteOp>>(); }
-Word Negb() { return Single<ModifyT<ByteOp, RegisterMode, NegF<ByteOp>>, NegbFull>(); }
-[[gnu::noinline]] Word AdcbFull() { return ModifyT<ByteOp, AnyMode, AdcF<ByteOp>>(); }
-Word Adcb() { return Single<ModifyT<ByteOp, RegisterMode, AdcF<ByteOp>>, AdcbFull>(); }
-[[gnu::noinline]] Word SbcbFull() { return ModifyT<ByteOp, AnyMode, SbcF<ByteOp>>(); }
-Word Sbcb() { return Single<ModifyT<ByteOp, RegisterMode, SbcF<ByteOp>>, SbcbFull>(); }
-[[gnu::noinline]] Word TstbFull() { return TstT<ByteOp, AnyMode>(); }
-Word Tstb() { return Single<TstT<ByteOp, RegisterMode>, TstbFull>(); }
-[[gnu::noinline]] Word RorbFull() { return ModifyT<ByteOp, AnyMode, RorF<ByteOp>>(); }
-Word Rorb() { return Single<ModifyT<ByteOp, RegisterMode, RorF<ByteOp>>, RorbFull>(); }
-[[gnu::noinline]] Word RolbFull() { return ModifyT<ByteOp, AnyMode, RolF<ByteOp>>(); }
-Word Rolb() { return Single<ModifyT<ByteOp, RegisterMode, RolF<ByteOp>>, RolbFull>(); }
-[[gnu::noinline]] Word AsrbFull() { return ModifyT<ByteOp, AnyMode, AsrF<ByteOp>>(); }
-Word Asrb() { return Single<ModifyT<ByteOp, RegisterMode, AsrF<ByteOp>>, AsrbFull>(); }
-[[gnu::noinline]] Word AslbFull() { return ModifyT<ByteOp, AnyMode, AslF<ByteOp>>(); }
-Word Aslb() { return Single<ModifyT<ByteOp, RegisterMode, AslF<ByteOp>>, AslbFull>(); }
+[[gnu::noinline]] WideWord ClrbFull() { return ClrT<ByteOp, AnyMode>(); }
+WideWord Clrb() { return Single<ClrT<ByteOp, RegisterMode>, ClrbFull>(); }
+[[gnu::noinline]] WideWord CombFull() { return ModifyT<ByteOp, AnyMode, ComF<ByteOp>>(); }
+WideWord Comb() { return Single<ModifyT<ByteOp, RegisterMode, ComF<ByteOp>>, CombFull>(); }
+[[gnu::noinline]] WideWord IncbFull() { return ModifyT<ByteOp, AnyMode, IncF<ByteOp>>(); }
+WideWord Incb() { return Single<ModifyT<ByteOp, RegisterMode, IncF<ByteOp>>, IncbFull>(); }
+[[gnu::noinline]] WideWord DecbFull() { return ModifyT<ByteOp, AnyMode, DecF<ByteOp>>(); }
+WideWord Decb() { return Single<ModifyT<ByteOp, RegisterMode, DecF<ByteOp>>, DecbFull>(); }
+[[gnu::noinline]] WideWord NegbFull() { return ModifyT<ByteOp, AnyMode, NegF<ByteOp>>(); }
+WideWord Negb() { return Single<ModifyT<ByteOp, RegisterMode, NegF<ByteOp>>, NegbFull>(); }
+[[gnu::noinline]] WideWord AdcbFull() { return ModifyT<ByteOp, AnyMode, AdcF<ByteOp>>(); }
+WideWord Adcb() { return Single<ModifyT<ByteOp, RegisterMode, AdcF<ByteOp>>, AdcbFull>(); }
+[[gnu::noinline]] WideWord SbcbFull() { return ModifyT<ByteOp, AnyMode, SbcF<ByteOp>>(); }
+WideWord Sbcb() { return Single<ModifyT<ByteOp, RegisterMode, SbcF<ByteOp>>, SbcbFull>(); }
+[[gnu::noinline]] WideWord TstbFull() { return TstT<ByteOp, AnyMode>(); }
+WideWord Tstb() { return Single<TstT<ByteOp, RegisterMode>, TstbFull>(); }
+[[gnu::noinline]] WideWord RorbFull() { return ModifyT<ByteOp, AnyMode, RorF<ByteOp>>(); }
+WideWord Rorb() { return Single<ModifyT<ByteOp, RegisterMode, RorF<ByteOp>>, RorbFull>(); }
+[[gnu::noinline]] WideWord RolbFull() { return ModifyT<ByteOp, AnyMode, RolF<ByteOp>>(); }
+WideWord Rolb() { return Single<ModifyT<ByteOp, RegisterMode, RolF<ByteOp>>, RolbFull>(); }
+[[gnu::noinline]] WideWord AsrbFull() { return ModifyT<ByteOp, AnyMode, AsrF<ByteOp>>(); }
+WideWord Asrb() { return Single<ModifyT<ByteOp, RegisterMode, AsrF<ByteOp>>, AsrbFull>(); }
+[[gnu::noinline]] WideWord AslbFull() { return ModifyT<ByteOp, AnyMode, AslF<ByteOp>>(); }
+WideWord Aslb() { return Single<ModifyT<ByteOp, RegisterMode, AslF<ByteOp>>, AslbFull>(); }
 
 // SXT writes without reading: 0xFFFF when N is set, else 0; Z is the opposite of N.
-Word Sxt() {
+WideWord Sxt() {
     SizeMask = WordOp::Mask;
     const bool negative = PSW & PswN;
     PutWord(DstCell(DstSpec()), negative ? 0xFFFF : 0);

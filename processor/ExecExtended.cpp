@@ -35,7 +35,7 @@ bool BitsEqual(std::uint32_t value, unsigned from, unsigned to) {
 
 } // namespace
 
-Word Mul() {
+WideWord Mul() {
     SizeMask = WordOp::Mask;
     const std::int32_t src = SourceWordSigned();
     const unsigned r = RegisterField();
@@ -50,7 +50,7 @@ Word Mul() {
 // The quotient is computed on 64 bits, so that -2^31 / -1 has its true value 2^31: like every
 // quotient out of range it sets V, N and Z follow its true sign (positive, not zero), and the
 // registers receive the low 16 bits of quotient and remainder, 0 and 0.
-Word Div() {
+WideWord Div() {
     SizeMask = WordOp::Mask;
     const std::int64_t divisor = SourceWordSigned();
     ClearCodes(PswNZVC);
@@ -70,7 +70,7 @@ Word Div() {
     return 0;
 }
 
-Word Ash() {
+WideWord Ash() {
     SizeMask = WordOp::Mask;
     const unsigned r = RegisterField();
     const std::int32_t value = SignExtendWord(Regs[r]);
@@ -96,7 +96,7 @@ Word Ash() {
     return 0;
 }
 
-Word Ashc() {
+WideWord Ashc() {
     SizeMask = WordOp::Mask;
     const unsigned r = RegisterField();
     const std::uint32_t value = PairValue(r);
@@ -121,7 +121,7 @@ Word Ashc() {
 
 // The destination is read, changed and written as in the data instructions; the register is
 // read after the destination's address, so XOR R2,(R2)+ uses the incremented R2.
-Word Xor() {
+WideWord Xor() {
     SizeMask = WordOp::Mask;
     const unsigned spec = DstSpec();
     Byte* cell = SrcCell(spec);
@@ -135,7 +135,7 @@ Word Xor() {
 
 // FADD, FSUB, FMUL and FDIV (0x7A00..0x7A1F) enter halt mode through the reserved vector; the
 // rest of 0x7A00..0x7AFF is reserved.
-Word Floating() {
+WideWord Floating() {
     if ((Opcode & 0xFFu) < 0x20) PSW |= PswHalt;
     return VecReserved;
 }

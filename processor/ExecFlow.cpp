@@ -58,7 +58,7 @@ constexpr Word TakenMask(unsigned highByte) {
 
 // PC, already at the next instruction, moves by twice the signed 8-bit offset.
 template <unsigned HighByte>
-Word Branch() {
+WideWord Branch() {
     constexpr Word mask = TakenMask(HighByte);
     if ((mask >> (PSW & PswNZVC)) & 1u)
         Regs[PC] = static_cast<Word>(Regs[PC] + 2 * SignExtendByte(static_cast<Byte>(Opcode)));
@@ -71,25 +71,25 @@ unsigned LinkRegister() { return (Opcode >> 6) & 7u; }
 
 } // namespace
 
-Word Reserved() { return VecReserved; }
+WideWord Reserved() { return VecReserved; }
 
-Word Br() { return Branch<0x01>(); }
-Word Bne() { return Branch<0x02>(); }
-Word Beq() { return Branch<0x03>(); }
-Word Bge() { return Branch<0x04>(); }
-Word Blt() { return Branch<0x05>(); }
-Word Bgt() { return Branch<0x06>(); }
-Word Ble() { return Branch<0x07>(); }
-Word Bpl() { return Branch<0x80>(); }
-Word Bmi() { return Branch<0x81>(); }
-Word Bhi() { return Branch<0x82>(); }
-Word Blos() { return Branch<0x83>(); }
-Word Bvc() { return Branch<0x84>(); }
-Word Bvs() { return Branch<0x85>(); }
-Word Bcc() { return Branch<0x86>(); }
-Word Bcs() { return Branch<0x87>(); }
+WideWord Br() { return Branch<0x01>(); }
+WideWord Bne() { return Branch<0x02>(); }
+WideWord Beq() { return Branch<0x03>(); }
+WideWord Bge() { return Branch<0x04>(); }
+WideWord Blt() { return Branch<0x05>(); }
+WideWord Bgt() { return Branch<0x06>(); }
+WideWord Ble() { return Branch<0x07>(); }
+WideWord Bpl() { return Branch<0x80>(); }
+WideWord Bmi() { return Branch<0x81>(); }
+WideWord Bhi() { return Branch<0x82>(); }
+WideWord Blos() { return Branch<0x83>(); }
+WideWord Bvc() { return Branch<0x84>(); }
+WideWord Bvs() { return Branch<0x85>(); }
+WideWord Bcc() { return Branch<0x86>(); }
+WideWord Bcs() { return Branch<0x87>(); }
 
-Word Sob() {
+WideWord Sob() {
     WordSlot& r = Regs[LinkRegister()];
     r = static_cast<Word>(r - 1);
     if (r != 0) Regs[PC] = static_cast<Word>(Regs[PC] - 2 * (Opcode & 0x3Fu));
@@ -97,7 +97,7 @@ Word Sob() {
 }
 
 // A register has no address to jump to.
-Word Jmp() {
+WideWord Jmp() {
     const unsigned spec = DstSpec();
     if (spec < 8) return VecIllegal;
     SizeMask = WordOp::Mask;
@@ -108,7 +108,7 @@ Word Jmp() {
 
 // The destination's address (and its register update) comes first, then the push of the link
 // register, which then receives the return address.
-Word Jsr() {
+WideWord Jsr() {
     const unsigned spec = DstSpec();
     if (spec < 8) return VecIllegal;
     SizeMask = WordOp::Mask;
@@ -122,7 +122,7 @@ Word Jsr() {
     return 0;
 }
 
-Word Rts() {
+WideWord Rts() {
     SizeMask = WordOp::Mask;
     const unsigned r = Opcode & 7u;
     Regs[PC] = static_cast<Word>(Regs[r] & 0xFFFE);
@@ -130,7 +130,7 @@ Word Rts() {
     return 0;
 }
 
-Word Mark() {
+WideWord Mark() {
     SizeMask = WordOp::Mask;
     Regs[SP] = static_cast<Word>(Regs[PC] + 2 * (Opcode & 0x3Fu));
     Regs[PC] = static_cast<Word>(Regs[5] & 0xFFFE);
@@ -139,13 +139,13 @@ Word Mark() {
 }
 
 // The low byte of EMT and TRAP is left to the trap handler.
-Word Emt() { return VecEmt; }
-Word Trap() { return VecTrap; }
-Word Bpt() { return VecTrace; }
-Word Iot() { return VecIot; }
+WideWord Emt() { return VecEmt; }
+WideWord Trap() { return VecTrap; }
+WideWord Bpt() { return VecTrace; }
+WideWord Iot() { return VecIot; }
 
 // Returning into the top 8 KiB (the console ROM's area) enters halt mode.
-Word Rti() {
+WideWord Rti() {
     SizeMask = WordOp::Mask;
     Regs[PC] = static_cast<Word>(Pop() & 0xFFFE);
     PSW = Pop();
@@ -154,7 +154,7 @@ Word Rti() {
 }
 
 // As RTI, but a restored T bit traps only after the next instruction.
-Word Rtt() {
+WideWord Rtt() {
     TraceInhibit = true;
     return Rti();
 }

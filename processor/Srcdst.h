@@ -11,15 +11,20 @@ namespace ravo {
 // 0xFFFE for a word operation, 0xFFFF for a byte operation. ANDed into computed addresses,
 // added to a register for autodecrement, subtracted for autoincrement.
 inline WordSlot SizeMask = 0xFFFE;
+// What every step sets SizeMask to before its instruction.
+inline constexpr Word SizeMaskAtStepStart = 0xFFFE;
 
 using ModeProc = void (*)();
 
 namespace modes {
 
-// The word at address a, read through the bus.
-[[gnu::always_inline]] inline Word BusWord(Word a) {
-    BusAddr = a;
-    return GetWord(ReadCell());
+// The word at address a, read through the bus, for a mode that then leaves its operand's
+// address in BusAddr: BusAddr holds a only where a device or the full decode may look at it.
+[[gnu::always_inline]] inline Word BusWord(WideWord a) {
+    if (static_cast<std::int32_t>(a) <= ReadTop) [[likely]]
+        return GetWord(Ram + a);
+    BusAddr.Put(a);
+    return GetWord(ReadCellBeyondRam(a));
 }
 
 // R0..R5 mask their addresses with the operand size; SP and PC always step by 2 and are used
@@ -75,9 +80,9 @@ void Mode5() {
 
 // The index word follows the instruction; for PC the value added is PC after stepping past it.
 [[gnu::always_inline]] inline Word IndexWord() {
-    BusAddr = Regs[PC];
-    Regs[PC] = static_cast<Word>(Regs[PC] + 2);
-    return GetWord(ReadCell());
+    const WideWord pc = Regs[PC];
+    Regs[PC] = static_cast<Word>(pc + 2);
+    return BusWord(pc);
 }
 
 template <unsigned R>

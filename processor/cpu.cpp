@@ -55,6 +55,7 @@ Word TakeInterrupt() {
 
 void CpuReset() {
     PostHook = nullptr;
+    Attention = 0;
     TraceInhibit = false;
     WaitFlag = false;
     Irq40 = IrqC0 = IrqC4 = IrqC8 = false;
@@ -62,6 +63,8 @@ void CpuReset() {
     Regs[PC] = ResetPc;
     PSW = ResetPsw;
 }
+
+namespace {
 
 bool ServeRequestOrWait() {
     const bool requested = Irq40 || IrqC0 || IrqC4 || IrqC8;
@@ -78,7 +81,16 @@ bool ServeRequestOrWait() {
     return true;
 }
 
+} // namespace
+
+bool BeginRareStep() {
+    if (RequestOrWait() && ServeRequestOrWait()) return true;
+    if (TraceInhibit) Attention = 1;
+    return false;
+}
+
 void FinishStep(Word vector) {
+    Attention = 0;
     Regs[PC] &= 0xFFFE;
     if (PostHook) {
         // Emptied before it runs, so a hook that installs another does not lose it.
@@ -92,6 +104,7 @@ void FinishStep(Word vector) {
         EnterTrap(vector, entry);
         if (StepObserver) StepObserver(StepEvent::Trap, vector);
     }
+    TraceInhibit = false;
 }
 
 } // namespace ravo

@@ -21,10 +21,14 @@ using StepObserverProc = void (*)(StepEvent event, Word vector);
 inline StepObserverProc StepObserver;
 
 // The rare parts of a step, kept out of line so that the common path stays short.
-// A request is pending or the processor waits. Returns whether the step is done: still waiting,
-// or an interrupt entered in place of the instruction (no fetch, no hook, no trace test).
-[[gnu::noinline]] bool ServeRequestOrWait();
-// After the instruction: PC made even, the device commit, the trace trap and the trap entry.
+// Before the instruction, when a request is pending, the processor waits or the trace inhibit is
+// set: returns whether the step is done (still waiting, or an interrupt entered in place of the
+// instruction: no fetch, no hook, no trace test); otherwise raises Attention, so that the end of
+// the step clears the trace inhibit.
+[[gnu::noinline]] bool BeginRareStep();
+// After the instruction, when Attention is raised, PC is odd, T is set or a trap is due: PC made
+// even, the device commit, the trace trap and the trap entry; Attention lowered and the trace
+// inhibit cleared.
 [[gnu::noinline]] void FinishStep(Word vector);
 
 // The processor waits with no request pending and nobody hears of each step: until something
@@ -36,18 +40,23 @@ inline bool OnlyWaiting() {
 
 // Always returns 1: every call counts as one step, whatever it did. Defined here so that the
 // loops that run steps (the run tick, the headless runner) take it in without a call.
+// The step's only tests are one before the instruction (requests, WAIT and the trace inhibit
+// together) and one after it (Attention, an odd PC, T and a trap).
 [[gnu::always_inline]] inline int CpuStep() {
-    if (RequestOrWait() && ServeRequestOrWait()) [[unlikely]]
-        return 1;
+    if (StepFlagsRaised()) [[unlikely]]
+        if (BeginRareStep()) return 1;
 
-    SizeMask = 0xFFFE;
-    modes::Mode2<PC>(); // the fetch: (PC)+, called directly so that it is taken in
-    Opcode = GetWord(ReadCell());
-    const Word vector = Dispatch();
-    // The rare ends of a step share one test.
-    if ((Regs[PC] & 1u) | (PostHook != nullptr) | (PSW & PswT) | vector) [[unlikely]]
-        FinishStep(vector);
-    TraceInhibit = false;
+    SizeMask = SizeMaskAtStepStart;
+    // The fetch: (PC)+.
+    const WideWord pc = Regs[PC];
+    BusAddr = static_cast<Word>(pc);
+    Regs[PC] = static_cast<Word>(pc + 2);
+    Opcode = ReadWordAt(pc);
+    const WideWord vector = Dispatch();
+    // PC's bit 0 moved to T's place, so that one test takes both.
+    static_assert(PswT == 1u << 4);
+    if ((((Regs[PC] << 4) | PSW) & PswT) | vector | Attention) [[unlikely]]
+        FinishStep(static_cast<Word>(vector));
     return 1;
 }
 

@@ -62,6 +62,7 @@ TEST_F(ExprTest, Values) {
         {"0&&1/0", 0}, {"1||1/0", 1},
     };
     RomCtl = RomCtlDisable; // the map hides the ROM; the debugger still reads the image
+    CloseFastPath();
     for (const auto& c : cases) {
         std::string error;
         const auto v = EvaluateExpr(c.text, error);

@@ -148,6 +148,7 @@ TEST(MachineReset, ResetsTheMapAndTheProcessorButNotRam) {
     MapCtl = 0x2E00;
     RomCtl = 0x2200;
     SysConRegs[0] = 0x1234;
+    CloseFastPath();
     Regs[0] = 0x5555;
     Regs[PC] = 0x1235;
     PSW = 0x0010;
@@ -164,6 +165,7 @@ TEST(MachineReset, ResetsTheMapAndTheProcessorButNotRam) {
     EXPECT_FALSE(WaitFlag);
     EXPECT_EQ(Ram[0x100], 0x42);
     SysConRegs[0] = 0;
+    CloseFastPath();
     Ram[0x100] = 0;
 }
 

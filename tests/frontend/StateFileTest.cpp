@@ -47,6 +47,7 @@ class StateFileTest : public test::DeviceFixture {
         Cps = 0x0100;
         IrqC4 = true;
         MapCtl = 0x0A00;
+        CloseFastPath();
         WriteWord(0xE814, 0x0008); // serial: send to cartridge 0
         WriteWord(0xE816, 0x00A0); // a transfer loading the address
         WriteWord(0xE810, 0x0001);

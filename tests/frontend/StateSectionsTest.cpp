@@ -34,6 +34,12 @@ const std::map<std::string, std::string> NotMachineState = {
     {"RamTop", "follows from RamSize (SetRamSize)"},
     {"RamReadTop", "the decode's fast path: follows from RamSize and the watches"},
     {"RamWriteTop", "the decode's fast path: follows from RamSize and the watches"},
+    {"ReadTop", "the decode's fast path for the map in force: follows from the map and RamReadTop"},
+    {"WriteTop", "the decode's fast path for the map in force: follows from the map and RamWriteTop"},
+    {"RomWindowFrom", "the decode's fast path for the map in force: follows from the map"},
+    {"RomLowFrom", "the decode's fast path for the map in force: follows from the map"},
+    {"Attention", "work for the end of the step: raised again after a load where a hook waits"},
+    {"FastPathShut", "the decode's fast path waits to follow a new map: shut again after a load"},
     // The debugger's arming, which the driver sets for a run.
     {"WatchRomReads", "the debugger's watches narrow the ROM shortcut"},
     {"FastReadBelow", "the debugger's watches narrow the fast path"},

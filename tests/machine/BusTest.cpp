@@ -86,6 +86,7 @@ TEST_F(BusTest, ReadMapFollowsReadSelectRomControlAndRamSize) {
     for (const ReadMapCase& c : ReadMapCases) {
         MapCtl = c.mapCtl;
         RomCtl = c.romCtl;
+        CloseFastPath();
         SetRamSize(c.ramSize);
         std::string map;
         for (const char* p = c.map; *p; ++p)
@@ -139,6 +140,7 @@ TEST_F(BusTest, WritesReachRamUpToTheWriteLimitAndRamTopOnly) {
                                             << c.ramSize << " at 0x" << a);
             SetUp();
             MapCtl = c.mapCtl;
+            CloseFastPath();
             SetRamSize(c.ramSize);
             const std::vector<Byte> ram(std::begin(Ram), std::end(Ram));
             const std::vector<Byte> rom(std::begin(Rom), std::end(Rom));
@@ -219,8 +221,10 @@ TEST_F(BusTest, OddWordAtRamTopKeepsItsHighByteOutOfReach) {
         // The address after RamTop: empty with read select 0, ROM with the widest ROM setting.
         EXPECT_EQ(BusReadWord(static_cast<Word>(top + 1)), 0xFFFF);
         MapCtl = 0x2000;
+        CloseFastPath();
         EXPECT_EQ(BusReadWord(static_cast<Word>(top + 1)), romAbove);
         MapCtl = 0;
+        CloseFastPath();
         BusWriteByte(static_cast<Word>(top + 1), 0x77); // dropped
         EXPECT_EQ(BusReadWord(top), 0xBBAA);
         EXPECT_TRUE(std::equal(rom.begin(), rom.end(), std::begin(Rom)));
@@ -245,6 +249,7 @@ TEST_F(BusTest, FastPathsReachTheCellsOfTheFullDecode) {
                 for (unsigned a = 0; a <= 0xFFFF && mismatches < 10; ++a) {
                     MapCtl = mapCtl;
                     RomCtl = romCtl;
+                    CloseFastPath();
                     BusAddr = static_cast<Word>(a);
                     const Byte* fastRead = ReadCell();
                     const Byte* fullRead = DecodeRead(static_cast<Word>(a));

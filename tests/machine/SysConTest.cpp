@@ -18,7 +18,10 @@ class SysConTest : public MachineFixture {
     static Regs4 Registers() {
         return {SysConRegs[0], SysConRegs[1], SysConRegs[2], SysConRegs[3]};
     }
-    static void SetRegisters(const Regs4& r) { std::copy(r.begin(), r.end(), SysConRegs); }
+    static void SetRegisters(const Regs4& r) {
+        std::copy(r.begin(), r.end(), SysConRegs);
+        CloseFastPath();
+    }
 };
 
 constexpr Regs4 Before = {0x1111, 0x2222, 0x3333, 0x4444};
@@ -106,6 +109,7 @@ TEST_F(SysConTest, RomDisableHidesEvenTheInstructionFetch) {
     Regs[PC] = 0xF600;
     Regs[SP] = 0x1000;
     RomCtl = 0x2000;
+    CloseFastPath();
     CpuStep();
     EXPECT_EQ(Opcode, 0xFFFF);
     EXPECT_EQ(RamWord(0x0FFC), 0xF602);

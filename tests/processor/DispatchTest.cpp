@@ -91,6 +91,7 @@ class DispatchTest : public MachineFixture {
         BusAddr = 0;
         WaitFlag = TraceInhibit = Irq40 = IrqC0 = IrqC4 = IrqC8 = false;
         std::fill(std::begin(SysConRegs), std::end(SysConRegs), Word{0});
+        CloseFastPath();
         SizeMask = 0xFFFE;
         Opcode = opcode;
     }

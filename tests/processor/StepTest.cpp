@@ -72,8 +72,9 @@ TEST_F(StepTest, ResetSetsTheStartStateAndTouchesNothingElse) {
     Cpc = 0x1235;
     Cps = 0x4567;
     TraceInhibit = WaitFlag = Irq40 = IrqC0 = IrqC4 = IrqC8 = true;
-    PostHook = RecordingHook;
+    SetPostHook(RecordingHook);
     MapCtl = 0x0800;
+    CloseFastPath();
     const std::vector<Byte> ram(std::begin(Ram), std::end(Ram));
 
     CpuReset();
@@ -91,6 +92,7 @@ TEST_F(StepTest, ResetSetsTheStartStateAndTouchesNothingElse) {
 
     // The first step fetches from the ROM at 0xF600 and pushes the PC past it.
     MapCtl = 0;
+    CloseFastPath();
     PutRom(0xF600, 0xF000);
     Step();
     EXPECT_EQ(Opcode, 0xF000);
@@ -145,6 +147,7 @@ TEST_F(StepTest, TrapEntryWithAnOddStackPointer) {
 // A vector that reads as nothing gives PC 0xFFFE and PSW 0xFFFF.
 TEST_F(StepTest, UnreadableVectorLoadsAllOnes) {
     MapCtl = 0x2000; // RAM can be written but not read
+    CloseFastPath();
     PutRom(0xF600, 0xF000);
     Regs[PC] = 0xF600;
     PSW = 0x00E0;
@@ -159,7 +162,7 @@ TEST_F(StepTest, OddPcFetchesTheOddWordAndEndsEven) {
     Regs[PC] = 0x2001;
     Ram[0x2001] = 0x40;
     Ram[0x2002] = 0x0D; // 0x0D40, reserved
-    PostHook = RecordingHook;
+    SetPostHook(RecordingHook);
     Step();
     EXPECT_EQ(Opcode, 0x0D40);
     EXPECT_EQ(Seen.pc, 0x2002);
@@ -169,7 +172,7 @@ TEST_F(StepTest, OddPcFetchesTheOddWordAndEndsEven) {
 // The hook runs once, after the fetched instruction and before its trap is entered, and the slot
 // is empty afterwards.
 TEST_F(StepTest, PostHookRunsOnceAfterTheInstruction) {
-    PostHook = RecordingHook;
+    SetPostHook(RecordingHook);
     Step();
     EXPECT_EQ(Seen.runs, 1);
     EXPECT_EQ(Seen.opcode, ReservedOp);
@@ -182,7 +185,7 @@ TEST_F(StepTest, PostHookRunsOnceAfterTheInstruction) {
 
 // Steps that execute no instruction (waiting, interrupt entry) leave the hook for the next one.
 TEST_F(StepTest, PostHookWaitsForAnExecutedInstruction) {
-    PostHook = RecordingHook;
+    SetPostHook(RecordingHook);
     WaitFlag = true;
     Step();
     Irq40 = true;
@@ -271,7 +274,7 @@ TEST_F(StepTest, WaitingWithoutRequestChangesNothing) {
     TraceInhibit = true;
     PSW = 0x0010;
     Opcode = 0x1234;
-    PostHook = RecordingHook;
+    SetPostHook(RecordingHook);
     const std::vector<Byte> ram(std::begin(Ram), std::end(Ram));
     for (int i = 0; i < 3; ++i) Step();
     EXPECT_TRUE(WaitFlag);
