@@ -63,6 +63,10 @@ CommandSlot SlotOf(CommandAction action) {
         return {&TMainForm::SwapOverlay, nullptr};
     case A::DebugWindow:
         return {&TMainForm::ShowDebugWindow, nullptr};
+    case A::RunScript:
+        return {&TMainForm::RunScriptFromMenu, nullptr};
+    case A::StopScript:
+        return {&TMainForm::StopScript, nullptr};
     case A::KeyList:
         return {&TMainForm::ShowKeyList, nullptr};
     case A::FullScreen:
@@ -242,6 +246,7 @@ QMenu* TMainForm::CreateContextMenu() {
         }
         const auto run = slot.action;
         connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        if (c.action == CommandAction::StopScript) action->setEnabled(ScriptRunning());
         if (c.action == CommandAction::OpenFolder) {
             QMenu* recent = menu->addMenu(QStringLiteral("Recent folders"));
             const QStringList folders = RecentFolders();
