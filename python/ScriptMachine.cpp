@@ -130,26 +130,36 @@ std::optional<std::string> ScriptMachine::Run(std::optional<std::uint64_t> ms,
                                               const StopHandler& onStop) {
     NeedOpen();
     if (!ms && !steps) throw ScriptError("run needs ms, steps or both");
-    if (!attached_) return RunSlices(ms, steps, onStop);
+    if (!attached_) return RunSlices(ms, steps, onStop, nullptr);
     // The front end's run ticks stand as they stood (the debug window open: stopped), and its
-    // debugger shows nothing of the script's stops, whichever way the run ends.
+    // debugger shows nothing of the script's stops, whichever way the run ends. Between slices
+    // the front end has them as they stand, and may change them (the debug window closed).
     struct Keep {
         void (*show)() = Host.ShowDebugger;
         bool stopped = RunStopped;
-        ~Keep() {
+        void Restore() const {
             Host.ShowDebugger = show;
             RunStopped = stopped;
         }
+        ~Keep() { Restore(); }
     } keep;
     ArmDebugger(nullptr);
-    return RunSlices(ms, steps, onStop);
+    const std::function<void()> between = [&] {
+        keep.Restore();
+        attached_->between();
+        keep.show = Host.ShowDebugger;
+        keep.stopped = RunStopped;
+        ArmDebugger(nullptr);
+    };
+    return RunSlices(ms, steps, onStop, between);
 }
 
 // An attached machine runs in slices with its front end's events between them; another in one go.
 std::optional<std::string> ScriptMachine::RunSlices(std::optional<std::uint64_t> ms,
                                                     std::optional<std::uint64_t> steps,
-                                                    const StopHandler& onStop) {
-    const bool sliced = attached_ && attached_->between;
+                                                    const StopHandler& onStop,
+                                                    const std::function<void()>& between) {
+    const bool sliced = attached_ && attached_->between && between;
     for (;;) {
         LastStop = {};
         RunStopped = false;
@@ -175,7 +185,7 @@ std::optional<std::string> ScriptMachine::RunSlices(std::optional<std::uint64_t>
         if (steps) *steps -= std::min(*steps, MachineSteps - before);
         if (LastStop.kind == StopKind::None) {
             if (sliced && (!ms || *ms > 0) && (!steps || *steps > 0)) {
-                attached_->between();
+                between();
                 continue;
             }
             return std::nullopt;

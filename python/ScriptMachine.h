@@ -111,7 +111,8 @@ class ScriptMachine {
   private:
     std::optional<std::string> RunSlices(std::optional<std::uint64_t> ms,
                                          std::optional<std::uint64_t> steps,
-                                         const StopHandler& onStop);
+                                         const StopHandler& onStop,
+                                         const std::function<void()>& between);
 
     std::optional<AttachedMachine> attached_;
     std::unique_ptr<RunScope> scope_;

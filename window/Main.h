@@ -178,7 +178,8 @@ class TMainForm : public QWidget {
     QRect NoticeRect() const;               // where the notice stands, in window pixels
     void ShowNote(const QString& note);
     // Paused or fast-forwarding, the window's four timers stand and the session's phases hold.
-    bool RealTimersRunning() const { return shown_ && !Paused() && !fast_; }
+    // A running script holds the machine: its runs alone pass machine time.
+    bool RealTimersRunning() const { return shown_ && !Paused() && !fast_ && !scriptRunning_; }
     void KeepRealTimerPhases(); // how far each running timer is, into the session
     void StopRealTimers();      // each timer's phase kept in the session
     void StartRealTimers(); // each from its kept phase

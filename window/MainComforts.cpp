@@ -352,7 +352,8 @@ bool TMainForm::Paused() const { return ravo::Paused(); }
 void TMainForm::TogglePause() { SetPaused(!ravo::Paused()); }
 
 void TMainForm::SetPaused(bool paused) {
-    if (paused == ravo::Paused() || !shown_) return;
+    // A running script holds the machine and the timers (MainScript.cpp).
+    if (paused == ravo::Paused() || !shown_ || scriptRunning_) return;
     if (paused) {
         SetFastForward(false);
         StopRealTimers();
@@ -369,7 +370,7 @@ void TMainForm::ToggleFastForward() { SetFastForward(!fast_); }
 // Fast, the window's four timers stand and one slice after another runs them all in virtual
 // time; back at normal pace each goes on from its phase.
 void TMainForm::SetFastForward(bool fast) {
-    if (fast == fast_ || !shown_ || (fast && ravo::Paused())) return;
+    if (fast == fast_ || !shown_ || (fast && ravo::Paused()) || scriptRunning_) return;
     fast_ = fast;
     if (fast) {
         StopRealTimers();

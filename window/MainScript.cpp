@@ -1,8 +1,9 @@
 // Scripts in the window: the script runs on the window's thread and holds the machine while it
-// runs. The debug window opens, so the window's own run ticks stand; the script's runs advance
-// the machine in slices (python/ScriptMachine), and between slices the window gets its events
-// every few milliseconds: it paints, takes keys and menus, and "Stop script" ends the script
-// at its next slice or call. What the script prints goes to the debug window's console.
+// runs. The window's timers stand (as while paused) and the debug window opens; the script's
+// runs advance the machine in slices (python/ScriptMachine), and between slices the window gets
+// its events every few milliseconds: it shows the LCD, takes keys and menus, and "Stop script"
+// ends the script at its next slice or call. What the script prints goes to the debug window's
+// console.
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -51,6 +52,8 @@ void TMainForm::RunScript(const QString& path) {
         return;
     }
     const QString name = QFileInfo(path).fileName();
+    if (fast_) SetFastForward(false);
+    if (RealTimersRunning()) StopRealTimers();
     scriptRunning_ = true;
     scriptStopAsked_ = false;
     ShowDebugWindowBeside();
@@ -62,6 +65,7 @@ void TMainForm::RunScript(const QString& path) {
     const ScriptEnd end = RunScriptFile(QFile::encodeName(path).toStdString(), host);
     scriptRunning_ = false;
     scriptStopAsked_ = false;
+    if (RealTimersRunning()) StartRealTimers();
     SayInConsole(end == ScriptEnd::Finished  ? QStringLiteral("Script %1 ended").arg(name)
                  : end == ScriptEnd::Stopped ? QStringLiteral("Script %1 stopped").arg(name)
                                              : QStringLiteral("Script %1 ended by an error").arg(name));
@@ -80,6 +84,9 @@ void TMainForm::StopScript() {
 
 void TMainForm::BetweenScriptSlices() {
     if (!scriptStopAsked_ && SinceEvents.elapsed() >= EventsEveryMs) {
+        // The window's timers stand; the LCD the runs painted is shown from here.
+        if (LcdChanged) UpdateFace(QRect(LcdLeft, LcdTop, LcdWidth, LcdHeight));
+        LcdChanged = false;
         QCoreApplication::processEvents();
         SinceEvents.start();
     }
