@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
+#include "debugger/Breakpoints.h"
 #include "frontend/Session.h"
 #include "window/Debug.h"
 #include "window/Main.h"
@@ -63,6 +64,31 @@ TEST_F(Scripts, PrintsIntoTheConsoleWithTheWindowsMachine) {
     EXPECT_EQ(Regs[1], 0x1234);
 }
 
+TEST_F(Scripts, ABreakpointsCallableDecidesWhetherTheRunGoesOn) {
+    TMainForm form;
+    TDebugForm debug;
+    Show(form);
+    // 1000 inc r1   1002 br 1000
+    Write("hits.py", "machine.write(0x1000, bytes([0x81, 0x0A, 0xFE, 0x01]))\n"
+                     "machine.set_reg('pc', 0x1000)\n"
+                     "machine.set_reg('r1', 0)\n"
+                     "seen = []\n"
+                     "def hit(m, what):\n"
+                     "    seen.append((m.reg('pc'), m.reg('r1'), what['kind']))\n"
+                     "    return len(seen) < 3\n"
+                     "machine.break_at(0x1002, on_hit=hit)\n"
+                     "print(machine.run(steps=100000))\n"
+                     "print(seen)\n");
+    form.RunScript(Path("hits.py"));
+    const QStringList lines = ConsoleLines(debug);
+    EXPECT_TRUE(lines.contains("breakpoint 1002")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("[(4098, 1, 'breakpoint'), (4098, 2, 'breakpoint'), "
+                               "(4098, 3, 'breakpoint')]"));
+    EXPECT_EQ(Regs[PC], 0x1002);
+    EXPECT_EQ(Regs[1], 3);
+    ClearStops();
+}
+
 TEST_F(Scripts, AnExceptionShowsItsTracebackAndEndsTheScriptNotTheWindow) {
     TMainForm form;
     TDebugForm debug;
@@ -112,8 +138,11 @@ TEST_F(Scripts, AScriptThatRunsOnIsStoppedFromTheMenu) {
                         "    print('stopped at', 'a' if machine.now < 10**12 else 'the', 'slice')\n"
                         "print('never')\n");
     // The menu is opened while the script runs, from the events its runs let through.
-    bool stopEnabled = false;
+    bool stopEnabled = false, timersStood = false;
     QTimer::singleShot(0, &form, [&] {
+        // The script holds the machine: the window's timers stand, pause waits.
+        timersStood = !form.RunTimer.isEnabled() && !form.RefreshTimer.isActive();
+        form.TogglePause();
         QMenu* menu = form.CreateContextMenu();
         QAction* stop = MenuItem(*menu, "Stop script");
         stopEnabled = stop && stop->isEnabled();
@@ -122,6 +151,9 @@ TEST_F(Scripts, AScriptThatRunsOnIsStoppedFromTheMenu) {
     });
     form.RunScript(Path("forever.py"));
     EXPECT_TRUE(stopEnabled);
+    EXPECT_TRUE(timersStood);
+    EXPECT_FALSE(form.Paused());
+    EXPECT_TRUE(form.RunTimer.isEnabled()) << "the window runs on once the script has ended";
     EXPECT_FALSE(form.ScriptRunning());
     const QStringList lines = ConsoleLines(debug);
     EXPECT_TRUE(lines.contains("started"));
