@@ -51,12 +51,15 @@ TEST_F(Scripts, PrintsIntoTheConsoleWithTheWindowsMachine) {
                        "machine.write(0x1000, bytes([1, 2]))\n"
                        "machine.set_reg('r1', 0x1234)\n"
                        "print(machine.read(0x1000, 2).hex())\n"
-                       "print('ran', machine.run(ms=30), machine.now)\n");
+                       "print('ran', machine.run(ms=30), machine.now)\n"
+                       "import beside\n"
+                       "print(beside.WORD)\n");
+    Write("beside.py", "WORD = 'a module beside the script'\n");
     form.RunScript(Path("prints.py"));
     EXPECT_FALSE(form.ScriptRunning());
     const QStringList lines = ConsoleLines(debug);
     for (const char* line : {"Script prints.py runs", "sum 5 on one line", "0102", "ran None 30",
-                             "Script prints.py ended"})
+                             "a module beside the script", "Script prints.py ended"})
         EXPECT_TRUE(lines.contains(line)) << line << "\n" << lines.join('\n').toStdString();
     // The script's calls reached the window's machine.
     EXPECT_EQ(Ram[0x1000], 1);
