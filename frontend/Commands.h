@@ -35,6 +35,8 @@ enum class CommandAction {
     ActualSize,
     SwapLabels,
     DebugWindow,
+    RunScript,
+    StopScript,
     KeyList,
 };
 
@@ -94,6 +96,8 @@ inline constexpr Command Commands[] = {
     {CommandAction::ActualSize, "actual-size", "Actual size", "Ctrl+0", CommandKey::Press, false},
     {CommandAction::SwapLabels, "swap-labels", "Swap the key labels", "F2", CommandKey::Face, true},
     {CommandAction::DebugWindow, "debug-window", "Debug window", "F3", CommandKey::Face, false},
+    {CommandAction::RunScript, "run-script", "Run script...", "", CommandKey::Press, false},
+    {CommandAction::StopScript, "stop-script", "Stop script", "", CommandKey::Press, false},
     {CommandAction::KeyList, "keys", "Keys", "F1", CommandKey::Press, true},
 };
 

@@ -18,6 +18,7 @@ namespace {
 // Python's side of a machine: the C++ machine and what the stops call back.
 struct PyMachine {
     explicit PyMachine(const ScriptOpenOptions& options) : machine(options) {}
+    explicit PyMachine(const AttachedMachine& attached) : machine(attached) {}
 
     ScriptMachine machine;
     std::map<Word, py::object> breakHandlers;
@@ -132,6 +133,8 @@ void BindRavoModule(py::module_& m) {
             if (p) std::rethrow_exception(p);
         } catch (const ScriptError& e) {
             PyErr_SetString(error.ptr(), e.what());
+        } catch (const ScriptStopped& e) {
+            PyErr_SetString(PyExc_KeyboardInterrupt, e.what());
         }
     });
     const py::object asmError = py::reinterpret_steal<py::object>(
@@ -275,6 +278,17 @@ void BindRavoModule(py::module_& m) {
             return DisassembleImage(std::vector<Byte>(bytes.begin(), bytes.end()), options);
         },
         py::arg("data"), py::arg("org"));
+}
+
+py::object AttachedMachineObject(const AttachedMachine& attached) {
+    return py::cast(std::make_unique<PyMachine>(attached));
+}
+
+void ReleaseAttachedMachine(py::handle machine) {
+    PyMachine& m = machine.cast<PyMachine&>();
+    m.breakHandlers.clear();
+    m.watchHandlers.clear();
+    m.machine.Release();
 }
 
 } // namespace ravo

@@ -5,8 +5,15 @@
 
 #include <pybind11/pybind11.h>
 
+#include "python/ScriptMachine.h"
+
 namespace ravo {
 
 void BindRavoModule(pybind11::module_& m);
+
+// A ravo.Machine bound to the machine a front end has open (the module bound first), and the
+// end of its hold: its callables dropped, every later call refused.
+pybind11::object AttachedMachineObject(const AttachedMachine& attached);
+void ReleaseAttachedMachine(pybind11::handle machine);
 
 } // namespace ravo

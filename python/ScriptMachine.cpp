@@ -83,10 +83,33 @@ ScriptMachine::ScriptMachine(const ScriptOpenOptions& options) {
     MachineOpen = open_ = true;
 }
 
-ScriptMachine::~ScriptMachine() { Close(); }
+ScriptMachine::ScriptMachine(const AttachedMachine& attached) {
+    if (MachineOpen)
+        throw ScriptError("a machine is open already: the core holds one machine per process");
+    attached_ = attached;
+    MachineOpen = open_ = true;
+}
+
+ScriptMachine::~ScriptMachine() {
+    if (attached_)
+        Release();
+    else
+        Close();
+}
+
+void ScriptMachine::Release() {
+    if (!attached_ || !MachineOpen) return;
+    open_ = MachineOpen = false;
+    attached_->between = nullptr;
+}
 
 void ScriptMachine::Close() {
     if (!open_) return;
+    if (attached_) {
+        // The front end's machine stays open; a new one may not be opened in its process.
+        open_ = false;
+        return;
+    }
     ArmPast(false);
     CloseMachine();
     scope_.reset();
@@ -99,6 +122,7 @@ void ScriptMachine::Close() {
 
 void ScriptMachine::NeedOpen() const {
     if (!open_) throw ScriptError("the machine is closed");
+    if (attached_ && attached_->between) attached_->between();
 }
 
 std::optional<std::string> ScriptMachine::Run(std::optional<std::uint64_t> ms,
@@ -106,6 +130,36 @@ std::optional<std::string> ScriptMachine::Run(std::optional<std::uint64_t> ms,
                                               const StopHandler& onStop) {
     NeedOpen();
     if (!ms && !steps) throw ScriptError("run needs ms, steps or both");
+    if (!attached_) return RunSlices(ms, steps, onStop, nullptr);
+    // The front end's run ticks stand as they stood (the debug window open: stopped), and its
+    // debugger shows nothing of the script's stops, whichever way the run ends. Between slices
+    // the front end has them as they stand, and may change them (the debug window closed).
+    struct Keep {
+        void (*show)() = Host.ShowDebugger;
+        bool stopped = RunStopped;
+        void Restore() const {
+            Host.ShowDebugger = show;
+            RunStopped = stopped;
+        }
+        ~Keep() { Restore(); }
+    } keep;
+    ArmDebugger(nullptr);
+    const std::function<void()> between = [&] {
+        keep.Restore();
+        attached_->between();
+        keep.show = Host.ShowDebugger;
+        keep.stopped = RunStopped;
+        ArmDebugger(nullptr);
+    };
+    return RunSlices(ms, steps, onStop, between);
+}
+
+// An attached machine runs in slices with its front end's events between them; another in one go.
+std::optional<std::string> ScriptMachine::RunSlices(std::optional<std::uint64_t> ms,
+                                                    std::optional<std::uint64_t> steps,
+                                                    const StopHandler& onStop,
+                                                    const std::function<void()>& between) {
+    const bool sliced = attached_ && attached_->between && between;
     for (;;) {
         LastStop = {};
         RunStopped = false;
@@ -114,7 +168,8 @@ std::optional<std::string> ScriptMachine::Run(std::optional<std::uint64_t> ms,
             // The queued keys at their moments from now on.
             std::vector<KeyMoment> keys;
             for (const KeyMoment& k : keys_) keys.push_back({k.when - now_, k.press, k.key});
-            const std::uint64_t passed = RunFor(*ms, keys, steps);
+            const std::uint64_t slice = sliced ? std::min(*ms, attached_->sliceMs) : *ms;
+            const std::uint64_t passed = RunFor(slice, keys, steps);
             // The keys RunFor pressed and let go are done with; one due at the very moment a
             // stop or the step budget ended the run has not gone down yet.
             const bool cut = (steps && MachineSteps - before >= *steps) ||
@@ -125,10 +180,16 @@ std::optional<std::string> ScriptMachine::Run(std::optional<std::uint64_t> ms,
             now_ += passed;
             *ms -= passed;
         } else {
-            RunSteps(*steps);
+            RunSteps(sliced ? std::min(*steps, attached_->sliceSteps) : *steps);
         }
         if (steps) *steps -= std::min(*steps, MachineSteps - before);
-        if (LastStop.kind == StopKind::None) return std::nullopt;
+        if (LastStop.kind == StopKind::None) {
+            if (sliced && (!ms || *ms > 0) && (!steps || *steps > 0)) {
+                between();
+                continue;
+            }
+            return std::nullopt;
+        }
         const StopReport stop = LastStop;
         if (!onStop || !onStop(stop)) {
             LastStop = {};

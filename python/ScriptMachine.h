@@ -24,6 +24,21 @@ struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Thrown between the slices of a run (or at any call) when the one who started the script
+// stops it; the bindings raise it in Python as KeyboardInterrupt.
+struct ScriptStopped : std::runtime_error {
+    ScriptStopped() : std::runtime_error("the script was stopped") {}
+};
+
+// The machine a front end has open already (the window's), held by a script while it runs.
+struct AttachedMachine {
+    // Called between the slices of a run and at each call: the front end's events; it may throw
+    // ScriptStopped.
+    std::function<void()> between;
+    std::uint64_t sliceMs = 10;        // machine time per slice of a run(ms=...)
+    std::uint64_t sliceSteps = 20000;  // steps per slice of a run(steps=...) alone
+};
+
 struct ScriptOpenOptions {
     std::string folder;                // the run folder ("" or "."): the working directory
     bool save = true;                  // false: --no-save
@@ -34,14 +49,19 @@ struct ScriptOpenOptions {
 class ScriptMachine {
   public:
     explicit ScriptMachine(const ScriptOpenOptions& options);
+    // Binds to the machine the front end has open: nothing is opened, reset or armed, and
+    // closing only lets go of it. Another machine cannot be opened while it is held.
+    explicit ScriptMachine(const AttachedMachine& attached);
     ~ScriptMachine();
     ScriptMachine(const ScriptMachine&) = delete;
     ScriptMachine& operator=(const ScriptMachine&) = delete;
 
     // Shuts the machine down as ravo-run does at its end; nothing more may be asked after it.
+    // An attached machine is only refused from then on; Release lets go of it for good.
     void Close();
+    void Release();
     bool IsOpen() const { return open_; }
-    // Refuses a call on a closed machine.
+    // Refuses a call on a closed machine (and lets an attached one's front end have its events).
     void NeedOpen() const;
 
     // What a stop left: its kind and text; true from the handler goes on with the run.
@@ -89,6 +109,12 @@ class ScriptMachine {
     std::uint64_t Now() const { return now_; }
 
   private:
+    std::optional<std::string> RunSlices(std::optional<std::uint64_t> ms,
+                                         std::optional<std::uint64_t> steps,
+                                         const StopHandler& onStop,
+                                         const std::function<void()>& between);
+
+    std::optional<AttachedMachine> attached_;
     std::unique_ptr<RunScope> scope_;
     bool open_ = false;
     std::uint64_t now_ = 0;            // machine time passed, in ms

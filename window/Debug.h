@@ -165,6 +165,8 @@ class TDebugForm : public QWidget {
     void RunConsoleCommand(const QString& line);
     // Writes lines of text at the end of the console's output.
     void AppendToConsole(const QString& text);
+    // After a command, a step back or a script: everything shows the machine anew.
+    void AfterConsoleRun();
     // Log lines of log points, as the machine runs: kept until the console shows them, soon
     // after (and always before a command's own output).
     QTimer* LogFlushTimer;
@@ -236,7 +238,6 @@ class TDebugForm : public QWidget {
     bool callsByWindow_ = false; // the window switched the call stack on (and switches it off)
     void BuildConsole();
     void LayOutConsole();
-    void AfterConsoleRun(); // after a command or a step back: everything shows the machine anew
     void AfterRewind();
     bool PanelKeyDone(DebugPaintBox* box, DebugEdit* edit, KeyOutcome outcome, PanelKey key);
     static void SyncBar(QScrollBar* bar, const ScrollState& state);

@@ -224,6 +224,11 @@ void TMainForm::LoadSkin() {
 
 // Qt delivers this once: a closed window is hidden, and closing it again sends nothing.
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // A script holds the machine: it is stopped first, and the window closes after it.
+    if (DeferCloseForScript()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

@@ -107,6 +107,16 @@ class TMainForm : public QWidget {
     QString Notice() const;
 
     // ------------------------------------------------------------------------------------------
+    // Scripts (MainScript.cpp): a Python script bound to this window's machine, its output in
+    // the debug window's console. RunScript returns when the script has ended (its runs let the
+    // window have its events between slices); a script started meanwhile is refused.
+
+    void RunScriptFromMenu(); // asks for the file, then runs it from the event loop
+    void RunScript(const QString& path);
+    void StopScript(); // the running script ends at its next slice or call
+    bool ScriptRunning() const { return scriptRunning_; }
+
+    // ------------------------------------------------------------------------------------------
     // The desktop commands (MainDesktop.cpp): full screen, numbered state slots, the state kept
     // at exit, reset, cartridges, another folder, the settings, files dropped on the face.
 
@@ -179,7 +189,8 @@ class TMainForm : public QWidget {
     QRect NoticeRect() const;               // where the notice stands, in window pixels
     void ShowNote(const QString& note);
     // Paused or fast-forwarding, the window's four timers stand and the session's phases hold.
-    bool RealTimersRunning() const { return shown_ && !Paused() && !fast_; }
+    // A running script holds the machine: its runs alone pass machine time.
+    bool RealTimersRunning() const { return shown_ && !Paused() && !fast_ && !scriptRunning_; }
     void KeepRealTimerPhases(); // how far each running timer is, into the session
     void StopRealTimers();      // each timer's phase kept in the session
     void StartRealTimers(); // each from its kept phase
@@ -196,6 +207,13 @@ class TMainForm : public QWidget {
     void ResumeExitState();               // at the first show, while the preference is on
     bool OfferReset(const QString& what); // "Reset now?"; true when it reset
     void PutImageAt(const QString& from, const std::string& name, const QString& what);
+
+    // Scripts (MainScript.cpp).
+    void BetweenScriptSlices(); // the events, now and then; throws when the script is stopped
+    bool DeferCloseForScript(); // true: a script runs, it is told to stop, the close waits
+    bool scriptRunning_ = false;
+    bool scriptStopAsked_ = false;
+    bool closeAfterScript_ = false;
 
     bool full_ = false;       // full screen: the face scaled to fit, black around it
     double fullScale_ = 1;    // face pixel to screen pixel while full

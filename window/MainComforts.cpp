@@ -64,6 +64,10 @@ CommandSlot SlotOf(CommandAction action) {
         return {&TMainForm::SwapOverlay, nullptr};
     case A::DebugWindow:
         return {&TMainForm::ShowDebugWindow, nullptr};
+    case A::RunScript:
+        return {&TMainForm::RunScriptFromMenu, nullptr};
+    case A::StopScript:
+        return {&TMainForm::StopScript, nullptr};
     case A::KeyList:
         return {&TMainForm::ShowKeyList, nullptr};
     case A::FullScreen:
@@ -243,6 +247,7 @@ QMenu* TMainForm::CreateContextMenu() {
         }
         const auto run = slot.action;
         connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        if (c.action == CommandAction::StopScript) action->setEnabled(ScriptRunning());
         if (c.action == CommandAction::OpenFolder) {
             QMenu* recent = menu->addMenu(QStringLiteral("Recent folders"));
             const QStringList folders = RecentFolders();
@@ -348,7 +353,8 @@ bool TMainForm::Paused() const { return ravo::Paused(); }
 void TMainForm::TogglePause() { SetPaused(!ravo::Paused()); }
 
 void TMainForm::SetPaused(bool paused) {
-    if (paused == ravo::Paused() || !shown_) return;
+    // A running script holds the machine and the timers (MainScript.cpp).
+    if (paused == ravo::Paused() || !shown_ || scriptRunning_) return;
     if (paused) {
         SetFastForward(false);
         StopRealTimers();
@@ -365,7 +371,7 @@ void TMainForm::ToggleFastForward() { SetFastForward(!fast_); }
 // Fast, the window's four timers stand and one slice after another runs them all in virtual
 // time; back at normal pace each goes on from its phase.
 void TMainForm::SetFastForward(bool fast) {
-    if (fast == fast_ || !shown_ || (fast && ravo::Paused())) return;
+    if (fast == fast_ || !shown_ || (fast && ravo::Paused()) || scriptRunning_) return;
     fast_ = fast;
     if (fast) {
         StopRealTimers();

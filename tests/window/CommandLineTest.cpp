@@ -53,6 +53,7 @@ TEST(CommandLine, HelpAndVersionPrintWithoutAWindow) {
     EXPECT_EQ(help.status, 0) << help.err.toStdString();
     EXPECT_TRUE(help.out.startsWith("Usage: ravo [options] [FOLDER]")) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains("--scale <N>"));
+    EXPECT_TRUE(help.out.contains("--script <FILE>"));
     const Ended version = Ravo({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "ravo " RAVO_VERSION "\n");
@@ -68,6 +69,7 @@ TEST(CommandLine, MistakesEndWithStatus2AndSayWhy) {
         {{"--bogus"}, "Unknown option 'bogus'"},
         {{"/no/such/folder"}, "no such folder: /no/such/folder"},
         {{".", "."}, "one FOLDER at most"},
+        {{"--script", "/no/such/script.py"}, "--script cannot read the file \"/no/such/script.py\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

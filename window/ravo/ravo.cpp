@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -25,6 +26,9 @@ int SignalPipe[2] = {-1, -1};
 
 // Why the folder for the user's files could not be laid out at the first start, for the box.
 std::string LayOutError;
+
+// --script: the Python script run once the window is shown (absolute: the run folder may differ).
+QString ScriptFile;
 
 void OnSignal(int) {
     const char byte = 1;
@@ -100,7 +104,12 @@ int ReadCommandLine(int argc, char* argv[]) {
     const QCommandLineOption scale(QStringLiteral("scale"),
                                    QStringLiteral("Start with the face zoomed N times (1 to 4)."),
                                    QStringLiteral("N"));
-    parser.addOptions({help, version, scale});
+    const QCommandLineOption script(
+        QStringLiteral("script"),
+        QStringLiteral("Run the Python script FILE with the window's machine once the window is "
+                       "shown; what it prints goes to the debug window's console."),
+        QStringLiteral("FILE"));
+    parser.addOptions({help, version, scale, script});
     const auto fail = [](const QString& message) {
         std::fprintf(stderr, "ravo: %s\nTry 'ravo --help'.\n", message.toLocal8Bit().constData());
         return 2;
@@ -122,6 +131,12 @@ int ReadCommandLine(int argc, char* argv[]) {
         const int n = parser.value(scale).toInt(&ok);
         if (!ok || n < 1 || n > 4) return fail(QStringLiteral("--scale takes 1 to 4"));
         ravo::StartZoom = n;
+    }
+    if (parser.isSet(script)) {
+        const QFileInfo file(parser.value(script));
+        if (!file.isFile() || !file.isReadable())
+            return fail(QStringLiteral("--script cannot read the file \"%1\"").arg(parser.value(script)));
+        ScriptFile = file.absoluteFilePath();
     }
     const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1) return fail(QStringLiteral("one FOLDER at most"));
@@ -170,5 +185,7 @@ int main(int argc, char* argv[]) {
     ravo::TDebugForm debugForm; // DebugCreate: Radix; stays hidden until F3
     ravo::ArmDebugger(&ravo::ShowDebugWindowBeside);
     mainForm.show(); // FormShow: machine reset, timers on
+    if (!ScriptFile.isEmpty())
+        QTimer::singleShot(0, &mainForm, [&mainForm] { mainForm.RunScript(ScriptFile); });
     return app.exec();
 }
