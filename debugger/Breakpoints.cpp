@@ -59,6 +59,17 @@ void ObserveForStepOut(bool on) {
     }
 }
 
+} // namespace
+
+void SetRunObserver(StepObserverProc observer) {
+    if (StepObserver == &SeeStepOut)
+        ObserverBehind = observer;
+    else
+        StepObserver = observer;
+}
+
+namespace {
+
 bool IsJsr(Word w) { return (w & 0xFE00) == 0x0800; }
 // RTS, RTI, RTT.
 bool IsReturn(Word w) { return (w & 0xFFF8) == 0x0080 || w == 0x0002 || w == 0x0006; }

@@ -12,6 +12,7 @@
 
 #include "debugger/Expr.h"
 #include "machine/Def.h"
+#include "processor/cpu.h"
 #include "machine/Types.h"
 #include "machine/Watch.h"
 
@@ -197,6 +198,11 @@ inline StopReport LastStop;
 // interrupt or trap entry, PC where it came in), "step over", "step out", "run to 1234", "wait
 // ended", "time limit": the runner prints it after "stopped: ".
 std::string StopText(const StopReport& stop);
+
+// Sets the processor's step observer for the run's own steps (the trace's, the record's). While
+// step out or the call stack listens to the processor, theirs stays in front and passes each
+// event on to this one.
+void SetRunObserver(StepObserverProc observer);
 
 // Whether the instruction word is one that step over runs through (JSR, EMT, TRAP, IOT, BPT and
 // WAIT): it comes back to the instruction after it.

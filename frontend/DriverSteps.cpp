@@ -323,7 +323,7 @@ void ChooseTickStep() {
                : RecordOn              ? &RecordedStep
                : TraceFile             ? &TracedStep
                                        : nullptr;
-    StepObserver = TraceFile || RecordOn ? &SeeStep : nullptr;
+    SetRunObserver(TraceFile || RecordOn ? &SeeStep : nullptr);
 }
 
 } // namespace

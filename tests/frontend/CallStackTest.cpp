@@ -109,6 +109,21 @@ TEST_F(CallStackTest, FramesOverARecursionAnInterruptAndSpResetByHand) {
     EXPECT_FALSE(StopsArmed);
 }
 
+// The history switched on or off while the call stack is followed (the debug window's History
+// box) must leave the stack hearing of interrupt entries.
+TEST_F(CallStackTest, TheHistoryArmedOrDisarmedKeepsTheInterruptFrames) {
+    RunConsole("bt on");
+    RunConsole("break F700");
+    for (const std::uint64_t kept : {16u, 0u}) {
+        SCOPED_TRACE(kept);
+        ArmRecord(kept);
+        EXPECT_EQ(RunConsole("go"), (Lines{"stopped: breakpoint F700", "at F700  inc   r2"}));
+        EXPECT_EQ(RunConsole("bt"), Lines{"frame 0: F700  from F61A  sp 2FFC"});
+        RunConsole("step 2");
+        EXPECT_EQ(RunConsole("bt"), Lines{"no frames"});
+    }
+}
+
 TEST_F(CallStackTest, AResetForgetsTheFrames) {
     RunConsole("bt on");
     RunConsole("break F688");
