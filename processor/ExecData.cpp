@@ -8,7 +8,7 @@ namespace ravo {
 
 namespace {
 
-// How a handler reaches its operands. AnyMode: a register in mode 0 (the spec is then the
+// How a handler reaches its operands. AnyMode: a register in mode 0 (the operand is then the
 // register's number), anything else through the addressing procedures and the bus.
 // RegisterMode: every operand is a register, for an instruction whose operands are all in mode 0;
 // the same values as AnyMode's, without the test and without calls, so that such a handler needs
@@ -30,8 +30,8 @@ template <class S>
 }
 
 template <class P>
-bool IsRegister(unsigned spec) {
-    return P::AllRegisters || spec < 8;
+bool IsRegister(unsigned operand) {
+    return P::AllRegisters || operand < 8;
 }
 
 // Source mode (bits 11-9) and destination mode (bits 5-3) both 0, or the destination mode 0.
@@ -50,17 +50,17 @@ WideWord Single() {
 
 // An operand that is only read.
 template <class S, class P>
-[[gnu::always_inline]] inline unsigned Read(unsigned spec) {
-    if (IsRegister<P>(spec)) return S::OfRegister(spec);
-    EffAddr(spec);
+[[gnu::always_inline]] inline unsigned Read(unsigned operand) {
+    if (IsRegister<P>(operand)) return S::OfRegister(operand);
+    EffAddr(operand);
     return S::ReadAt(BusAddr);
 }
 
 // A destination that is only written: no bus read.
 template <class S, class P>
-[[gnu::always_inline]] inline void Write(unsigned spec, unsigned value) {
-    if (IsRegister<P>(spec)) return S::IntoRegister(spec, value);
-    EffAddr(spec);
+[[gnu::always_inline]] inline void Write(unsigned operand, unsigned value) {
+    if (IsRegister<P>(operand)) return S::IntoRegister(operand, value);
+    EffAddr(operand);
     S::WriteAt(BusAddr, value);
 }
 
@@ -70,9 +70,9 @@ template <class S, class P>
 // The register and the memory path part at once, so that the memory path keeps nothing but the
 // address across its calls.
 template <class S, class P, class F>
-[[gnu::always_inline]] inline void Modify(unsigned spec, F change) {
-    if (IsRegister<P>(spec)) return S::IntoRegister(spec, change(S::OfRegister(spec)));
-    EffAddr(spec);
+[[gnu::always_inline]] inline void Modify(unsigned operand, F change) {
+    if (IsRegister<P>(operand)) return S::IntoRegister(operand, change(S::OfRegister(operand)));
+    EffAddr(operand);
     const unsigned r = change(S::ReadAt(BusAddr));
     S::WriteAt(BusAddr, r);
 }
@@ -88,12 +88,12 @@ template <class S, class P>
 WideWord MovT() {
     OperandSize<S>();
     const unsigned src = Source<S, P>();
-    const unsigned spec = DstSpec();
+    const unsigned operand = DstSpec();
     // MOVB into a register extends the sign through the whole register.
-    if (sizeof(typename S::T) == 1 && IsRegister<P>(spec))
-        Regs[spec] = static_cast<Word>(S::Signed(src));
+    if (sizeof(typename S::T) == 1 && IsRegister<P>(operand))
+        Regs[operand] = static_cast<Word>(S::Signed(src));
     else
-        Write<S, P>(spec, src);
+        Write<S, P>(operand, src);
     SetCodes(PswN | PswZ | PswV, NZCodesOf<S>(src));
     return 0;
 }

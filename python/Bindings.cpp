@@ -224,10 +224,10 @@ void BindRavoModule(py::module_& m) {
              py::arg("addr"), py::arg("on_hit") = py::none(), py::arg("cond") = py::none(),
              py::arg("count") = py::none(), py::arg("log") = py::none())
         .def("watch",
-             [](PyMachine& m, const std::string& spec, py::object onHit,
+             [](PyMachine& m, const std::string& range, py::object onHit,
                 std::optional<std::string> cond, std::optional<std::uint32_t> count,
                 std::optional<std::string> log) {
-                 const Watchpoint w = m.machine.Watch(spec, cond, count, log);
+                 const Watchpoint w = m.machine.Watch(range, cond, count, log);
                  std::erase_if(m.watchHandlers, [&](const auto& h) {
                      return h.first.low == w.low && h.first.high == w.high && h.first.access == w.access;
                  });

@@ -290,16 +290,16 @@ void ScriptMachine::BreakAt(Word address, const std::optional<std::string>& cond
     SetBreakpoint(address, ActionOf("--break " + AddressWithName(address), cond, count, log));
 }
 
-Watchpoint ScriptMachine::Watch(const std::string& spec, const std::optional<std::string>& cond,
+Watchpoint ScriptMachine::Watch(const std::string& range, const std::optional<std::string>& cond,
                                 std::optional<std::uint32_t> count,
                                 const std::optional<std::string>& log) {
     NeedOpen();
-    auto w = ParseWatch(spec, true);
+    auto w = ParseWatch(range, true);
     if (!w)
         throw ScriptError("--watch needs ADDR[-ADDR][:r|w|rw], each ADDR hexadecimal or a known "
                           "name, not \"" +
-                          spec + "\"");
-    w->action = ActionOf("--watch " + spec, cond, count, log);
+                          range + "\"");
+    w->action = ActionOf("--watch " + range, cond, count, log);
     if (!AddWatchpoint(*w))
         throw ScriptError("--watch may be given at most " + std::to_string(MaxWatches) +
                           " times, not more");

@@ -98,7 +98,7 @@ class ScriptMachine {
     void BreakAt(Word address, const std::optional<std::string>& cond,
                  std::optional<std::uint32_t> count, const std::optional<std::string>& log);
     // The watchpoint set, as it stands in Watchpoints.
-    Watchpoint Watch(const std::string& spec, const std::optional<std::string>& cond,
+    Watchpoint Watch(const std::string& range, const std::optional<std::string>& cond,
                      std::optional<std::uint32_t> count, const std::optional<std::string>& log);
     void ClearAllStops();
 
